@@ -1,0 +1,73 @@
+#pragma once
+// Clocks: game time (scaled, stops while paused), real time since start, frame delta.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace engine {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    /// Advances to the next frame; called by the frame loop before anything else.
+    virtual void BeginFrame() = 0;
+    double GameTime() const { return gameTime_; }
+    double RealTime() const { return realTime_; }
+    float DeltaTime() const { return delta_; }
+    float UnscaledDeltaTime() const { return unscaledDelta_; }
+    std::uint64_t FrameCount() const { return frame_; }
+    float TimeScale() const { return timeScale_; }
+    void SetTimeScale(float s) { timeScale_ = s; }
+
+protected:
+    void Advance(double realDelta, bool countGameTime);
+    double gameTime_ = 0, realTime_ = 0;
+    float delta_ = 0, unscaledDelta_ = 0, timeScale_ = 1;
+    std::uint64_t frame_ = 0;
+};
+
+/// Wall clock; frame delta is clamped to 0.1 s (as after a hitch) so game time never jumps far.
+class RealClock final : public Clock {
+public:
+    RealClock();
+    void BeginFrame() override;
+private:
+    double last_;
+};
+
+/// Deterministic clock for tests: each frame advances by `frameSeconds` (default 1/60).
+class FakeClock final : public Clock {
+public:
+    explicit FakeClock(float frameSeconds = 1.f / 60.f) : frameSeconds_(frameSeconds) {}
+    void BeginFrame() override;
+    void SetFrameSeconds(float s) { frameSeconds_ = s; }
+    float FrameSeconds() const { return frameSeconds_; }
+    /// Advances real time only (the app spent `seconds` in the background).
+    void AddRealTime(double seconds) { pendingReal_ += seconds; }
+private:
+    float frameSeconds_;
+    double pendingReal_ = 0;
+};
+
+/// Global time access for app code (the running engine's clock).
+namespace Time {
+double time();              ///< game seconds
+double realtimeSinceStartup();
+float deltaTime();
+std::uint64_t frameCount();
+} // namespace Time
+
+/// Local calendar date; injectable so tests can move the day.
+struct LocalDate {
+    int year = 1970, month = 1, day = 1;
+    /// "dd/MM/yyyy"
+    std::string ToString() const;
+    bool operator==(const LocalDate&) const = default;
+};
+namespace Dates {
+LocalDate Today();
+/// Replaces the date source (nullptr restores the system's local date).
+void SetSource(std::function<LocalDate()> source);
+} // namespace Dates
+
+} // namespace engine

@@ -1,0 +1,81 @@
+#pragma once
+// The engine instance and its frame loop. One Engine exists at a time (tests make one each).
+//
+// Frame order, fixed:
+//   1 Dispatcher   2 Input   3 SceneCompletions (loads finish, OnCreate/OnStart)
+//   4 Update       5 Routines (in start order)   6 Collisions   7 LateUpdate
+//   8 Layout (layout groups, text, meshes)       9 Render (+ overlay pass)
+//   10 EndOfFrame routines                       11 Deferred destroys
+// Modules outside the core (input, layout, render, collisions) attach to their stage with
+// AddStageHook; the core runs the rest.
+#include "engine/core/Clock.h"
+#include "engine/core/Dispatcher.h"
+#include "engine/core/Routine.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class SceneManager;
+class Assets;
+
+enum class Stage { Dispatcher, Input, SceneCompletions, Update, Routines, Collisions, LateUpdate, Layout,
+                   Render, EndOfFrame, Destroy };
+
+struct EngineDef {
+    std::unique_ptr<Clock> clock;          ///< nullptr = RealClock
+    std::filesystem::path assetsDir;       ///< empty = TRAIN_ASSETS env or the source tree's assets
+    std::filesystem::path dataDir;         ///< empty = --data-dir / TRAIN_DATA_DIR / XDG data home
+    bool headless = false;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineDef def = {});
+    ~Engine();
+    static Engine& Current(); ///< asserts one exists
+    static Engine* CurrentOrNull();
+
+    Clock& GetClock() { return *clock_; }
+    Dispatcher& GetDispatcher() { return dispatcher_; }
+    RoutineScheduler& Routines() { return routines_; }
+    SceneManager& Scenes();
+    Assets& GetAssets();
+    const std::filesystem::path& DataDir() const { return dataDir_; }
+    const std::filesystem::path& AssetsDir() const { return assetsDir_; }
+    bool Headless() const { return headless_; }
+
+    /// Runs one frame in the fixed order.
+    void Frame();
+    /// Runs frames until Quit(); used by the window loop.
+    void Run(const std::function<bool()>& keepGoing = {});
+    void Quit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+
+    /// Sends OnPause(paused) to every live component (app backgrounded / resumed).
+    void SetPaused(bool paused);
+    bool Paused() const { return paused_; }
+
+    using StageHook = std::function<void()>;
+    int AddStageHook(Stage stage, StageHook hook);
+    void RemoveStageHook(int token);
+
+    /// Persistent root that holds the nodes surviving single loads (managers).
+    Node* PersistentRoot();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Clock> clock_;
+    Dispatcher dispatcher_;
+    RoutineScheduler routines_;
+    std::filesystem::path assetsDir_, dataDir_;
+    bool headless_ = false;
+    bool quitRequested_ = false;
+    bool paused_ = false;
+};
+
+} // namespace engine
