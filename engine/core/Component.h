@@ -95,7 +95,7 @@ public:
 /// Engine and app are shared libraries, so these registrations always run.
 #define ENGINE_REGISTER_COMPONENT(T)                                                                    \
     namespace {                                                                                         \
-    const bool engine_registered_##T = (::engine::ComponentRegistry::Add<T>(), true);                   \
+    [[maybe_unused]] const bool engine_registered_##T = (::engine::ComponentRegistry::Add<T>(), true);                   \
     }
 
 /// Boilerplate for a component class body.
