@@ -6,8 +6,8 @@ something before real users exist. For a typical player aged 30-44 each game has
   judged    questions judged in one exam ("count" not -1),
   accuracy  share of them saved with "success" true (1 in games that keep a question open
             until it is answered right),
-  level     the highest 0-based "level" reached,
-  ms        the mean reaction time of right answers, which becomes "reference_ms".
+  level     the highest 0-based "level" reached (counted only for games with a level-up rule),
+  ms        the mean time per response of right answers, which becomes "reference_ms".
 With the server's rule (server/catalogue/FORMAT.md) the expected score is
   10 * judged * accuracy * accuracy * (1 + 0.2 * level), the speed factor being 1 at the
 reference. Other age bands scale that mean by the age curve of the game's skill group (its
@@ -39,38 +39,46 @@ AGE_CURVES = {
     5: [1.02, 1.00, 0.95, 0.90, 0.83, 0.74],   # arithmetic
 }
 
-# index: (judged, accuracy, level, ms) for a typical player aged 30-44.
+# index: (judged, accuracy, level, ms) for a typical player aged 30-44. "ms" is the mean time
+# per response the app writes as "average_ms" (its "reaction_ms" divided by the taps or
+# attempts the game counts), which is what the server's speed factor compares.
 EXAM_MODEL = {
-    0: (58, 1.00, 0, 900),     # swipe until right; 60 s
+    0: (58, 1.00, 0, 800),     # swipe until right; 60 s
     1: (60, 0.93, 2, 1300),    # two to four cards; 90 s
-    2: (40, 1.00, 1, 2200),    # tap until right; second target after 10 rights
+    2: (40, 1.00, 1, 1800),    # tap until right; second target after 10 rights
     3: (70, 0.88, 4, 1200),    # one object every 0.8-1.5 s; 90 s
-    4: (16, 0.75, 3, 5000),    # 3-7 cards, time counted from the first card
-    5: (15, 0.70, 3, 6000),
-    6: (14, 0.75, 3, 7000),    # includes the memorising time
-    7: (6, 0.60, 1, 18000),    # whole boards
+    4: (16, 0.75, 3, 1000),    # 3-7 cards, per tap, presentation included
+    5: (15, 0.70, 3, 1200),
+    6: (14, 0.75, 3, 2000),    # per tap, memorising included
+    7: (6, 0.60, 1, 4500),     # whole boards, per pair attempt
     8: (50, 0.93, 0, 900),
     9: (34, 0.93, 0, 2500),
-    10: (33, 1.00, 3, 1800),
+    10: (33, 1.00, 3, 1600),
     11: (21, 0.80, 3, 3500),
-    12: (14, 0.75, 2, 7000),
-    13: (24, 1.00, 2, 2500),
-    14: (16, 0.80, 2, 2000),
-    15: (16, 0.80, 2, 3500),
+    12: (14, 0.75, 2, 7000),   # memorising included
+    13: (24, 1.00, 2, 2000),
+    14: (16, 0.80, 2, 800),    # per candy, after the candies have moved
+    15: (16, 0.80, 2, 1400),   # per piece
     16: (35, 0.88, 0, 2000),
     17: (25, 0.88, 1, 3000),
     18: (43, 0.97, 0, 600),
     19: (17, 0.75, 2, 1500),
-    20: (30, 1.00, 0, 2500),
-    21: (10, 1.00, 0, 11000),
-    22: (36, 0.94, 2, 550),    # "level" is the block number, from 1
-    23: (40, 0.92, 2, 900),
+    20: (30, 1.00, 0, 2300),
+    21: (10, 1.00, 0, 9000),
+    22: (36, 0.94, 0, 550),
+    23: (40, 0.92, 0, 900),
     24: (25, 0.80, 4, 3500),   # passes 3-6 cards, ends in the 7-card block
     25: (25, 0.72, 4, 4000),
 }
 
-# Game index 22 is also scored per block: (judged, accuracy, block number) by block position.
-BLOCK_MODEL = [(18, 0.95, 1), (18, 0.93, 2)]
+# Game index 22 is also scored per block: (judged, accuracy) by block position.
+BLOCK_MODEL = [(18, 0.95), (18, 0.93)]
+
+
+def counts_levels(game):
+    """Whether the server's score rewards the level: only games with a level-up count."""
+    rule = str(game.get("level", "0")).split(",")[-1].strip()
+    return rule.lstrip("-").isdigit() and int(rule) > 0
 
 
 def expected_score(judged, accuracy, level):
@@ -102,14 +110,16 @@ def main(argv):
     entries = []
     for index in sorted(EXAM_MODEL):
         judged, accuracy, level, ms = EXAM_MODEL[index]
+        if not counts_levels(games[index]):
+            level = 0
         curve = AGE_CURVES[games[index]["group_index"]]
         entry = {"index": index, "reference_ms": ms,
                  "bands": band_table(expected_score(judged, accuracy, level), curve)}
         if index == 22:
             blocks = {}
             for names in block_names(games[index]):
-                for name, (b_judged, b_accuracy, b_level) in zip(names, BLOCK_MODEL):
-                    blocks[name] = band_table(expected_score(b_judged, b_accuracy, b_level), curve)
+                for name, (b_judged, b_accuracy) in zip(names, BLOCK_MODEL):
+                    blocks[name] = band_table(expected_score(b_judged, b_accuracy, level), curve)
             entry["blocks"] = blocks
         entries.append(entry)
     norms = {
