@@ -2,7 +2,9 @@
 // Clocks: game time (scaled, stops while paused), real time since start, frame delta.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -18,12 +20,17 @@ public:
     std::uint64_t FrameCount() const { return frame_; }
     float TimeScale() const { return timeScale_; }
     void SetTimeScale(float s) { timeScale_ = s; }
+    /// While paused, frames still count and real time runs, but game time and delta stay still.
+    void SetPaused(bool paused) { paused_ = paused; }
+    bool Paused() const { return paused_; }
 
 protected:
-    void Advance(double realDelta, bool countGameTime);
+    /// Counts a frame: real time grows by realDelta, game time by frameDelta * scale (unless paused).
+    void Advance(double realDelta, double frameDelta);
     double gameTime_ = 0, realTime_ = 0;
     float delta_ = 0, unscaledDelta_ = 0, timeScale_ = 1;
     std::uint64_t frame_ = 0;
+    bool paused_ = false;
 };
 
 /// Wall clock; frame delta is clamped to 0.1 s (as after a hitch) so game time never jumps far.
@@ -31,7 +38,9 @@ class RealClock final : public Clock {
 public:
     RealClock();
     void BeginFrame() override;
+    static constexpr double MAX_FRAME_DELTA = 0.1;
 private:
+    double start_;
     double last_;
 };
 
@@ -42,7 +51,7 @@ public:
     void BeginFrame() override;
     void SetFrameSeconds(float s) { frameSeconds_ = s; }
     float FrameSeconds() const { return frameSeconds_; }
-    /// Advances real time only (the app spent `seconds` in the background).
+    /// Advances real time only (the app spent `seconds` in the background); shows in the next frame.
     void AddRealTime(double seconds) { pendingReal_ += seconds; }
 private:
     float frameSeconds_;
@@ -51,9 +60,10 @@ private:
 
 /// Global time access for app code (the running engine's clock).
 namespace Time {
-double time();              ///< game seconds
+double time();              ///< game seconds; 0 without an engine
 double realtimeSinceStartup();
-float deltaTime();
+float deltaTime();          ///< game seconds of this frame
+float unscaledDeltaTime();
 std::uint64_t frameCount();
 } // namespace Time
 
@@ -62,6 +72,8 @@ struct LocalDate {
     int year = 1970, month = 1, day = 1;
     /// "dd/MM/yyyy"
     std::string ToString() const;
+    /// Parses "dd/MM/yyyy" (also d/M/yyyy); nullopt when it is not a valid date.
+    static std::optional<LocalDate> Parse(std::string_view text);
     bool operator==(const LocalDate&) const = default;
 };
 namespace Dates {

@@ -25,7 +25,10 @@ struct ComponentRefs {
 
 class Component {
 public:
+    Component();
     virtual ~Component();
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
 
     /// Registered type name ("Image", "Game_1").
     virtual std::string_view TypeName() const = 0;
@@ -50,6 +53,14 @@ public:
 
     /// Reads the component's own properties from a scene/template file. Unknown keys are ignored.
     virtual void Configure(const JsonValue& props) { (void)props; }
+    /// The properties this component was configured with from a file ({} when made in code).
+    const JsonValue& ConfigJson() const { return config_; }
+    void SetConfigJson(JsonValue props) { config_ = std::move(props); }
+    /// A copy for InstantiateCopy, not attached yet (the caller attaches it, copies `enabled` and
+    /// the references). The default makes a fresh instance of the registered type, which is
+    /// configured with ConfigJson() once attached (internalConfigureOnAttach); nullptr when the type
+    /// is not registered. Override to copy live state.
+    virtual std::unique_ptr<Component> Clone() const;
 
     // [SECTION] named references
     const ComponentRefs& Refs() const { return refs_; }
@@ -71,11 +82,14 @@ public:
     bool internalCreated = false;
     bool internalStarted = false;
     bool internalEnabledNotified = false;
+    bool internalDestroyed = false; ///< OnDestroy ran
+    bool internalConfigureOnAttach = false;
 
 private:
     Node* node_ = nullptr;
     bool enabled_ = true;
     ComponentRefs refs_;
+    JsonValue config_ = JsonValue::object();
 };
 
 /// Factory table: scene files name component types.
@@ -89,6 +103,7 @@ public:
     /// nullptr when unknown.
     static std::unique_ptr<Component> Create(std::string_view name);
     static bool Has(std::string_view name);
+    static std::vector<std::string> Names();
 };
 
 /// Registers T (which declares `static constexpr std::string_view TYPE_NAME`) at static-init time.

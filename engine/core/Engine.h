@@ -9,6 +9,7 @@
 // Modules outside the core (input, layout, render, collisions) attach to their stage with
 // AddStageHook; the core runs the rest.
 #include "engine/core/Clock.h"
+#include "engine/core/CommandLine.h"
 #include "engine/core/Dispatcher.h"
 #include "engine/core/Routine.h"
 
@@ -21,6 +22,7 @@ namespace engine {
 
 class SceneManager;
 class Assets;
+class Node;
 
 enum class Stage { Dispatcher, Input, SceneCompletions, Update, Routines, Collisions, LateUpdate, Layout,
                    Render, EndOfFrame, Destroy };
@@ -28,8 +30,11 @@ enum class Stage { Dispatcher, Input, SceneCompletions, Update, Routines, Collis
 struct EngineDef {
     std::unique_ptr<Clock> clock;          ///< nullptr = RealClock
     std::filesystem::path assetsDir;       ///< empty = TRAIN_ASSETS env or the source tree's assets
-    std::filesystem::path dataDir;         ///< empty = --data-dir / TRAIN_DATA_DIR / XDG data home
+    std::filesystem::path dataDir;         ///< empty = TRAIN_DATA_DIR / XDG data home
     bool headless = false;
+
+    /// Reads --data-dir DIR, --assets DIR and --headless.
+    static EngineDef FromCommandLine(const CommandLine& cl);
 };
 
 class Engine {
@@ -48,8 +53,9 @@ public:
     const std::filesystem::path& AssetsDir() const { return assetsDir_; }
     bool Headless() const { return headless_; }
 
-    /// Runs one frame in the fixed order.
+    /// Runs one frame in the fixed order. Not re-entrant (a call from inside a frame is refused).
     void Frame();
+    bool InFrame() const;
     /// Runs frames until Quit(); used by the window loop.
     void Run(const std::function<bool()>& keepGoing = {});
     void Quit() { quitRequested_ = true; }
@@ -60,8 +66,17 @@ public:
     bool Paused() const { return paused_; }
 
     using StageHook = std::function<void()>;
+    /// Hooks run after the core's own work of their stage, in the order added. Exceptions are
+    /// contained. A hook may remove itself or add others (those run from the next frame).
     int AddStageHook(Stage stage, StageHook hook);
     void RemoveStageHook(int token);
+    /// Skips a stage entirely (core work and hooks); benchmarks turn Render off.
+    void SetStageEnabled(Stage stage, bool enabled);
+
+    /// TRAIN_DATA_DIR, else $XDG_DATA_HOME/cognitive-training, else ~/.local/share/cognitive-training.
+    static std::filesystem::path DefaultDataDir();
+    /// TRAIN_ASSETS, else the source tree's assets folder.
+    static std::filesystem::path DefaultAssetsDir();
 
     /// Persistent root that holds the nodes surviving single loads (managers).
     Node* PersistentRoot();

@@ -38,6 +38,11 @@ bool Guard(std::string_view where, const std::function<void()>& fn);
 /// Stack trace of the calling point as text (best effort).
 std::string StackTrace(int skip = 1);
 
+/// Inside a catch block: "type: what()" of the exception being handled.
+std::string DescribeCurrentException();
+/// Inside a catch block: logs the exception being handled as a failure in `where`, with a stack.
+void ReportCurrentException(std::string_view where);
+
 #define ENGINE_ASSERT(cond)                                                                             \
     do {                                                                                                \
         if (!(cond)) ::engine::Log::Assertion(std::string("Assertion failed: ") + #cond + " at " +       \

@@ -141,7 +141,8 @@ public:
     void SetWorldPosition(Vec3 world);
     /// Product of local scales up to the root, including the canvas scale factor.
     Vec3 WorldScale() const;
-    /// Local position (pivot relative to the parent's pivot), as a transform's localPosition.
+    /// Local position (pivot relative to the parent's pivot; for a root, to the canvas's lower-left
+    /// corner in canvas units).
     Vec3 LocalPosition() const;
     void SetLocalPosition(Vec3 local);
     /// Axis-aligned world rect of this node (rotation ignored except 90-degree steps).
@@ -156,12 +157,15 @@ public:
     void SetOffsetMin(Vec2 offsetMin);
 
     // [SECTION] destruction
-    /// Destroys at the end of the current frame (deactivated for the rest of it).
+    /// Destroys at the end of the current frame. Until then it counts as inactive (OnDisable runs
+    /// now, no more updates, FindActive skips it), though Find still reaches it.
     void Destroy();
     /// Destroys at once: destroy hooks run now and the node is removed from its parent.
     /// Invalidates every Node* into this subtree.
     void DestroyNow();
     bool IsDestroying() const { return destroying_; }
+    /// Destroys every child at once (DestroyNow on each, last first).
+    void DestroyChildrenNow();
 
     // [SECTION] scene membership
     Scene* GetScene() const;
@@ -195,6 +199,11 @@ private:
     bool persistent_ = false;
     bool destroying_ = false;
     bool created_ = false;
+    bool activeInHierarchy_ = true; // cached; NodeLifecycle keeps it current
+    bool hooksDone_ = false;        // destroy hooks ran; FromId no longer returns it
+    bool destroyNow_ = false;       // DestroyNow entered (re-entrancy guard)
+    bool destroyHooksStarted_ = false;
+    friend class NodeLifecycle;
 };
 
 /// A checked reference to a node that survives frames: Get() is nullptr once it is gone.

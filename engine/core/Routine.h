@@ -21,10 +21,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace engine {
 
 class RoutineScheduler;
+class Clock;
 
 /// Id of a started routine; {} is null. Stale handles are harmless.
 struct RoutineHandle {
@@ -157,6 +159,14 @@ public:
     void RunFramePhase();
     /// Resumes routines waiting for EndOfFrame.
     void RunEndOfFramePhase();
+    /// The clock waits are measured on (the engine sets its own).
+    void SetClock(const Clock* clock);
+
+    // Used by the coroutine machinery.
+    const Clock* InternalClock() const;
+    void InternalSetLeaf(std::uint32_t slot, std::coroutine_handle<Routine::promise_type> leaf);
+    void InternalMarkFailed(std::uint32_t slot);
+    bool InternalFailed(std::uint32_t slot) const;
 
     struct Impl;
 private:

@@ -9,7 +9,9 @@
 //            "components": [ { "type": "Image", ...props..., "refs": { "name": "Child/Path" | [paths] | value } } ],
 //            "children": [ NODE, ... ],
 //            "template": "Prefabs/X"   (optional: instantiate a template here; this node's keys override) }
-//   Ref paths resolve against the root of the file being instantiated.
+//   Ref paths resolve against the root of the file being instantiated (in a file with several
+//   roots, a path may also start with a root's name). A string that names no node is kept as a
+//   plain value. A scene root without "rect" fills the canvas.
 //
 // Loading: single loads destroy every non-persistent node of every loaded scene. Async loads and
 // unloads complete on a later frame, in the SceneCompletions stage, in request order. A single
@@ -31,8 +33,11 @@ public:
     const std::string& Name() const { return name_; }
     const std::vector<std::unique_ptr<Node>>& Roots() const { return roots_; }
     Node* Root(std::size_t i = 0) const { return i < roots_.size() ? roots_[i].get() : nullptr; }
+    /// Takes ownership; runs the root's create hooks when it is active.
     Node* AddRoot(std::unique_ptr<Node> root);
+    /// Detaches a root (no hooks run); nullptr when it is not one of this scene's roots.
     std::unique_ptr<Node> RemoveRoot(Node* root);
+    void SetRootIndex(Node* root, int index);
     bool IsLoaded() const { return loaded_; }
     void InternalSetLoaded(bool v) { loaded_ = v; }
 private:
@@ -45,9 +50,14 @@ private:
 class SceneOperation {
 public:
     bool IsDone() const { return done_; }
+    /// Done without effect: the scene file was missing or invalid, or the scene was not loaded.
+    bool Failed() const { return failed_; }
     void AllowActivation() { allowActivation_ = true; }
     bool ActivationAllowed() const { return allowActivation_; }
+    /// 0.9 while waiting (as when held), 1 when done.
+    float Progress() const { return done_ ? 1.f : 0.9f; }
     bool done_ = false;
+    bool failed_ = false;
     bool allowActivation_ = true;
 };
 
@@ -85,18 +95,26 @@ public:
     }
     std::vector<Node*> AllRoots() const;
 
-    /// Builds a node tree from a template asset ("Prefabs/Image_Eggs") under `parent`
-    /// (nullptr = unparented; caller owns via parent or AddRoot). Returns nullptr (logged) if missing.
+    /// Builds a node tree from a template asset ("Prefabs/Image_Eggs"; a path without a folder is
+    /// also tried under "Prefabs/") as the last child of `parent` (nullptr = a new root of the
+    /// active scene). Create hooks run when it is active. Returns nullptr (logged) if missing.
     Node* Instantiate(std::string_view templatePath, Node* parent);
-    /// Copies an existing node (its tree, components via Configure data) under `parent`.
+    /// Copies an existing node (its tree, components through Clone) as the last child of `parent`
+    /// (nullptr = beside the original). References into the copied tree point at the copies.
     Node* InstantiateCopy(const Node* original, Node* parent);
     /// Builds a tree from parsed scene/template JSON. `source` names the file in error messages.
     std::unique_ptr<Node> Build(const JsonValue& nodeJson, std::string_view source);
     /// Marks `node` persistent and moves it under the engine's persistent root.
     void DontDestroyOnLoad(Node* node);
+    /// Takes a new tree and keeps it under the persistent root (create hooks run). Returns its view.
+    Node* DontDestroyOnLoad(std::unique_ptr<Node> node);
 
     /// Engine internal: run pending completions (SceneCompletions stage).
     void InternalProcessPending();
+    void InternalBind(class Assets* assets, const class Clock* clock);
+    /// Destroys every scene and the persistent nodes (engine shutdown).
+    void InternalShutdown();
+    Node* InternalPersistentRoot() const;
 
     struct Impl;
     SceneManager();

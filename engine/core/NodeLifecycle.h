@@ -1,0 +1,71 @@
+#pragma once
+// Engine-internal driver of component hooks: activation sync, destroy hooks, the deferred
+// destroy queue, live-component tracking and the per-frame component walks. Not for app code.
+// Main thread only.
+#include "engine/core/Log.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Node;
+class Component;
+
+class NodeLifecycle {
+public:
+    /// While one exists, attaching components and children runs no hooks (trees being built).
+    struct BuildScope {
+        BuildScope();
+        ~BuildScope();
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+    };
+    static bool HooksSuppressed();
+
+    /// Recomputes activeInHierarchy for the subtree and brings every component's hooks in line:
+    /// OnCreate (once, parent-first) and OnEnable when active, OnDisable when it stops being so.
+    static void Sync(Node* node);
+    /// Updates activeInHierarchy of the subtree without running hooks.
+    static void SyncQuiet(Node* node);
+    /// OnEnable/OnDisable (and a pending OnCreate) of one component after its enabled flag changed.
+    static void SyncComponent(Component* component);
+    /// OnDisable/OnDestroy children-first; stops the routines of every component in the subtree.
+    static void RunDestroyHooks(Node* node);
+    /// OnDisable/OnDestroy for one component being removed.
+    static void RunComponentDestroyHooks(Component* component);
+
+    static void QueueDestroy(Node* node);
+    /// Destroys every queued node (also nodes queued by the destroy hooks themselves).
+    static void FlushDestroyQueue();
+    /// Keeps `node` (already through its destroy hooks) alive until the next flush, so code on the
+    /// stack that belongs to it can return safely.
+    static void Bury(std::unique_ptr<Node> node);
+
+    /// The node with this id while its memory is alive (also after its destroy hooks).
+    static Node* Allocated(std::uint64_t id);
+
+    static void RegisterComponent(const Component* c);
+    static void UnregisterComponent(const Component* c);
+    static bool IsLive(const Component* c);
+    /// Grows whenever a component is destroyed: walks re-check liveness only when it moved.
+    static std::uint64_t DestroyEpoch();
+
+    /// Active, enabled components of the subtrees in depth-first order, skipping nodes being destroyed.
+    static void CollectActive(Node* root, std::vector<Component*>& out);
+
+    /// Runs a hook, containing any exception as a logged failure naming the component and node.
+    template <class F> static void Call(Component* c, const char* hook, F&& f) {
+        try {
+            f();
+        } catch (...) {
+            ReportHookException(c, hook);
+        }
+    }
+    /// Inside a catch block: logs the exception as a failure of `hook` on `c`.
+    static void ReportHookException(const Component* c, const char* hook);
+};
+
+} // namespace engine
