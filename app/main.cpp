@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "engine/gfx/AppRunner.h"
+
+int main(int argc, char** argv) { return engine::RunApp(argc, argv, {.defaultScene = "Gallery"}); }

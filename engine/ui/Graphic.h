@@ -27,6 +27,8 @@ public:
 class Graphic : public Component {
 public:
     /// The colour code sets and reads (RGBA, multiplied into the drawn pixels).
+    Graphic();
+
     Color color = Color::White();
     /// Extra multiplier for state transitions (a pressed button's tint). Never read back as
     /// `color`, so code that compares colours is not fooled by a transition in progress.

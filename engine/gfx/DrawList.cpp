@@ -1,0 +1,80 @@
+#include "engine/gfx/DrawList.h"
+
+#include "engine/core/Component.h"
+#include "engine/core/Node.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Overlay.h"
+#include "engine/ui/RectMask.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+Rect Intersect(const Rect& a, const Rect& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+} // namespace
+
+int DrawList::NewBatch(int order) {
+    batches_.push_back({order, {}});
+    return int(batches_.size()) - 1;
+}
+
+void DrawList::Build(const std::vector<Node*>& roots) {
+    batches_.clear();
+    items_.clear();
+    clips_.clear();
+    overlays_.clear();
+    for (Node* root : roots) {
+        if (!root) continue;
+        Walk(root, 1.f, -1, false, NewBatch(0));
+    }
+    std::stable_sort(batches_.begin(), batches_.end(), [](const Batch& a, const Batch& b) { return a.order < b.order; });
+    for (auto& b : batches_) items_.insert(items_.end(), b.items.begin(), b.items.end());
+    batches_.clear();
+}
+
+void DrawList::Walk(Node* node, float alpha, int clip, bool insideCanvas, int batch) {
+    if (!node->ActiveInHierarchy() || node->IsDestroying()) return;
+    bool sorted = false;
+    for (auto& c : node->Components()) {
+        if (!c->Enabled()) continue;
+        if (auto* a = dynamic_cast<AlphaSource*>(c.get())) alpha *= Clamp01(a->GroupAlpha());
+        if (auto* canvas = dynamic_cast<Canvas*>(c.get()); canvas && !sorted) {
+            if (!insideCanvas || canvas->overrideSorting) {
+                batch = NewBatch(canvas->sortingOrder);
+                sorted = true;
+            }
+            insideCanvas = true;
+        }
+    }
+    for (auto& c : node->Components()) {
+        if (!c->Enabled()) continue;
+        if (auto* g = dynamic_cast<Graphic*>(c.get())) batches_[std::size_t(batch)].items.push_back({g, alpha, clip});
+        if (auto* o = dynamic_cast<OverlayClient*>(c.get())) overlays_.push_back(o);
+    }
+    int childClip = clip;
+    if (auto* mask = node->GetComponent<RectMask>(); mask && mask->Enabled()) {
+        Rect r = node->WorldRect();
+        clips_.push_back(clip >= 0 ? Intersect(clips_[std::size_t(clip)], r) : r);
+        childClip = int(clips_.size()) - 1;
+    }
+    for (std::size_t i = 0; i < node->ChildCount(); ++i) {
+        Node* child = node->Child(i);
+        if (!child) continue;
+        std::size_t before = batches_.size();
+        Walk(child, alpha, childClip, insideCanvas, batch);
+        // A nested sorting canvas took its own layer: later siblings continue in this one.
+        if (batches_.size() != before) batch = NewBatch(batches_[std::size_t(batch)].order);
+    }
+}
+
+bool DrawList::InsideClip(const DrawItem& item, Vec2 world) const {
+    if (item.clip < 0 || item.clip >= int(clips_.size())) return true;
+    return clips_[std::size_t(item.clip)].Contains(world);
+}
+
+} // namespace engine

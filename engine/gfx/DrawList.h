@@ -1,0 +1,53 @@
+#pragma once
+// The order in which graphics are drawn (and, backwards, hit by the pointer), with the alpha of
+// their opacity groups and the clip of their masks. Built from the tree each frame; cheap.
+//
+//   DrawList list;
+//   list.Build(Engine::Current().Scenes().AllRoots());
+//   for (auto it = list.Items().rbegin(); ...)   // topmost first
+//
+// Rules: inactive nodes and disabled graphics are skipped; alpha multiplies the GroupAlpha of
+// every enabled AlphaSource on the node and its ancestors; clips intersect the world rects of
+// enabled RectMasks on ancestors; Canvas sorting layers as described in Canvas.h.
+#include "engine/core/Math.h"
+
+#include <vector>
+
+namespace engine {
+
+class Graphic;
+class Node;
+class OverlayClient;
+
+struct DrawItem {
+    Graphic* graphic = nullptr;
+    float alpha = 1.f; ///< product of enclosing group alphas, 0..1
+    int clip = -1;     ///< index into Clips(), or -1 for none
+};
+
+class DrawList {
+public:
+    void Build(const std::vector<Node*>& roots);
+    /// Valid until the tree changes; do not keep across frames.
+    const std::vector<DrawItem>& Items() const { return items_; }
+    /// World rects (screen pixels, y up) of the clips.
+    const std::vector<Rect>& Clips() const { return clips_; }
+    /// Whether `world` is inside the item's clip (true when it has none).
+    bool InsideClip(const DrawItem& item, Vec2 world) const;
+    /// Overlay clients in tree order.
+    const std::vector<OverlayClient*>& OverlayClients() const { return overlays_; }
+
+private:
+    struct Batch {
+        int order;
+        std::vector<DrawItem> items;
+    };
+    void Walk(Node* node, float alpha, int clip, bool insideCanvas, int batch);
+    int NewBatch(int order);
+    std::vector<Batch> batches_;
+    std::vector<DrawItem> items_;
+    std::vector<Rect> clips_;
+    std::vector<OverlayClient*> overlays_;
+};
+
+} // namespace engine

@@ -1,0 +1,195 @@
+#include "engine/gfx/Renderer.h"
+
+#include "engine/core/Log.h"
+#include "engine/ui/Texture.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace engine {
+namespace {
+std::vector<Renderer*>& LiveRenderers() {
+    static std::vector<Renderer*> live;
+    return live;
+}
+Uint8 Byte(float v) { return Uint8(std::lround(Clamp01(v) * 255.f)); }
+} // namespace
+
+Renderer::Renderer(SDL_Renderer* renderer, SDL_Surface* surface) : renderer_(renderer), surface_(surface) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    LiveRenderers().push_back(this);
+}
+
+Renderer::~Renderer() {
+    std::erase(LiveRenderers(), this);
+    for (auto& [id, up] : uploads_) SDL_DestroyTexture(up.texture);
+    SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+std::unique_ptr<Renderer> Renderer::CreateForWindow(SDL_Window* window, bool vsync) {
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, flags);
+    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) {
+        Log::Error(std::string("Renderer: cannot create a window renderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    return std::unique_ptr<Renderer>(new Renderer(r, nullptr));
+}
+
+std::unique_ptr<Renderer> Renderer::CreateSoftware(int width, int height) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32,
+                                                    SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        Log::Error(std::string("Renderer: cannot create a surface: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    if (!r) {
+        SDL_FreeSurface(s);
+        Log::Error(std::string("Renderer: cannot create a software renderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    return std::unique_ptr<Renderer>(new Renderer(r, s));
+}
+
+int Renderer::OutputWidth() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return w;
+}
+
+int Renderer::OutputHeight() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return h;
+}
+
+void Renderer::SetViewport(const ScreenRect& rect) {
+    SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
+    SDL_RenderSetViewport(renderer_, &r);
+}
+
+void Renderer::Clear(Color c) {
+    SDL_Rect saved;
+    SDL_RenderGetViewport(renderer_, &saved);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+    SDL_RenderClear(renderer_);
+    SDL_RenderSetViewport(renderer_, &saved);
+}
+
+void Renderer::SetClip(const ScreenRect* rect) {
+    if (!rect) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    SDL_Rect r{rect->x, rect->y, std::max(0, rect->w), std::max(0, rect->h)};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void Renderer::FillRect(float x, float y, float w, float h, Color c) {
+    if (c.a <= 0 || w <= 0 || h <= 0) return;
+    SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+    SDL_FRect r{x, y, w, h};
+    SDL_RenderFillRectF(renderer_, &r);
+}
+
+void Renderer::Blit(const Texture& texture, float sx, float sy, float sw, float sh, float dx, float dy, float dw,
+                    float dh, Color c) {
+    if (c.a <= 0 || dw == 0 || dh == 0) return;
+    SDL_Texture* t = Upload(texture);
+    if (!t) return;
+    SDL_SetTextureColorMod(t, Byte(c.r), Byte(c.g), Byte(c.b));
+    SDL_SetTextureAlphaMod(t, Byte(c.a));
+    SDL_Rect src{int(std::lround(sx)), int(std::lround(sy)), int(std::lround(sw)), int(std::lround(sh))};
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    if (dw < 0) {
+        dx += dw;
+        dw = -dw;
+        flip = SDL_RendererFlip(flip | SDL_FLIP_HORIZONTAL);
+    }
+    if (dh < 0) {
+        dy += dh;
+        dh = -dh;
+        flip = SDL_RendererFlip(flip | SDL_FLIP_VERTICAL);
+    }
+    SDL_FRect dst{dx, dy, dw, dh};
+    if (flip == SDL_FLIP_NONE)
+        SDL_RenderCopyF(renderer_, t, &src, &dst);
+    else
+        SDL_RenderCopyExF(renderer_, t, &src, &dst, 0, nullptr, flip);
+}
+
+void Renderer::Geometry(const Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
+                        int indexCount) {
+    if (vertexCount <= 0) return;
+    SDL_Texture* t = texture ? Upload(*texture) : nullptr;
+    if (t) {
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+    }
+    SDL_RenderGeometry(renderer_, t, vertices, vertexCount, indices, indexCount);
+}
+
+SDL_Surface* Renderer::ReadPixels(const ScreenRect& rect) const {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, rect.w), std::max(1, rect.h), 32,
+                                                      SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    SDL_Rect saved;
+    SDL_RenderGetViewport(renderer_, &saved);
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
+    int rc = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_ARGB8888, out->pixels, out->pitch);
+    SDL_RenderSetViewport(renderer_, &saved);
+    if (rc != 0) {
+        Log::Error(std::string("Renderer: cannot read pixels: ") + SDL_GetError());
+        SDL_FreeSurface(out);
+        return nullptr;
+    }
+    return out;
+}
+
+void Renderer::Present() { SDL_RenderPresent(renderer_); }
+
+SDL_Texture* Renderer::Upload(const Texture& texture) {
+    auto it = uploads_.find(texture.Id());
+    SDL_Surface* s = texture.Surface();
+    if (it != uploads_.end()) {
+        UploadEntry& up = it->second;
+        if (up.version == texture.Version()) return up.texture;
+        if (up.w == s->w && up.h == s->h) {
+            SDL_UpdateTexture(up.texture, nullptr, s->pixels, s->pitch);
+            up.version = texture.Version();
+            return up.texture;
+        }
+        SDL_DestroyTexture(up.texture);
+        uploads_.erase(it);
+    }
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (!t) {
+        Log::Error(std::string("Renderer: cannot create a texture: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, texture.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    uploads_[texture.Id()] = {t, texture.Version(), s->w, s->h};
+    return t;
+}
+
+void Renderer::ForgetTexture(std::uint64_t textureId) {
+    for (Renderer* r : LiveRenderers()) {
+        auto it = r->uploads_.find(textureId);
+        if (it == r->uploads_.end()) continue;
+        SDL_DestroyTexture(it->second.texture);
+        r->uploads_.erase(it);
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+// The UI's frame work for one Engine: in the Layout stage it lays out texts and rebuilds dirty
+// meshes; in the Render stage it runs the overlay pass and, when a renderer is attached, draws
+// every loaded scene and the overlay. Installed on first use (a Graphic or OverlayClient being
+// made, a runner, a screenshot) and removed with its Engine. Main thread only.
+#include "engine/core/Math.h"
+#include "engine/ui/Overlay.h"
+
+#include <memory>
+
+namespace engine {
+
+class Engine;
+class Renderer;
+
+class UiSystem {
+public:
+    /// The engine's UI system, installing its stage hooks on first call.
+    static UiSystem& Ensure(Engine& engine);
+    ~UiSystem();
+
+    /// Draws into `renderer` in every Render stage (nullptr: no drawing). Not owned.
+    void AttachRenderer(Renderer* renderer) { renderer_ = renderer; }
+    Renderer* AttachedRenderer() const { return renderer_; }
+    /// Colour of the letterbox bars and of the canvas under every scene.
+    Color clearColor = Color::Black();
+
+    /// Draws the current tree and the overlay recorded in the last Render stage into
+    /// `renderer`, fitted as Screen says (the caller sets Screen's pixel size).
+    void RenderTo(Renderer& renderer);
+    /// Lays out texts and rebuilds meshes now (what the Layout stage does).
+    void UpdateLayout();
+    /// The overlay recorded in the last Render stage.
+    const Overlay& LastOverlay() const { return overlay_; }
+
+private:
+    explicit UiSystem(Engine& engine);
+    void RenderStage();
+    Engine& engine_;
+    Renderer* renderer_ = nullptr;
+    Overlay overlay_;
+    int layoutHook_ = 0, renderHook_ = 0;
+};
+
+} // namespace engine

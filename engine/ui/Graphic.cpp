@@ -1,0 +1,34 @@
+#include "engine/ui/Graphic.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Node.h"
+#include "engine/gfx/JsonColor.h"
+#include "engine/gfx/UiSystem.h"
+
+namespace engine {
+
+Graphic::Graphic() {
+    if (Engine* e = Engine::CurrentOrNull()) UiSystem::Ensure(*e);
+}
+
+bool Graphic::HitTest(Vec2 world) const {
+    Node* n = GetNode();
+    if (!n || !n->WorldRect().Contains(world)) return false;
+    return !hitFilter || hitFilter(world);
+}
+
+void Graphic::SetNativeSize() {
+    Node* n = GetNode();
+    Vec2 s = NaturalSize();
+    if (!n || (s.x <= 0 && s.y <= 0)) return;
+    // Like sizeDelta everywhere: with stretched anchors the natural size adds to the stretch.
+    RectTransform& r = n->Rect();
+    r.sizeDelta = s;
+}
+
+void Graphic::Configure(const JsonValue& props) {
+    color = JsonColor(props, "color", color);
+    raycastTarget = JsonBool(props, "raycastTarget", raycastTarget);
+}
+
+} // namespace engine

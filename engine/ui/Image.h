@@ -1,0 +1,37 @@
+#pragma once
+// A picture: a sprite tinted by the colour, or a plain (optionally rounded) rectangle when it
+// has no sprite. Raycast target by default.
+//
+// Scene file properties: "sprite" (asset path), "color", "raycastTarget", "preserveAspect",
+// "type" ("simple" | "sliced"), "border" ([left, bottom, right, top] in sprite pixels, for
+// sliced), "cornerRadius" (canvas units; rounds a sprite-less rectangle, radius clamped to half
+// the shorter side), "outlineWidth" and "outlineColor" (a ring drawn over the fill).
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Sprite.h"
+
+#include <memory>
+
+namespace engine {
+
+class Image : public Graphic {
+    ENGINE_COMPONENT(Image)
+public:
+    enum class Type { Simple, Sliced };
+
+    std::shared_ptr<Sprite> sprite;
+    bool preserveAspect = false;
+    Type type = Type::Simple;
+    /// 9-slice borders in sprite pixels; zero uses the sprite's own.
+    SpriteBorder border;
+    float cornerRadius = 0;
+    float outlineWidth = 0;
+    Color outlineColor = Color::White();
+
+    void Draw(RenderContext& ctx) override;
+    /// The sprite's natural size; {0,0} without a sprite.
+    Vec2 NaturalSize() const override;
+    void Configure(const JsonValue& props) override;
+    std::unique_ptr<Component> Clone() const override;
+};
+
+} // namespace engine

@@ -1,0 +1,93 @@
+#include "engine/ui/Sprite.h"
+
+#include "engine/gfx/SvgRaster.h"
+#include "engine/ui/Texture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+constexpr std::size_t MAX_RASTERS = 4;
+}
+
+Sprite::~Sprite() = default;
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vec2 pivot, float pixelsPerUnit,
+                                       SpriteBorder border) {
+    if (!texture) return nullptr;
+    std::shared_ptr<Sprite> s(new Sprite());
+    s->texture_ = std::move(texture);
+    s->rect_ = rect;
+    s->pivot = pivot;
+    s->pixelsPerUnit = pixelsPerUnit > 0 ? pixelsPerUnit : 100.f;
+    s->border = border;
+    return s;
+}
+
+std::shared_ptr<Sprite> Sprite::FromTexture(std::shared_ptr<Texture> texture) {
+    if (!texture) return nullptr;
+    Rect r{0, 0, float(texture->Width()), float(texture->Height())};
+    return Create(std::move(texture), r);
+}
+
+std::shared_ptr<Sprite> Sprite::FromSvg(std::string svg, std::string name) {
+    Vec2 size = SvgRaster::IntrinsicSize(svg);
+    if (size.x <= 0 || size.y <= 0) return nullptr;
+    std::shared_ptr<Sprite> s(new Sprite());
+    s->svg_ = std::move(svg);
+    s->svgSize_ = size;
+    s->name = std::move(name);
+    return s;
+}
+
+Vec2 Sprite::PixelSize() const { return IsVector() ? svgSize_ : Vec2{rect_.w, rect_.h}; }
+
+Vec2 Sprite::NaturalSize() const { return PixelSize() * (100.f / pixelsPerUnit); }
+
+std::shared_ptr<Texture> Sprite::RasterAt(int width, int height) const {
+    if (!IsVector()) return texture_;
+    auto key = std::make_pair(width, height);
+    rasterUse_[key] = ++useClock_;
+    if (auto it = rasters_.find(key); it != rasters_.end()) return it->second;
+    auto tex = SvgRaster::Rasterize(svg_, width, height, name);
+    if (!tex) return nullptr;
+    if (rasters_.size() >= MAX_RASTERS) {
+        auto oldest = std::min_element(rasterUse_.begin(), rasterUse_.end(), [&](auto& a, auto& b) {
+            return (rasters_.count(a.first) ? a.second : ~0u) < (rasters_.count(b.first) ? b.second : ~0u);
+        });
+        rasters_.erase(oldest->first);
+        rasterUse_.erase(oldest);
+    }
+    rasters_[key] = tex;
+    return tex;
+}
+
+SpriteRegion Sprite::Resolve(float pixelWidth, float pixelHeight) const {
+    SpriteRegion r;
+    if (!IsVector()) {
+        if (!texture_) return r;
+        r.texture = texture_.get();
+        r.x = rect_.x;
+        r.y = float(texture_->Height()) - rect_.y - rect_.h;
+        r.w = rect_.w;
+        r.h = rect_.h;
+        return r;
+    }
+    // Rasterise at the bucketed on-screen size, keeping the picture's aspect when the target's
+    // aspect matches it (within a pixel) so one raster serves both axes.
+    int bw = SvgRaster::Bucket(std::fabs(pixelWidth));
+    int bh = SvgRaster::Bucket(std::fabs(pixelHeight));
+    float aspect = svgSize_.x / svgSize_.y;
+    if (std::fabs(std::fabs(pixelWidth) - std::fabs(pixelHeight) * aspect) <= 1.5f)
+        bh = std::max(1, int(std::lround(bw / aspect)));
+    auto tex = RasterAt(bw, bh);
+    if (!tex) return r;
+    r.texture = tex.get();
+    r.w = float(tex->Width());
+    r.h = float(tex->Height());
+    r.density = r.w / svgSize_.x;
+    return r;
+}
+
+} // namespace engine

@@ -1,0 +1,77 @@
+#pragma once
+// A text element: SDL_ttf glyphs laid out in the node's rect (see TextLayout for the rules:
+// rich <size=N>/<color>/<b>/<i> tags, "\n", word and CJK wrapping, alignment, truncation).
+// Best fit is not supported. Layout happens in the Layout stage and whenever a result is asked
+// for, so after a change the glyph quads are current by the next frame at the latest.
+//
+// Scene file properties: "text", "font" (family), "fontSize", "fontStyle" ("normal" | "bold" |
+// "italic" | "boldItalic"), "alignment" ("UpperLeft" ... "LowerRight"), "horizontalOverflow"
+// ("wrap" | "overflow"), "verticalOverflow" ("truncate" | "overflow"), "lineSpacing",
+// "richText", plus Graphic's "color" and "raycastTarget".
+#include "engine/gfx/TextLayout.h"
+#include "engine/ui/Graphic.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Font;
+
+class Text : public Graphic {
+    ENGINE_COMPONENT(Text)
+public:
+    std::string text;
+    /// Font family; "" is the default font.
+    std::string font;
+    int fontSize = 14;
+    bool bold = false;
+    bool italic = false;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    HorizontalWrap horizontalOverflow = HorizontalWrap::Wrap;
+    VerticalWrap verticalOverflow = VerticalWrap::Truncate;
+    float lineSpacing = 1.f;
+    bool richText = true;
+
+    /// Per-character quads in the node's local space (pivot-relative, y up), one per UTF-16
+    /// unit of `text` (see GlyphQuad). Valid until the text or its rect changes.
+    const std::vector<GlyphQuad>& GlyphQuads();
+    /// The whole current layout.
+    const TextLayoutResult& Layout();
+    int LineCount() { return int(Layout().lines.size()); }
+
+    /// Width of the widest line without wrapping.
+    float PreferredWidth();
+    /// Height of every line when wrapped at the rect's current width (no truncation).
+    float PreferredHeight();
+    Vec2 NaturalSize() const override;
+
+    /// Lays out again when anything that affects the layout changed.
+    void Rebuild();
+    void Draw(RenderContext& ctx) override;
+    void Configure(const JsonValue& props) override;
+    std::unique_ptr<Component> Clone() const override;
+
+    /// Parses "UpperLeft", "middle-center", "lower_right" ...; nullopt when unknown.
+    static std::optional<TextAnchor> ParseAnchor(std::string_view name);
+
+private:
+    TextSettings Settings() const;
+    struct Key {
+        std::string text, font;
+        int fontSize;
+        bool bold, italic, richText;
+        TextAnchor alignment;
+        HorizontalWrap h;
+        VerticalWrap v;
+        float lineSpacing;
+        Rect rect;
+        bool operator==(const Key&) const = default;
+    };
+    Key CurrentKey() const;
+    Font* ResolvedFont() const;
+    TextLayoutResult layout_;
+    std::optional<Key> key_;
+};
+
+} // namespace engine
