@@ -3,6 +3,8 @@
 
 Usage: check_catalogue.py [CATALOGUE_DIR]
 
+When the app's string table (assets/lang.xml) is present, captions must match its game names.
+
 Checks that every game index is present once, that level and threshold rules parse and suit the
 rule each game applies, that per-game data has the shape and size its game needs to run (and to
 terminate), that every user-facing text exists in both languages, that the pictures named exist,
@@ -16,6 +18,7 @@ import os
 import re
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 
 LANGS = ("zh-TW", "en")
 GAME_COUNT = 26
@@ -627,7 +630,28 @@ def check_unused_files(directory, games, report):
                 report.add("files/%s" % name, "is not named by any game")
 
 
-def check_catalogue(directory):
+def check_captions(games, lang_path, report):
+    """Captions match the app's string table, whose names the app shows after a language change."""
+    try:
+        root = ElementTree.parse(lang_path).getroot()
+    except (OSError, ElementTree.ParseError) as e:
+        report.add(lang_path, "cannot be read (%s)" % e)
+        return
+    for lang, element in ((LANGS[0], "Chinese"), (LANGS[1], "English")):
+        section = root.find(element)
+        if section is None:
+            report.add(lang_path, "has no %s section" % element)
+            continue
+        table = {s.get("name"): (s.text or "").strip() for s in section.iter("string")}
+        for index, game in games.items():
+            key = "game_name_%d" % (index + 1)
+            caption = resolve(game.get("caption"), lang)
+            if key in table and caption != table[key]:
+                report.add("games.json index %d" % index, "%s caption %r differs from %s %r in the "
+                           "string table" % (lang, caption, key, table[key]))
+
+
+def check_catalogue(directory, lang_path=None):
     report = Report()
     games = load(directory, "games.json", report)
     checked = check_games(games, directory, report) if games is not None else None
@@ -644,13 +668,15 @@ def check_catalogue(directory):
     if norms is not None:
         check_norms(norms, games_by_index, block_names, report)
     check_unused_files(directory, games_by_index, report)
+    if lang_path and os.path.exists(lang_path):
+        check_captions(games_by_index, lang_path, report)
     return report.problems, len(games_by_index)
 
 
 def main(argv):
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     directory = argv[1] if len(argv) > 1 else os.path.join(root, "server", "catalogue")
-    problems, count = check_catalogue(directory)
+    problems, count = check_catalogue(directory, os.path.join(root, "assets", "lang.xml"))
     for line in problems:
         print(line)
     if problems:

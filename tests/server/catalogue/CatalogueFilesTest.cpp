@@ -133,6 +133,11 @@ const FaultCase FAULTS[] = {
          c.Edit("games.json", [](Json& g) { Game(g, 3)["caption"].erase("en"); });
      },
      "missing the en text"},
+    {"caption_unlike_string_table",
+     [](CatalogueCopy& c) {
+         c.Edit("games.json", [](Json& g) { Game(g, 0)["caption"]["en"] = "Arrow Swipes"; });
+     },
+     "differs from game_name_1"},
     {"too_few_colours",
      [](CatalogueCopy& c) {
          c.Edit("games.json", [](Json& g) { Game(g, 1)["color"].erase(4); });
