@@ -1,0 +1,254 @@
+#include "engine/input/PointerRouter.h"
+
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/InputSystem.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputDispatcher.h"
+#include "engine/ui/OpacityGroup.h"
+
+#include <algorithm>
+
+namespace engine {
+
+// [SECTION] held components
+
+Component* PointerRouter::Held::Get() const {
+    Node* n = node.Get();
+    if (!n || !component || n->IsDestroying()) return nullptr;
+    for (auto& c : n->Components())
+        if (c.get() == component) return component;
+    return nullptr;
+}
+
+void PointerRouter::Held::Set(Component* c) {
+    component = c;
+    node = c ? NodeRef(c->GetNode()) : NodeRef();
+}
+
+namespace {
+
+template <class T> Component* NearestHandler(Node* from) {
+    for (Node* n = from; n; n = n->Parent())
+        for (auto& c : n->Components())
+            if (dynamic_cast<T*>(c.get()) && c->Enabled()) return c.get();
+    return nullptr;
+}
+
+bool IsMask(const Component& c) { return c.TypeName() == "RectMask" && c.Enabled(); }
+
+// Children over parents, later siblings over earlier ones: the reverse of drawing order.
+Graphic* RaycastTree(Node* node, Vec2 world) {
+    if (!node->ActiveSelf() || node->IsDestroying()) return nullptr;
+    for (auto& c : node->Components()) {
+        if (IsMask(*c) && !node->WorldRect().Contains(world)) return nullptr;
+        if (auto* g = dynamic_cast<OpacityGroup*>(c.get()); g && g->Enabled() && !g->blocksRaycasts) return nullptr;
+    }
+    auto& kids = node->Children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (Graphic* hit = RaycastTree(it->get(), world)) return hit;
+    auto& comps = node->Components();
+    for (auto it = comps.rbegin(); it != comps.rend(); ++it) {
+        auto* g = dynamic_cast<Graphic*>(it->get());
+        if (g && g->Enabled() && g->raycastTarget && g->HitTest(world)) return g;
+    }
+    return nullptr;
+}
+
+template <class Fn> void Deliver(Component* c, const char* what, Fn&& fn) {
+    if (!c) return;
+    Guard(what, [&] { fn(); });
+}
+
+} // namespace
+
+// [SECTION] queries
+
+Graphic* PointerRouter::Raycast(Vec2 world) const {
+    Engine* engine = Engine::CurrentOrNull();
+    if (!engine) return nullptr;
+    std::vector<Node*> roots = engine->Scenes().AllRoots();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+        if (Graphic* hit = RaycastTree(*it, world)) return hit;
+    return nullptr;
+}
+
+bool PointerRouter::Enabled() const { return InputDispatcher::Current() != nullptr; }
+
+Component* PointerRouter::Selected() const { return selected_.Get(); }
+
+void PointerRouter::SetSelected(Component* component) {
+    Component* old = selected_.Get();
+    if (old == component) return;
+    selected_.Set(component);
+    if (auto* h = dynamic_cast<SelectHandler*>(old)) Deliver(old, "OnDeselect", [&] { h->OnDeselect(); });
+    if (auto* h = dynamic_cast<SelectHandler*>(component)) Deliver(component, "OnSelect", [&] { h->OnSelect(); });
+}
+
+PointerRouter::Pointer* PointerRouter::Find(int id) {
+    for (auto& p : pointers_)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+PointerEventData PointerRouter::MakeEvent(const Pointer& p, Vec2 world, double time) const {
+    PointerEventData e;
+    e.pointerId = p.id;
+    e.position = world;
+    e.pressPosition = p.pressWorld;
+    e.delta = world - p.lastWorld;
+    e.time = time;
+    e.pressNode = p.hitNode.Get();
+    return e;
+}
+
+// [SECTION] routing
+
+void PointerRouter::Process() {
+    if (!Enabled()) {
+        CancelAll();
+        return;
+    }
+    for (const Touch& t : input_.Touches()) {
+        Pointer* p = Find(t.fingerId);
+        switch (t.phase) {
+        case TouchPhase::Began:
+            if (p) Ended(t, *p, true);
+            Began(t);
+            break;
+        case TouchPhase::Moved:
+            if (p) Moved(t, *p);
+            break;
+        case TouchPhase::Stationary: break;
+        case TouchPhase::Ended:
+        case TouchPhase::Canceled:
+            if (p) Ended(t, *p, t.phase == TouchPhase::Canceled);
+            break;
+        }
+    }
+    Scroll();
+}
+
+void PointerRouter::Began(const Touch& t) {
+    Pointer p;
+    p.id = t.fingerId;
+    p.pressScreen = t.position;
+    p.pressWorld = p.lastWorld = input_.ScreenToWorld(t.position);
+    Graphic* hit = Raycast(p.pressWorld);
+    Node* hitNode = hit ? hit->GetNode() : nullptr;
+    p.hitNode = hitNode;
+
+    Component* press = hitNode ? NearestHandler<PointerPressHandler>(hitNode) : nullptr;
+    if (press && !dynamic_cast<PointerPressHandler*>(press)->AcceptsPointer()) press = nullptr;
+    p.press.Set(press);
+
+    // Focus follows the press: a selectable under it is selected, anything else deselects.
+    Component* select = press && dynamic_cast<SelectHandler*>(press) ? press : nullptr;
+    SetSelected(select);
+
+    pointers_.push_back(p);
+    auto e = MakeEvent(p, p.pressWorld, t.time);
+    for (Component* d : DragChain(hitNode))
+        Deliver(d, "OnPotentialDrag", [&] { dynamic_cast<DragHandler*>(d)->OnPotentialDrag(e); });
+    if (Component* c = p.press.Get())
+        Deliver(c, "OnPointerDown", [&] { dynamic_cast<PointerPressHandler*>(c)->OnPointerDown(e); });
+}
+
+std::vector<Component*> PointerRouter::DragChain(Node* from) {
+    std::vector<Component*> out;
+    for (Node* n = from; n; n = n->Parent())
+        for (auto& c : n->Components())
+            if (dynamic_cast<DragHandler*>(c.get()) && c->IsActiveAndEnabled()) out.push_back(c.get());
+    return out;
+}
+
+void PointerRouter::Moved(const Touch& t, Pointer& p) {
+    Vec2 world = input_.ScreenToWorld(t.position);
+    int id = p.id;
+    if (!p.dragging && (t.position - p.pressScreen).Length() >= dragThreshold) {
+        Component* d = nullptr;
+        for (Component* c : DragChain(p.hitNode.Get()))
+            if (dynamic_cast<DragHandler*>(c)->AcceptsDrag(world - p.pressWorld)) {
+                d = c;
+                break;
+            }
+        p.drag.Set(d);
+        if (d) {
+            p.dragging = true;
+            if (Component* c = p.press.Get()) {
+                auto e = MakeEvent(p, world, t.time);
+                p.press.Set(nullptr);
+                Deliver(c, "OnPointerUp", [&] { dynamic_cast<PointerPressHandler*>(c)->OnPointerUp(e); });
+            }
+            Pointer* again = Find(id);
+            if (!again) return;
+            auto e = MakeEvent(*again, again->pressWorld, t.time);
+            e.delta = {};
+            Deliver(d, "OnBeginDrag", [&] { dynamic_cast<DragHandler*>(d)->OnBeginDrag(e); });
+        }
+    }
+    Pointer* q = Find(id);
+    if (!q) return;
+    if (q->dragging) {
+        if (Component* d = q->drag.Get()) {
+            auto e = MakeEvent(*q, world, t.time);
+            q->lastWorld = world;
+            Deliver(d, "OnDrag", [&] { dynamic_cast<DragHandler*>(d)->OnDrag(e); });
+            return;
+        }
+    }
+    q->lastWorld = world;
+}
+
+void PointerRouter::Ended(const Touch& t, Pointer& p, bool canceled) {
+    Pointer done = p;
+    pointers_.erase(std::remove_if(pointers_.begin(), pointers_.end(), [&](const Pointer& x) { return x.id == done.id; }),
+                    pointers_.end());
+    Vec2 world = input_.ScreenToWorld(t.position);
+    auto e = MakeEvent(done, world, t.time);
+    if (done.dragging) {
+        if (Component* d = done.drag.Get())
+            Deliver(d, "OnEndDrag", [&] { dynamic_cast<DragHandler*>(d)->OnEndDrag(e); });
+        return;
+    }
+    Component* c = done.press.Get();
+    if (!c) return;
+    auto* handler = dynamic_cast<PointerPressHandler*>(c);
+    Deliver(c, "OnPointerUp", [&] { handler->OnPointerUp(e); });
+    if (canceled || !done.press.Get()) return;
+    Graphic* hit = Raycast(world);
+    Component* over = hit ? NearestHandler<PointerPressHandler>(hit->GetNode()) : nullptr;
+    if (over == c && handler->AcceptsPointer())
+        Deliver(c, "OnPointerClick", [&] { handler->OnPointerClick(e); });
+}
+
+void PointerRouter::Scroll() {
+    Vec2 delta = input_.ScrollDelta();
+    if (delta == Vec2{}) return;
+    Vec2 world = input_.ScreenToWorld(input_.ScrollPosition());
+    Graphic* hit = Raycast(world);
+    Component* c = hit ? NearestHandler<ScrollHandler>(hit->GetNode()) : nullptr;
+    if (!c) return;
+    PointerEventData e;
+    e.position = world;
+    e.scrollDelta = delta;
+    Deliver(c, "OnScroll", [&] { dynamic_cast<ScrollHandler*>(c)->OnScroll(e); });
+}
+
+void PointerRouter::CancelAll() {
+    auto pointers = std::move(pointers_);
+    pointers_.clear();
+    for (auto& p : pointers) {
+        auto e = MakeEvent(p, p.lastWorld, 0);
+        if (p.dragging) {
+            if (Component* d = p.drag.Get())
+                Deliver(d, "OnEndDrag", [&] { dynamic_cast<DragHandler*>(d)->OnEndDrag(e); });
+        } else if (Component* c = p.press.Get()) {
+            Deliver(c, "OnPointerUp", [&] { dynamic_cast<PointerPressHandler*>(c)->OnPointerUp(e); });
+        }
+    }
+}
+
+} // namespace engine

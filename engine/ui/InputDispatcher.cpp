@@ -1,0 +1,36 @@
+#include "engine/ui/InputDispatcher.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace engine {
+
+namespace {
+std::vector<InputDispatcher*>& Live() {
+    static std::vector<InputDispatcher*> live;
+    return live;
+}
+void Forget(InputDispatcher* d) {
+    auto& v = Live();
+    v.erase(std::remove(v.begin(), v.end(), d), v.end());
+}
+} // namespace
+
+InputDispatcher::~InputDispatcher() { Forget(this); }
+
+void InputDispatcher::OnEnable() {
+    Forget(this);
+    Live().push_back(this);
+}
+
+void InputDispatcher::OnDisable() { Forget(this); }
+
+InputDispatcher* InputDispatcher::Current() {
+    for (InputDispatcher* d : Live())
+        if (d->IsActiveAndEnabled()) return d;
+    return nullptr;
+}
+
+ENGINE_REGISTER_COMPONENT(InputDispatcher)
+
+} // namespace engine

@@ -1,0 +1,14 @@
+#include "engine/ui/ViewportMask.h"
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+void EnsureViewportMask(Node* viewport) {
+    if (!viewport) return;
+    for (auto& c : viewport->Components())
+        if (c->TypeName() == "RectMask") return;
+    if (auto mask = ComponentRegistry::Create("RectMask")) viewport->AttachComponent(std::move(mask));
+}
+
+} // namespace engine

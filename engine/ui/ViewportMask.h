@@ -1,0 +1,9 @@
+#pragma once
+#include "engine/core/Node.h"
+
+namespace engine {
+
+/// Gives `viewport` a RectMask (clipping its descendants to its rect) unless it has one.
+void EnsureViewportMask(Node* viewport);
+
+} // namespace engine
