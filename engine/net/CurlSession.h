@@ -1,0 +1,34 @@
+#pragma once
+// One libcurl easy handle set up the way every engine request needs it: certificate checks on, the
+// CA file of TlsSettings, no signals (worker threads), the body collected in memory.
+#include <string>
+
+typedef void CURL;
+
+namespace engine {
+
+class CurlSession {
+public:
+    /// `protocols`: allowed schemes, e.g. "http,https".
+    CurlSession(const std::string& url, const char* protocols, int timeoutMs);
+    ~CurlSession();
+    CurlSession(const CurlSession&) = delete;
+    CurlSession& operator=(const CurlSession&) = delete;
+
+    bool Valid() const { return curl_ != nullptr; }
+    CURL* Handle() { return curl_; }
+    /// Runs the transfer; returns the CURLcode (0 = ok).
+    int Perform();
+    long Status() const;
+    std::string& Body() { return body_; }
+    /// The failure text for `code`: libcurl's detailed message when it gave one.
+    std::string ErrorText(int code) const;
+
+private:
+    static std::size_t Write(char* data, std::size_t size, std::size_t count, void* self);
+    CURL* curl_ = nullptr;
+    std::string body_;
+    char errorBuffer_[256] = {};
+};
+
+} // namespace engine

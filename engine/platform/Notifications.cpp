@@ -1,0 +1,27 @@
+#include "engine/platform/Notifications.h"
+
+#include "engine/platform/DesktopNotifier.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/LocalNotifications.h"
+#include "engine/platform/ServiceSlot.h"
+
+namespace engine {
+namespace {
+
+ServiceSlot<Notifications>& Slot() {
+    static ServiceSlot<Notifications> slot([](const std::filesystem::path& dir) -> std::shared_ptr<Notifications> {
+        return std::make_shared<LocalNotifications>(
+            dir / "notifications.json", [](const Notification& n, const NotificationChannel* channel) {
+                DesktopNotifier::Show(n, channel, Device::Current().ProductName());
+            });
+    });
+    return slot;
+}
+
+} // namespace
+
+Notifications& Notifications::Current() { return *Slot().Get(); }
+void Notifications::SetCurrent(std::shared_ptr<Notifications> replacement) { Slot().Set(std::move(replacement)); }
+void Notifications::ResetCurrent() { Slot().Reset(); }
+
+} // namespace engine

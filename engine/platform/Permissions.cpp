@@ -1,0 +1,33 @@
+#include "engine/platform/Permissions.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/DesktopPermissions.h"
+#include "engine/platform/ServiceSlot.h"
+
+namespace engine {
+namespace {
+
+ServiceSlot<Permissions>& Slot() {
+    static ServiceSlot<Permissions> slot(
+        [](const std::filesystem::path&) -> std::shared_ptr<Permissions> { return std::make_shared<DesktopPermissions>(); },
+        false);
+    return slot;
+}
+
+} // namespace
+
+Permissions& Permissions::Current() { return *Slot().Get(); }
+void Permissions::SetCurrent(std::shared_ptr<Permissions> replacement) { Slot().Set(std::move(replacement)); }
+void Permissions::ResetCurrent() { Slot().Reset(); }
+
+void Permissions::Deliver(Callback callback, const std::string& permission) {
+    if (!callback) return;
+    if (Engine* engine = Engine::CurrentOrNull()) {
+        engine->GetDispatcher().Post([callback = std::move(callback), permission] { callback(permission); });
+        return;
+    }
+    Guard("Permission callback", [&] { callback(permission); });
+}
+
+} // namespace engine

@@ -1,0 +1,27 @@
+#include "engine/platform/SecureStore.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/MemorySecureStore.h"
+#include "engine/platform/ServiceSlot.h"
+#include "engine/platform/SodiumSecureStore.h"
+
+namespace engine {
+namespace {
+
+ServiceSlot<SecureStore>& Slot() {
+    static ServiceSlot<SecureStore> slot([](const std::filesystem::path& dir) -> std::shared_ptr<SecureStore> {
+        std::string error;
+        if (auto store = SodiumSecureStore::Open(dir, &error)) return store;
+        Log::Error("Credentials are kept in memory only: " + error);
+        return std::make_shared<MemorySecureStore>();
+    });
+    return slot;
+}
+
+} // namespace
+
+SecureStore& SecureStore::Current() { return *Slot().Get(); }
+void SecureStore::SetCurrent(std::shared_ptr<SecureStore> replacement) { Slot().Set(std::move(replacement)); }
+void SecureStore::ResetCurrent() { Slot().Reset(); }
+
+} // namespace engine

@@ -1,0 +1,28 @@
+#include "engine/platform/Settings.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/MemorySettings.h"
+#include "engine/platform/ServiceSlot.h"
+#include "engine/platform/SqliteSettings.h"
+
+namespace engine {
+namespace {
+
+ServiceSlot<Settings>& Slot() {
+    static ServiceSlot<Settings> slot([](const std::filesystem::path& dir) -> std::shared_ptr<Settings> {
+        std::string error;
+        if (auto created = Files::CreateDir(dir); !created) error = created.error;
+        else if (auto settings = SqliteSettings::Open(dir / "settings.db", &error)) return settings;
+        Log::Error("Settings are kept in memory only: " + error);
+        return std::make_shared<MemorySettings>();
+    });
+    return slot;
+}
+
+} // namespace
+
+Settings& Settings::Current() { return *Slot().Get(); }
+void Settings::SetCurrent(std::shared_ptr<Settings> replacement) { Slot().Set(std::move(replacement)); }
+void Settings::ResetCurrent() { Slot().Reset(); }
+
+} // namespace engine
