@@ -93,7 +93,7 @@ void Image::Configure(const JsonValue& props) {
     Graphic::Configure(props);
     if (auto path = JsonString(props, "sprite"); !path.empty()) sprite = SpriteLibrary::Load(path);
     preserveAspect = JsonBool(props, "preserveAspect", preserveAspect);
-    std::string t = JsonString(props, "type", type == Type::Sliced ? "sliced" : "simple");
+    std::string t = JsonString(props, "imageType", type == Type::Sliced ? "sliced" : "simple");
     type = t == "sliced" ? Type::Sliced : Type::Simple;
     cornerRadius = JsonFloat(props, "cornerRadius", cornerRadius);
     outlineWidth = JsonFloat(props, "outlineWidth", outlineWidth);

@@ -3,7 +3,7 @@
 // has no sprite. Raycast target by default.
 //
 // Scene file properties: "sprite" (asset path), "color", "raycastTarget", "preserveAspect",
-// "type" ("simple" | "sliced"), "border" ([left, bottom, right, top] in sprite pixels, for
+// "imageType" ("simple" | "sliced"), "border" ([left, bottom, right, top] in sprite pixels, for
 // sliced), "cornerRadius" (canvas units; rounds a sprite-less rectangle, radius clamped to half
 // the shorter side), "outlineWidth" and "outlineColor" (a ring drawn over the fill).
 #include "engine/ui/Graphic.h"
