@@ -1,1 +1,43 @@
-int main() { return 0; }
+#include "ServerLog.h"
+#include "ServerSettings.h"
+#include "TrainServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto settings = train::ServerSettings::Parse(args);
+    if (!settings) {
+        bool help = !args.empty() && (args[0] == "--help" || args[0] == "-h");
+        std::fprintf(help ? stdout : stderr, "%s\n", settings.Error().c_str());
+        return help ? 0 : 2;
+    }
+    // Block the stop signals before any thread starts, so only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    train::TrainServer server(*settings);
+    if (auto started = server.Start(); !started) {
+        std::fprintf(stderr, "train-server: %s\n", started.Error().c_str());
+        return 1;
+    }
+    std::printf("train-server: REST https://localhost:%d/  push wss://localhost:%d/train\n", server.RestPort(),
+                server.WsPort());
+    if (!server.Tls().caFile.empty()) {
+        std::printf("train-server: CA certificate for the app: %s%s\n", server.Tls().caFile.c_str(),
+                    server.Tls().created ? " (new)" : "");
+    }
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    train::ServerLog::Info("stopping");
+    server.Stop();
+    return 0;
+}

@@ -1,0 +1,173 @@
+#include "ApiHandler.h"
+
+#include "AccountEndpoints.h"
+#include "ApiCall.h"
+#include "Catalogue.h"
+#include "ContentEndpoints.h"
+#include "PlayEndpoints.h"
+#include "TrainStore.h"
+
+#include <cctype>
+
+namespace train {
+
+namespace {
+
+struct Endpoint {
+    std::string_view path;
+    Json (*handle)(ApiCall&);
+    bool signedIn;
+};
+
+// Public endpoints ignore the Authorization header: the app keeps sending a stale one after
+// signing out. "account/reset-password" checks the token itself in its signed-in form.
+constexpr Endpoint ENDPOINTS[] = {
+    {"/update", ContentEndpoints::Update, false},
+    {"/register", AccountEndpoints::Register, false},
+    {"/login", AccountEndpoints::Login, false},
+    {"/account/check", AccountEndpoints::Check, false},
+    {"/account/reset-password", AccountEndpoints::ResetPassword, false},
+    {"/crash", ContentEndpoints::Crash, false},
+    {"/log", ContentEndpoints::Log, false},
+    {"/account/reset-info", AccountEndpoints::ResetInfo, true},
+    {"/enter", AccountEndpoints::Enter, true},
+    {"/news", ContentEndpoints::News, true},
+    {"/logout", AccountEndpoints::Logout, true},
+    {"/delete", AccountEndpoints::Delete, true},
+    {"/rank", PlayEndpoints::Rank, true},
+    {"/analyze", PlayEndpoints::Analyze, true},
+    {"/statistic/create", PlayEndpoints::CreateStatistic, true},
+    {"/statistic/total", PlayEndpoints::Total, true},
+};
+
+const Endpoint* FindEndpoint(std::string_view path) {
+    for (const auto& endpoint : ENDPOINTS) {
+        if (endpoint.path == path) return &endpoint;
+    }
+    return nullptr;
+}
+
+std::string_view PathOf(std::string_view target) {
+    auto query = target.find('?');
+    return query == std::string_view::npos ? target : target.substr(0, query);
+}
+
+std::string BearerToken(std::string_view header) {
+    while (!header.empty() && header.front() == ' ') header.remove_prefix(1);
+    constexpr std::string_view prefix = "bearer ";
+    if (header.size() <= prefix.size()) return {};
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(header[i])) != prefix[i]) return {};
+    }
+    header.remove_prefix(prefix.size());
+    while (!header.empty() && header.front() == ' ') header.remove_prefix(1);
+    while (!header.empty() && header.back() == ' ') header.remove_suffix(1);
+    if (header.size() > 256) return {};
+    return std::string(header);
+}
+
+HttpResponse JsonResponse(http::status status, const Json& body, unsigned version, bool keepAlive) {
+    HttpResponse response{status, version};
+    response.set(http::field::server, "train-server");
+    response.set(http::field::content_type, "application/json; charset=utf-8");
+    response.set(http::field::cache_control, "no-store");
+    response.keep_alive(keepAlive);
+    response.body() = DumpJson(body);
+    response.prepare_payload();
+    return response;
+}
+
+HttpResponse ServeFile(const HttpRequest& request, ApiContext& context, std::string_view path, Language language) {
+    std::string name(path.substr(std::string_view("/files/").size()));
+    auto bytes = context.catalogue.ReadFile(name);
+    if (!bytes) {
+        return JsonResponse(http::status::not_found, ErrorEnvelope(ErrorCode::UnknownPath, language),
+                            request.version(), request.keep_alive());
+    }
+    HttpResponse response{http::status::ok, request.version()};
+    response.set(http::field::server, "train-server");
+    response.set(http::field::content_type, Catalogue::ContentType(name));
+    response.set(http::field::cache_control, "public, max-age=3600");
+    response.keep_alive(request.keep_alive());
+    if (request.method() != http::verb::head) response.body() = std::move(*bytes);
+    response.prepare_payload();
+    if (request.method() == http::verb::head) response.content_length(bytes->size());
+    return response;
+}
+
+HttpResponse Handle(const HttpRequest& request, ApiContext& context) {
+    const Language language = ParseAcceptLanguage(request[http::field::accept_language]);
+    const std::string_view path = PathOf(request.target());
+    const unsigned version = request.version();
+    const bool keepAlive = request.keep_alive();
+
+    if (path.rfind("/files/", 0) == 0) {
+        if (request.method() != http::verb::get && request.method() != http::verb::head) {
+            return JsonResponse(http::status::method_not_allowed, ErrorEnvelope(ErrorCode::MethodNotAllowed, language),
+                                version, keepAlive);
+        }
+        return ServeFile(request, context, path, language);
+    }
+    const Endpoint* endpoint = FindEndpoint(path);
+    if (!endpoint) {
+        return JsonResponse(http::status::not_found, ErrorEnvelope(ErrorCode::UnknownPath, language), version,
+                            keepAlive);
+    }
+    if (request.method() != http::verb::post) {
+        HttpResponse response = JsonResponse(http::status::method_not_allowed,
+                                             ErrorEnvelope(ErrorCode::MethodNotAllowed, language), version, keepAlive);
+        response.set(http::field::allow, "POST");
+        return response;
+    }
+
+    // "rank", "logout" and "delete" come without a body.
+    const std::string& text = request.body();
+    bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+    Json body = blank ? Json::object() : ParseJson(text);
+    if (body.is_discarded() || !body.is_object()) {
+        return JsonResponse(http::status::ok, ErrorEnvelope(ErrorCode::MalformedJson, language), version, keepAlive);
+    }
+
+    ApiCall call{context, body, language, BearerToken(request[http::field::authorization]), std::nullopt};
+    if (endpoint->signedIn) {
+        auto user = call.Authenticate();
+        if (!user) {
+            return JsonResponse(http::status::ok, call.Error(ErrorCode::ServerFailure), version, keepAlive);
+        }
+        if (!*user) return JsonResponse(http::status::ok, call.Error(ErrorCode::NotSignedIn), version, keepAlive);
+        call.user = std::move(*user);
+    }
+    return JsonResponse(http::status::ok, endpoint->handle(call), version, keepAlive);
+}
+
+}  // namespace
+
+Result<std::optional<SignedIn>> ApiCall::Authenticate() const {
+    if (bearerToken.empty()) return std::optional<SignedIn>();
+    return context.store.FindLogin(Credentials::TokenDigest(bearerToken), context.Now());
+}
+
+std::optional<bool> EndpointNeedsSignIn(std::string_view path) {
+    const Endpoint* endpoint = FindEndpoint(path);
+    if (!endpoint) return std::nullopt;
+    return endpoint->signedIn;
+}
+
+HttpResponse HandleRequest(const HttpRequest& request, ApiContext& context) {
+    try {
+        return Handle(request, context);
+    } catch (const std::exception&) {
+        // Nothing below should throw; if something does, the client still gets the envelope.
+        return JsonResponse(http::status::ok,
+                            ErrorEnvelope(ErrorCode::ServerFailure, ParseAcceptLanguage(request[http::field::accept_language])),
+                            request.version(), false);
+    }
+}
+
+HttpResponse BodyTooLargeResponse(const http::request_header<>& header) {
+    Language language = ParseAcceptLanguage(header[http::field::accept_language]);
+    // The unread rest of the body makes the connection unusable: close it after answering.
+    return JsonResponse(http::status::ok, ErrorEnvelope(ErrorCode::BodyTooLarge, language), header.version(), false);
+}
+
+}  // namespace train

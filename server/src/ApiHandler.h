@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ApiContext.h"
+
+#include <utility>  // Asio's coroutine headers use std::exchange without including it
+#include <boost/beast/http.hpp>
+
+namespace train {
+
+namespace http = boost::beast::http;
+using HttpRequest = http::request<http::string_body>;
+using HttpResponse = http::response<http::string_body>;
+
+/// Maps one HTTP request to its response; no sockets, no I/O beyond the context's storage and
+/// catalogue, so tests can call it directly. Never throws.
+///
+/// POST /<endpoint> with a JSON object body → 200 with a JSON object (failures carry
+/// "errcode" > 0 and a localised "msg"). GET /files/<name> → the catalogue file. An unknown
+/// path → 404 with an error envelope. Thread-safe.
+HttpResponse HandleRequest(const HttpRequest& request, ApiContext& context);
+
+/// The answer to a request whose body passed the size limit (the body was not read).
+HttpResponse BodyTooLargeResponse(const http::request_header<>& header);
+
+/// Path → whether the endpoint needs a signed-in user; nothing for an unknown path.
+std::optional<bool> EndpointNeedsSignIn(std::string_view path);
+
+}  // namespace train

@@ -1,0 +1,61 @@
+#include "HttpSession.h"
+
+#include "ApiHandler.h"
+#include "ServerLog.h"
+
+namespace train {
+
+namespace {
+
+bool IsExpectedEnding(const beast::error_code& ec) {
+    return ec == http::error::end_of_stream || ec == net::error::eof || ec == beast::error::timeout ||
+           ec == net::error::connection_reset || ec == net::error::operation_aborted ||
+           ec == ssl::error::stream_truncated || ec == net::error::broken_pipe;
+}
+
+}  // namespace
+
+net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
+    beast::error_code ec;
+    beast::get_lowest_layer(stream).expires_after(shared.readTimeout);
+    co_await stream.async_handshake(ssl::stream_base::server, net::redirect_error(net::use_awaitable, ec));
+    if (ec) co_return;  // scanners and clients that distrust the certificate end here
+
+    beast::flat_buffer buffer;
+    for (;;) {
+        http::request_parser<http::string_body> parser;
+        parser.body_limit(shared.bodyLimit);
+        parser.header_limit(16 * 1024);
+        beast::get_lowest_layer(stream).expires_after(shared.readTimeout);
+        co_await http::async_read(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
+        if (ec == http::error::body_limit) {
+            HttpResponse response = BodyTooLargeResponse(parser.get().base());
+            beast::get_lowest_layer(stream).expires_after(shared.readTimeout);
+            co_await http::async_write(stream, response, net::redirect_error(net::use_awaitable, ec));
+            break;
+        }
+        if (ec) {
+            if (!IsExpectedEnding(ec)) ServerLog::Warning("https read: " + ec.message());
+            break;
+        }
+        HttpRequest request = parser.release();
+        ApiContext& api = shared.api;
+        // Only references to frame locals in the lambda: GCC 12 mishandles temporaries with
+        // owning captures across a co_await.
+        const HttpRequest* pending = &request;
+        HttpResponse response =
+            co_await RunOnPool(shared.requests, [&api, pending]() { return HandleRequest(*pending, api); });
+        const bool keepAlive = response.keep_alive();
+        beast::get_lowest_layer(stream).expires_after(shared.readTimeout);
+        co_await http::async_write(stream, response, net::redirect_error(net::use_awaitable, ec));
+        if (ec) {
+            if (!IsExpectedEnding(ec)) ServerLog::Warning("https write: " + ec.message());
+            co_return;
+        }
+        if (!keepAlive) break;
+    }
+    beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(5));
+    co_await stream.async_shutdown(net::redirect_error(net::use_awaitable, ec));
+}
+
+}  // namespace train

@@ -1,0 +1,182 @@
+#include "NormTable.h"
+
+#include "FieldReader.h"
+#include "TrainStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace train {
+
+namespace {
+
+std::optional<ScoreDistribution> ReadPrior(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    auto number = [&](const char* key) -> std::optional<double> {
+        auto it = value.find(key);
+        if (it == value.end() || !it->is_number()) return std::nullopt;
+        double d = it->get<double>();
+        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    };
+    auto mean = number("mean"), sd = number("sd"), n = number("n");
+    if (!mean || !sd || *sd <= 0 || !n || *n < 0) return std::nullopt;
+    return ScoreDistribution{*mean, *sd, *n};
+}
+
+std::map<std::string, ScoreDistribution> ReadBandPriors(const Json& value, const std::string& where,
+                                                        std::vector<std::string>& warnings) {
+    std::map<std::string, ScoreDistribution> priors;
+    if (!value.is_object()) return priors;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (auto prior = ReadPrior(it.value())) priors[it.key()] = *prior;
+        else warnings.push_back("norms.json: " + where + " band '" + it.key() + "' needs mean, sd > 0 and n >= 0");
+    }
+    return priors;
+}
+
+}  // namespace
+
+void NormTable::UseDefaultBands() {
+    bands_.clear();
+    const std::pair<int, int> ranges[] = {{0, 24}, {25, 34}, {35, 44}, {45, 54}, {55, 64}, {65, 74}, {75, 200}};
+    for (auto [low, high] : ranges) {
+        AgeBand band;
+        band.key = high >= 200 ? std::to_string(low) + "+" : std::to_string(low) + "-" + std::to_string(high);
+        band.minAge = low;
+        band.maxAge = high;
+        bands_.push_back(band);
+    }
+}
+
+NormTable NormTable::Load(const std::string& path) {
+    std::vector<std::string> warnings;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        warnings.push_back("norms.json: missing; no shipped norms");
+        return FromJson(Json(), &warnings);
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    Json norms = ParseJson(text.str());
+    if (norms.is_discarded()) {
+        warnings.push_back("norms.json: not valid JSON; no shipped norms");
+        norms = Json();
+    }
+    return FromJson(norms, &warnings);
+}
+
+NormTable NormTable::FromJson(const Json& norms, std::vector<std::string>* warningsIn) {
+    NormTable table;
+    if (warningsIn) table.warnings_ = *warningsIn;
+    auto& warnings = table.warnings_;
+    if (norms.is_object() && norms.contains("age_bands") && norms["age_bands"].is_array()) {
+        for (const auto& entry : norms["age_bands"]) {
+            FieldReader reader(entry);
+            auto key = reader.String("key", 64);
+            auto low = reader.Int("min", 0, 200);
+            auto high = reader.Int("max", 0, 200);
+            auto age = reader.Number("age", 0, 200, -1.0);
+            if (reader.Failed() || *low > *high) {
+                warnings.push_back("norms.json: an age band needs key, min <= max in 0..200");
+                continue;
+            }
+            AgeBand band{*key, static_cast<int>(*low), static_cast<int>(*high), *age};
+            table.bands_.push_back(band);
+        }
+        std::sort(table.bands_.begin(), table.bands_.end(),
+                  [](const AgeBand& a, const AgeBand& b) { return a.minAge < b.minAge; });
+    }
+    if (table.bands_.empty()) table.UseDefaultBands();
+    for (auto& band : table.bands_) {
+        if (band.age < 0) {
+            double low = std::max(band.minAge, 18);
+            double high = std::min(band.maxAge, band.minAge + 10);
+            band.age = high >= low ? (low + high) / 2 : low;
+        }
+    }
+    if (norms.is_object() && norms.contains("reference_band") && norms["reference_band"].is_string()) {
+        table.referenceBand_ = norms["reference_band"].get<std::string>();
+    }
+    bool knownReference = std::any_of(table.bands_.begin(), table.bands_.end(),
+                                      [&](const AgeBand& b) { return b.key == table.referenceBand_; });
+    if (!knownReference) {
+        if (!table.referenceBand_.empty()) warnings.push_back("norms.json: unknown reference_band; using the second band");
+        table.referenceBand_ = table.bands_[std::min<size_t>(1, table.bands_.size() - 1)].key;
+    }
+    if (norms.is_object() && norms.contains("games") && norms["games"].is_array()) {
+        for (const auto& entry : norms["games"]) {
+            if (!entry.is_object() || !entry.contains("index")) continue;
+            auto index = JsonInteger(entry["index"]);
+            if (!index) continue;
+            GameNorms game;
+            const std::string where = "game " + std::to_string(*index);
+            if (entry.contains("reference_ms") && entry["reference_ms"].is_number() &&
+                entry["reference_ms"].get<double>() > 0) {
+                game.referenceMs = entry["reference_ms"].get<double>();
+            }
+            if (entry.contains("bands")) game.bands = ReadBandPriors(entry["bands"], where, warnings);
+            if (entry.contains("blocks") && entry["blocks"].is_object()) {
+                for (auto it = entry["blocks"].begin(); it != entry["blocks"].end(); ++it) {
+                    game.blocks[it.key()] = ReadBandPriors(it.value(), where + " block '" + it.key() + "'", warnings);
+                }
+            }
+            table.games_[static_cast<int>(*index)] = std::move(game);
+        }
+    }
+    return table;
+}
+
+const AgeBand& NormTable::BandForAge(int age) const {
+    for (const auto& band : bands_) {
+        if (age >= band.minAge && age <= band.maxAge) return band;
+    }
+    return age < bands_.front().minAge ? bands_.front() : bands_.back();
+}
+
+double NormTable::ReferenceMs(int gameIndex) const {
+    auto it = games_.find(gameIndex);
+    return it == games_.end() ? DEFAULT_REFERENCE_MS : it->second.referenceMs;
+}
+
+std::optional<ScoreDistribution> NormTable::Prior(int gameIndex, const std::string& block,
+                                                  const std::string& band) const {
+    auto game = games_.find(gameIndex);
+    if (game == games_.end()) return std::nullopt;
+    const std::map<std::string, ScoreDistribution>* priors = &game->second.bands;
+    if (!block.empty()) {
+        auto blockIt = game->second.blocks.find(block);
+        if (blockIt == game->second.blocks.end()) return std::nullopt;
+        priors = &blockIt->second;
+    }
+    auto it = priors->find(band);
+    if (it == priors->end()) return std::nullopt;
+    return it->second;
+}
+
+ScoreDistribution NormTable::Blend(const std::optional<ScoreDistribution>& prior, const BandStats& real) {
+    double priorWeight = prior ? prior->weight : 0;
+    double users = static_cast<double>(std::max<int64_t>(real.users, 0));
+    double weight = priorWeight + users;
+    if (weight <= 0) return ScoreDistribution{prior ? prior->mean : 0, prior ? prior->sd : 1, 0};
+    double sum = real.total, squares = real.totalSquares;
+    if (prior) {
+        sum += priorWeight * prior->mean;
+        squares += priorWeight * (prior->sd * prior->sd + prior->mean * prior->mean);
+    }
+    double mean = sum / weight;
+    double variance = squares / weight - mean * mean;
+    double sd = std::sqrt(std::max(variance, 0.0));
+    return ScoreDistribution{mean, std::max(sd, 1.0), weight};
+}
+
+double NormTable::NormalCdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
+
+double NormTable::Percentile(double score, const ScoreDistribution& distribution) {
+    if (distribution.weight < MIN_WEIGHT) return -1;
+    double p = NormalCdf((score - distribution.mean) / distribution.sd);
+    return std::round(p * 1000) / 1000;
+}
+
+}  // namespace train

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Json.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace train {
+
+struct BandStats;
+
+struct AgeBand {
+    std::string key;
+    int minAge = 0;
+    int maxAge = 200;
+    double age = 0;  ///< the age that stands for the band in the analysis
+};
+
+/// A score distribution: the shipped prior of a band, or a prior blended with real users.
+struct ScoreDistribution {
+    double mean = 0;
+    double sd = 1;
+    double weight = 0;  ///< users behind it (prior weight + real users)
+};
+
+/// The norm tables of norms.json: age bands, per game and band the prior distribution of best
+/// scores, and each game's reference reaction time. Immutable after Load.
+class NormTable {
+public:
+    static constexpr double DEFAULT_REFERENCE_MS = 1500;
+    /// Fewer users than this behind a distribution give no percentile.
+    static constexpr double MIN_WEIGHT = 3;
+
+    /// Reads `path`; a missing or broken file gives the default bands and no priors, with a
+    /// sentence in Warnings().
+    static NormTable Load(const std::string& path);
+    static NormTable FromJson(const Json& norms, std::vector<std::string>* warnings);
+
+    const std::vector<std::string>& Warnings() const { return warnings_; }
+    const std::vector<AgeBand>& Bands() const { return bands_; }
+    /// The band of `age` (ages below the first band go to the first, above the last to the last).
+    const AgeBand& BandForAge(int age) const;
+    const std::string& ReferenceBand() const { return referenceBand_; }
+
+    double ReferenceMs(int gameIndex) const;
+    /// The shipped prior of a game (block "" for the whole run), or nothing.
+    std::optional<ScoreDistribution> Prior(int gameIndex, const std::string& block, const std::string& band) const;
+
+    /// The prior blended with the real users' bests: weighted means of the first two moments.
+    static ScoreDistribution Blend(const std::optional<ScoreDistribution>& prior, const BandStats& real);
+    /// P(best < score) under `distribution` (normal), or -1 when it has fewer than MIN_WEIGHT users.
+    static double Percentile(double score, const ScoreDistribution& distribution);
+    /// The standard normal cumulative distribution.
+    static double NormalCdf(double z);
+
+private:
+    struct GameNorms {
+        double referenceMs = DEFAULT_REFERENCE_MS;
+        std::map<std::string, ScoreDistribution> bands;                         // band -> prior
+        std::map<std::string, std::map<std::string, ScoreDistribution>> blocks;  // block -> band -> prior
+    };
+    void UseDefaultBands();
+
+    std::vector<std::string> warnings_;
+    std::vector<AgeBand> bands_;
+    std::string referenceBand_;
+    std::map<int, GameNorms> games_;
+};
+
+}  // namespace train

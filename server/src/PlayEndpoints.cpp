@@ -1,0 +1,135 @@
+#include "PlayEndpoints.h"
+
+#include "AbilityAnalysis.h"
+#include "Catalogue.h"
+#include "FieldReader.h"
+#include "NormTable.h"
+#include "RunScorer.h"
+
+namespace train {
+
+namespace {
+
+Json ResultObject(double score, const PartOutcome& outcome, double percentile) {
+    Json result = Json::object();
+    result["score"] = static_cast<int64_t>(score);
+    result["best_score"] = static_cast<int64_t>(outcome.best);
+    result["pr_percent"] = percentile;
+    result["plays"] = outcome.plays;
+    return result;
+}
+
+/// Checks a game index against the catalogue (any 0..25 while no catalogue is loaded).
+bool IsKnownGame(const Catalogue& catalogue, int64_t index) {
+    if (catalogue.AllGames().empty()) return index >= 0 && index < 26;
+    return catalogue.Game(static_cast<int>(index)) != nullptr;
+}
+
+}  // namespace
+
+Json PlayEndpoints::CreateStatistic(ApiCall& call) {
+    ApiContext& ctx = call.context;
+    FieldReader reader(call.body);
+    auto mode = reader.Int("mode", 0, 100);
+    auto gameIndex = reader.Int("game_index", 0, 1000);
+    auto gameTime = reader.Int("game_time", 0, 86400, 0);
+    auto seconds = reader.Number("second", 0, 1e9, 0.0);
+    const Json* history = reader.Array("history", true);
+    if (reader.Failed()) return call.Error(ErrorCode::InvalidField, reader.BadField());
+    if (history->size() > MAX_HISTORY_RECORDS) return call.Error(ErrorCode::InvalidField, "history");
+    for (const auto& record : *history) {
+        if (!record.is_object()) return call.Error(ErrorCode::InvalidField, "history");
+    }
+    if (!IsKnownGame(ctx.catalogue, *gameIndex)) return call.Error(ErrorCode::UnknownGame);
+
+    const int game = static_cast<int>(*gameIndex);
+    const CatalogueGame* entry = ctx.catalogue.Game(game);
+    const bool countLevels = entry && entry->hasLevels;
+    const double referenceMs = ctx.norms.ReferenceMs(game);
+
+    RunRecord run;
+    run.userId = call.user->userId;
+    run.gameIndex = game;
+    run.mode = static_cast<int>(*mode);
+    run.gameTime = static_cast<int>(*gameTime);
+    run.seconds = *seconds;
+    run.historyJson = DumpJson(*history);
+    run.band = ctx.norms.BandForAge(ctx.CurrentYear() - call.user->profile.birthYear).key;
+    run.now = ctx.Now();
+    run.parts.push_back({"", RunScorer::Score(*history, referenceMs, countLevels).score});
+    std::vector<std::string> blocks;
+    if (game == PER_BLOCK_GAME && entry && entry->extra.contains("level") && entry->extra["level"].is_object()) {
+        // One page per key, in key order, as the app builds its result pages.
+        for (auto it = entry->extra["level"].begin(); it != entry->extra["level"].end(); ++it) {
+            blocks.push_back(it.key());
+            run.parts.push_back({it.key(), RunScorer::Score(*history, referenceMs, false, it.key()).score});
+        }
+    }
+    auto outcomes = ctx.store.RecordRun(run);
+    if (!outcomes) return call.Error(ErrorCode::ServerFailure);
+
+    auto resultFor = [&](size_t i) {
+        const ScoredPart& part = run.parts[i];
+        const PartOutcome& outcome = (*outcomes)[i];
+        ScoreDistribution distribution = NormTable::Blend(ctx.norms.Prior(game, part.block, run.band), outcome.band);
+        return ResultObject(part.score, outcome, NormTable::Percentile(part.score, distribution));
+    };
+    Json answer = resultFor(0);
+    if (!blocks.empty() && entry->status == 10) {
+        Json levels = Json::array();
+        for (size_t i = 1; i < run.parts.size(); ++i) {
+            Json result = resultFor(i);
+            result["level"] = run.parts[i].block;
+            levels.push_back(std::move(result));
+        }
+        answer["level_results"] = std::move(levels);
+    }
+    return answer;
+}
+
+Json PlayEndpoints::Total(ApiCall& call) {
+    FieldReader reader(call.body);
+    auto gameIndex = reader.Int("game_index", 0, 1000);
+    if (reader.Failed()) return call.Error(ErrorCode::InvalidField, reader.BadField());
+    if (!IsKnownGame(call.context.catalogue, *gameIndex)) return call.Error(ErrorCode::UnknownGame);
+    auto plays = call.context.store.PlayCount(call.user->userId, static_cast<int>(*gameIndex));
+    if (!plays) return call.Error(ErrorCode::ServerFailure);
+    Json answer = Json::object();
+    answer["total"] = *plays;
+    return answer;
+}
+
+Json PlayEndpoints::Rank(ApiCall& call) {
+    auto ranks = call.context.store.Ranks(call.user->userId);
+    if (!ranks) return call.Error(ErrorCode::ServerFailure);
+    Json list = Json::array();
+    const int count = call.context.catalogue.GameCount();
+    for (int i = 0; i < count; ++i) list.push_back(0);
+    for (const auto& rank : *ranks) {
+        if (rank.gameIndex >= 0 && rank.gameIndex < count) list[rank.gameIndex] = rank.rank;
+    }
+    Json answer = Json::object();
+    answer["ranks"] = std::move(list);
+    return answer;
+}
+
+Json PlayEndpoints::Analyze(ApiCall& call) {
+    ApiContext& ctx = call.context;
+    auto bests = ctx.store.Bests(call.user->userId);
+    auto stats = ctx.store.WholeRunBandStats();
+    if (!bests || !stats) return call.Error(ErrorCode::ServerFailure);
+    AbilityAnalysis analysis(ctx.catalogue, ctx.norms, std::move(*stats));
+    AnalysisAxes axes = analysis.Analyse(*bests, ctx.CurrentYear() - call.user->profile.birthYear);
+    Json answer = Json::object();
+    answer["radar_1"] = Json::array();
+    answer["radar_2"] = Json::array();
+    answer["ages"] = Json::array();
+    for (int i = 0; i < 6; ++i) {
+        answer["radar_1"].push_back(axes.user[i]);
+        answer["radar_2"].push_back(axes.norm[i]);
+        answer["ages"].push_back(static_cast<int64_t>(axes.ages[i]));
+    }
+    return answer;
+}
+
+}  // namespace train

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Json.h"
+
+#include <string>
+
+namespace train {
+
+/// The parts of one run's score, for the answer and for tests.
+struct RunScore {
+    int judged = 0;       ///< records whose "count" is not -1
+    int right = 0;        ///< judged records with "success" true
+    double accuracy = 0;  ///< right / judged
+    double speed = 1;     ///< reference time / mean time of right records, in [0.5, 2]
+    int level = 0;        ///< highest 0-based level reached (0 when the game has no levels)
+    double score = 0;     ///< round(10 * right * accuracy * speed * (1 + 0.2 * level))
+};
+
+/// Turns a run's history records into a score (see server/README.md, "Scoring").
+class RunScorer {
+public:
+    /// `history`: the uploaded records. `referenceMs`: the game's typical time of a right answer.
+    /// `countLevels`: whether the game's "level" field is a difficulty level. `block`: when not
+    /// empty, only records whose "param_1" is this block name count.
+    static RunScore Score(const Json& history, double referenceMs, bool countLevels,
+                          const std::string& block = std::string());
+};
+
+}  // namespace train

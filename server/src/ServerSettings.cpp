@@ -1,0 +1,124 @@
+#include "ServerSettings.h"
+
+#include <charconv>
+#include <sstream>
+
+namespace train {
+
+namespace {
+
+bool ParseInt(const std::string& text, int64_t min, int64_t max, int64_t& out) {
+    int64_t value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || value < min || value > max) return false;
+    out = value;
+    return true;
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> items;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (!item.empty()) items.push_back(item);
+    }
+    return items;
+}
+
+}  // namespace
+
+std::string ServerSettings::Usage() {
+    return "usage: train-server [options]\n"
+           "  --bind ADDR[,ADDR]     listen addresses (default ::1,127.0.0.1)\n"
+           "  --rest-port N          HTTPS port of the REST service and /files/ (default 8090; 0 = any)\n"
+           "  --ws-port N            WSS port of the push channel /train (default 8009; 0 = any)\n"
+           "  --data-dir DIR         database and generated certificates (default ./train-data)\n"
+           "  --database TARGET      SQLite file or postgresql://... (default DIR/train.db)\n"
+           "  --catalogue DIR        catalogue files (default: the shipped catalogue)\n"
+           "  --cert FILE --key FILE TLS certificate chain and key (default: a local CA made in DIR)\n"
+           "  --threads N            socket threads and request threads, each (default: cores)\n"
+           "  --body-limit BYTES     largest request body (default 1048576)\n"
+           "  --read-timeout S       seconds to read one request; idle keep-alive limit (default 30)\n"
+           "  --ws-ping S            ping an idle push connection after S seconds (default 30)\n"
+           "  --token-days N         access-token lifetime, renewed at each \"enter\" (default 365)\n"
+           "  --profile-check-days N ask to confirm birth year and education after N days (default 365)\n"
+           "  --min-app-version V    apps older than V are asked to upgrade (default: none)\n"
+           "  --password-cost C      interactive (default) or minimal (tests only)\n"
+           "  --quiet                no request log\n";
+}
+
+std::string ServerSettings::DatabaseTarget() const {
+    return database.empty() ? dataDir + "/train.db" : database;
+}
+
+Result<ServerSettings> ServerSettings::Parse(const std::vector<std::string>& args) {
+    using R = Result<ServerSettings>;
+    ServerSettings settings;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "--help" || option == "-h") return R::Failure(Usage());
+        if (option == "--quiet") {
+            settings.quiet = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) return R::Failure("option " + option + " needs a value\n" + Usage());
+        const std::string& value = args[++i];
+        int64_t number = 0;
+        auto needInt = [&](int64_t min, int64_t max) {
+            return ParseInt(value, min, max, number);
+        };
+        auto bad = [&]() { return R::Failure("bad value '" + value + "' for " + option); };
+        if (option == "--bind") {
+            settings.bindAddresses = SplitList(value);
+            if (settings.bindAddresses.empty()) return bad();
+        } else if (option == "--rest-port") {
+            if (!needInt(0, 65535)) return bad();
+            settings.restPort = static_cast<int>(number);
+        } else if (option == "--ws-port") {
+            if (!needInt(0, 65535)) return bad();
+            settings.wsPort = static_cast<int>(number);
+        } else if (option == "--data-dir") {
+            settings.dataDir = value;
+        } else if (option == "--database") {
+            settings.database = value;
+        } else if (option == "--catalogue") {
+            settings.catalogueDir = value;
+        } else if (option == "--cert") {
+            settings.certFile = value;
+        } else if (option == "--key") {
+            settings.keyFile = value;
+        } else if (option == "--threads") {
+            if (!needInt(0, 256)) return bad();
+            settings.threads = static_cast<int>(number);
+        } else if (option == "--body-limit") {
+            if (!needInt(1024, int64_t{1} << 30)) return bad();
+            settings.bodyLimit = static_cast<size_t>(number);
+        } else if (option == "--read-timeout") {
+            if (!needInt(1, 3600)) return bad();
+            settings.readTimeoutSeconds = static_cast<int>(number);
+        } else if (option == "--ws-ping") {
+            if (!needInt(1, 3600)) return bad();
+            settings.wsPingSeconds = static_cast<int>(number);
+        } else if (option == "--token-days") {
+            if (!needInt(1, 36500)) return bad();
+            settings.tokenDays = static_cast<int>(number);
+        } else if (option == "--profile-check-days") {
+            if (!needInt(0, 36500)) return bad();
+            settings.profileCheckDays = static_cast<int>(number);
+        } else if (option == "--min-app-version") {
+            settings.minAppVersion = value;
+        } else if (option == "--password-cost") {
+            if (value == "interactive") settings.passwordCost = Credentials::Cost::Interactive;
+            else if (value == "minimal") settings.passwordCost = Credentials::Cost::Minimal;
+            else return bad();
+        } else {
+            return R::Failure("unknown option " + option + "\n" + Usage());
+        }
+    }
+    if (settings.certFile.empty() != settings.keyFile.empty()) {
+        return R::Failure("--cert and --key go together");
+    }
+    return settings;
+}
+
+}  // namespace train

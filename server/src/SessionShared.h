@@ -1,0 +1,51 @@
+#pragma once
+
+#include <utility>  // Asio's coroutine headers use std::exchange without including it
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <chrono>
+#include <cstddef>
+
+namespace train {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace ssl = boost::asio::ssl;
+using tcp = boost::asio::ip::tcp;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+struct ApiContext;
+class PushHub;
+
+/// What every connection of the server uses; owned by the server and outlives the sessions.
+struct SessionShared {
+    ApiContext& api;
+    ssl::context& tls;
+    PushHub& pushes;
+    net::thread_pool::executor_type requests;  ///< where request handling (and its blocking I/O) runs
+    std::size_t bodyLimit;
+    std::chrono::seconds readTimeout;
+    std::chrono::seconds wsPing;
+};
+
+/// Runs `work` on `pool` and resumes the awaiting coroutine on its own executor with the result.
+template <class Work>
+auto RunOnPool(net::thread_pool::executor_type pool, Work work) {
+    using Value = decltype(work());
+    return net::async_initiate<decltype(net::use_awaitable), void(Value)>(
+        [pool](auto handler, Work job) {
+            net::post(pool, [handler = std::move(handler), job = std::move(job)]() mutable {
+                Value value = job();
+                auto home = net::get_associated_executor(handler);
+                net::dispatch(home, [handler = std::move(handler), value = std::move(value)]() mutable {
+                    handler(std::move(value));
+                });
+            });
+        },
+        net::use_awaitable, std::move(work));
+}
+
+}  // namespace train

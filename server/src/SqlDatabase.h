@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Result.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace train {
+
+/// One bound parameter or result cell. Parameters are always bound, never spliced into SQL.
+using SqlValue = std::variant<std::nullptr_t, int64_t, double, std::string>;
+
+/// One result row. Readers convert between the cell kinds (PostgreSQL cells arrive as text),
+/// and a NULL or unparsable cell reads as the neutral value.
+struct SqlRow {
+    std::vector<SqlValue> cells;
+
+    bool IsNull(size_t column) const;
+    int64_t Int(size_t column) const;
+    double Double(size_t column) const;
+    std::string Text(size_t column) const;
+};
+
+struct SqlRows {
+    std::vector<SqlRow> rows;
+    int64_t changes = 0;  ///< rows inserted, updated or deleted by the statement
+};
+
+/// A connection held for a run of statements; give it back by destroying it. Statements use
+/// `?` placeholders in both dialects. Not thread-safe: one thread uses a session at a time.
+class SqlSession {
+public:
+    virtual ~SqlSession() = default;
+    virtual Result<SqlRows> Run(std::string_view sql, std::initializer_list<SqlValue> params) = 0;
+    virtual Result<SqlRows> Run(std::string_view sql, const std::vector<SqlValue>& params) = 0;
+    /// Starts a transaction; a write session takes the write lock now (SQLite: BEGIN IMMEDIATE).
+    virtual Status Begin() = 0;
+    virtual Status Commit() = 0;
+    virtual void Rollback() = 0;
+};
+
+/// A database reached through pooled sessions: SQLite (one writer, pooled readers, WAL) or
+/// PostgreSQL. Thread-safe.
+class SqlDatabase {
+public:
+    enum class Dialect { Sqlite, Postgres };
+    enum class Access { Read, Write };
+
+    virtual ~SqlDatabase() = default;
+    virtual Dialect GetDialect() const = 0;
+    /// Waits for a free connection of the kind asked for.
+    virtual Result<std::unique_ptr<SqlSession>> Acquire(Access access) = 0;
+
+    /// Opens "postgresql://..." / "postgres://..." with libpq, anything else as an SQLite file
+    /// path (created when missing).
+    static Result<std::unique_ptr<SqlDatabase>> Open(const std::string& target, int poolSize);
+};
+
+/// Rolls a begun transaction back unless it was committed.
+class SqlTransaction {
+public:
+    explicit SqlTransaction(SqlSession& session) : session_(session) {}
+    ~SqlTransaction() { if (open_) session_.Rollback(); }
+    SqlTransaction(const SqlTransaction&) = delete;
+    SqlTransaction& operator=(const SqlTransaction&) = delete;
+
+    Status Begin() { Status s = session_.Begin(); open_ = s.IsOk(); return s; }
+    Status Commit() { open_ = false; return session_.Commit(); }
+
+private:
+    SqlSession& session_;
+    bool open_ = false;
+};
+
+}  // namespace train

@@ -1,0 +1,216 @@
+#include "SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include "ServerLog.h"
+
+#include <unordered_map>
+
+namespace train {
+
+namespace {
+
+/// Statement failures are unexpected (conflicts are handled in SQL), so each is logged here.
+Result<SqlRows> FailedStatement(std::string error) {
+    while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
+    ServerLog::Error(error);
+    return Result<SqlRows>::Failure(std::move(error));
+}
+
+}  // namespace
+
+/// One sqlite3 handle with its statement cache.
+class SqliteConnection {
+public:
+    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    ~SqliteConnection() {
+        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+        sqlite3_close_v2(db_);
+    }
+
+    Result<SqlRows> Run(std::string_view sql, const SqlValue* params, size_t count) {
+        sqlite3_stmt* stmt = Prepare(sql);
+        if (!stmt) return FailedStatement(std::string("SQLite prepare: ") + sqlite3_errmsg(db_));
+        for (size_t i = 0; i < count; ++i) {
+            int index = static_cast<int>(i + 1);
+            const SqlValue& value = params[i];
+            int rc = SQLITE_OK;
+            if (auto* n = std::get_if<int64_t>(&value)) rc = sqlite3_bind_int64(stmt, index, *n);
+            else if (auto* d = std::get_if<double>(&value)) rc = sqlite3_bind_double(stmt, index, *d);
+            else if (auto* s = std::get_if<std::string>(&value))
+                rc = sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+            else rc = sqlite3_bind_null(stmt, index);
+            if (rc != SQLITE_OK) {
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+                return FailedStatement(std::string("SQLite bind: ") + sqlite3_errmsg(db_));
+            }
+        }
+        SqlRows result;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            SqlRow row;
+            int columns = sqlite3_column_count(stmt);
+            row.cells.reserve(columns);
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER: row.cells.emplace_back(static_cast<int64_t>(sqlite3_column_int64(stmt, c))); break;
+                case SQLITE_FLOAT: row.cells.emplace_back(sqlite3_column_double(stmt, c)); break;
+                case SQLITE_NULL: row.cells.emplace_back(nullptr); break;
+                default: {
+                    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                    int bytes = sqlite3_column_bytes(stmt, c);
+                    row.cells.emplace_back(std::string(text ? text : "", text ? bytes : 0));
+                }
+                }
+            }
+            result.rows.push_back(std::move(row));
+        }
+        std::string error = rc == SQLITE_DONE ? std::string() : std::string("SQLite step: ") + sqlite3_errmsg(db_);
+        result.changes = sqlite3_changes64(db_);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (!error.empty()) return FailedStatement(error);
+        return result;
+    }
+
+    Status Exec(const char* sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            std::string error = std::string("SQLite: ") + (message ? message : sqlite3_errmsg(db_));
+            sqlite3_free(message);
+            return Status::Failure(error);
+        }
+        return {};
+    }
+
+private:
+    sqlite3_stmt* Prepare(std::string_view sql) {
+        std::string key(sql);
+        auto it = statements_.find(key);
+        if (it != statements_.end()) return it->second;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                               &stmt, nullptr) != SQLITE_OK) {
+            return nullptr;
+        }
+        statements_.emplace(std::move(key), stmt);
+        return stmt;
+    }
+
+    sqlite3* db_;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+namespace {
+
+class SqliteSession final : public SqlSession {
+public:
+    SqliteSession(SqliteDatabase& owner, SqliteConnection* connection, bool writer,
+                  std::unique_lock<std::mutex> writerLock)
+        : owner_(owner), connection_(connection), writer_(writer), writerLock_(std::move(writerLock)) {}
+    ~SqliteSession() override {
+        if (inTransaction_) Rollback();
+        owner_.Release(connection_, writer_);
+    }
+
+    Result<SqlRows> Run(std::string_view sql, std::initializer_list<SqlValue> params) override {
+        return connection_->Run(sql, params.begin(), params.size());
+    }
+    Result<SqlRows> Run(std::string_view sql, const std::vector<SqlValue>& params) override {
+        return connection_->Run(sql, params.data(), params.size());
+    }
+    Status Begin() override {
+        Status s = connection_->Exec(writer_ ? "BEGIN IMMEDIATE" : "BEGIN");
+        inTransaction_ = s.IsOk();
+        return s;
+    }
+    Status Commit() override {
+        Status s = connection_->Exec("COMMIT");
+        if (!s) connection_->Exec("ROLLBACK");
+        inTransaction_ = false;
+        return s;
+    }
+    void Rollback() override {
+        connection_->Exec("ROLLBACK");
+        inTransaction_ = false;
+    }
+
+private:
+    SqliteDatabase& owner_;
+    SqliteConnection* connection_;
+    bool writer_;
+    std::unique_lock<std::mutex> writerLock_;
+    bool inTransaction_ = false;
+};
+
+}  // namespace
+
+SqliteDatabase::~SqliteDatabase() = default;
+
+Result<SqliteConnection*> SqliteDatabase::NewConnection() {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string error = std::string("cannot open SQLite database '") + path_ + "': " +
+                            (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return Result<SqliteConnection*>::Failure(error);
+    }
+    auto* connection = new SqliteConnection(db);
+    // Another process (or a checkpoint) may hold the lock for a moment; wait instead of failing.
+    sqlite3_busy_timeout(db, 5000);
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                               "PRAGMA foreign_keys=ON", "PRAGMA temp_store=MEMORY"}) {
+        Status s = connection->Exec(pragma);
+        if (!s) {
+            delete connection;
+            return Result<SqliteConnection*>::Failure(s.Error());
+        }
+    }
+    return connection;
+}
+
+Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const std::string& path, int readers) {
+    using Opened = Result<std::unique_ptr<SqliteDatabase>>;
+    std::unique_ptr<SqliteDatabase> db(new SqliteDatabase());
+    db->path_ = path;
+    db->maxReaders_ = readers < 1 ? 1 : readers;
+    auto writer = db->NewConnection();
+    if (!writer) return Opened::Failure(writer.Error());
+    db->writer_.reset(*writer);
+    return Opened(std::move(db));
+}
+
+Result<std::unique_ptr<SqlSession>> SqliteDatabase::Acquire(Access access) {
+    using Acquired = Result<std::unique_ptr<SqlSession>>;
+    if (access == Access::Write) {
+        std::unique_lock<std::mutex> lock(writerMutex_);
+        return Acquired(std::make_unique<SqliteSession>(*this, writer_.get(), true, std::move(lock)));
+    }
+    std::unique_lock<std::mutex> lock(readersMutex_);
+    while (freeReaders_.empty() && static_cast<int>(readers_.size()) >= maxReaders_) readerFreed_.wait(lock);
+    SqliteConnection* connection = nullptr;
+    if (!freeReaders_.empty()) {
+        connection = freeReaders_.back();
+        freeReaders_.pop_back();
+    } else {
+        auto created = NewConnection();
+        if (!created) return Acquired::Failure(created.Error());
+        readers_.emplace_back(*created);
+        connection = *created;
+    }
+    return Acquired(std::make_unique<SqliteSession>(*this, connection, false, std::unique_lock<std::mutex>()));
+}
+
+void SqliteDatabase::Release(SqliteConnection* connection, bool writer) {
+    if (writer) return;  // the session's lock frees the writer
+    {
+        std::lock_guard<std::mutex> lock(readersMutex_);
+        freeReaders_.push_back(connection);
+    }
+    readerFreed_.notify_one();
+}
+
+}  // namespace train

@@ -1,0 +1,223 @@
+#include "TrainServer.h"
+
+#include "ApiContext.h"
+#include "Catalogue.h"
+#include "Credentials.h"
+#include "HttpSession.h"
+#include "NormTable.h"
+#include "PushHub.h"
+#include "ServerLog.h"
+#include "SessionShared.h"
+#include "TrainStore.h"
+#include "WsSession.h"
+
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#ifndef TRAIN_SERVER_CATALOGUE
+#define TRAIN_SERVER_CATALOGUE "catalogue"
+#endif
+
+namespace train {
+
+struct TrainServer::State {
+    explicit State(ServerSettings s) : settings(std::move(s)) {}
+
+    ServerSettings settings;
+    std::function<int64_t()> clock;
+    std::vector<std::string> warnings;
+    TlsFiles tlsFiles;
+    std::unique_ptr<TrainStore> store;
+    std::optional<Catalogue> catalogue;
+    std::optional<NormTable> norms;
+    PushHub pushes;
+    std::optional<ApiContext> api;
+    std::optional<ssl::context> tls;
+    std::optional<net::thread_pool> requestPool;
+    std::optional<SessionShared> shared;
+    std::optional<net::io_context> io;
+    std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
+    std::vector<std::thread> threads;
+    int restPort = 0;
+    int wsPort = 0;
+    bool running = false;
+
+    Status OpenListeners(int requestedPort, bool webSocket, int& boundPort);
+    void Accept(tcp::acceptor& acceptor, bool webSocket);
+};
+
+namespace {
+
+Result<std::unique_ptr<tcp::acceptor>> Listen(net::io_context& io, const std::string& address, int port) {
+    using R = Result<std::unique_ptr<tcp::acceptor>>;
+    beast::error_code ec;
+    auto ip = net::ip::make_address(address, ec);
+    if (ec) return R::Failure("bad bind address '" + address + "'");
+    tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
+    auto acceptor = std::make_unique<tcp::acceptor>(io);
+    acceptor->open(endpoint.protocol(), ec);
+    if (!ec && ip.is_v6()) acceptor->set_option(net::ip::v6_only(true), ec);
+    if (!ec) acceptor->set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor->bind(endpoint, ec);
+    if (!ec) acceptor->listen(net::socket_base::max_listen_connections, ec);
+    if (ec) return R::Failure("cannot listen on [" + address + "]:" + std::to_string(port) + ": " + ec.message());
+    return acceptor;
+}
+
+}  // namespace
+
+Status TrainServer::State::OpenListeners(int requestedPort, bool webSocket, int& boundPort) {
+    // With port 0 every address must share the port the first one got; retry when another
+    // program holds it on a later address.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::vector<std::unique_ptr<tcp::acceptor>> opened;
+        int port = requestedPort;
+        std::string lastError;
+        for (const auto& address : settings.bindAddresses) {
+            auto acceptor = Listen(*io, address, port);
+            if (!acceptor) {
+                lastError = acceptor.Error();
+                if (address == "::1" || address == "::") {
+                    ServerLog::Warning(lastError + " (no IPv6 here?); going on without it");
+                    continue;
+                }
+                opened.clear();
+                break;
+            }
+            if (port == 0) port = (*acceptor)->local_endpoint().port();
+            opened.push_back(std::move(*acceptor));
+        }
+        if (!opened.empty()) {
+            for (auto& acceptor : opened) {
+                Accept(*acceptor, webSocket);
+                acceptors.push_back(std::move(acceptor));
+            }
+            boundPort = port;
+            return {};
+        }
+        if (requestedPort != 0 || attempt == 9) return Status::Failure(lastError.empty() ? "no bind address" : lastError);
+    }
+    return Status::Failure("no free port");
+}
+
+void TrainServer::State::Accept(tcp::acceptor& acceptor, bool webSocket) {
+    net::co_spawn(
+        acceptor.get_executor(),
+        [this, &acceptor, webSocket]() -> net::awaitable<void> {
+            for (;;) {
+                beast::error_code ec;
+                tcp::socket socket = co_await acceptor.async_accept(net::make_strand(*io),
+                                                                    net::redirect_error(net::use_awaitable, ec));
+                if (ec == net::error::operation_aborted || !acceptor.is_open()) co_return;
+                if (ec) {
+                    ServerLog::Warning("accept: " + ec.message());
+                    continue;
+                }
+                socket.set_option(tcp::no_delay(true), ec);
+                TlsStream stream(beast::tcp_stream(std::move(socket)), *tls);
+                if (webSocket) {
+                    std::make_shared<WsSession>(std::move(stream), *shared)->Start();
+                } else {
+                    auto executor = stream.get_executor();
+                    net::co_spawn(executor, HttpSession::Run(std::move(stream), *shared), net::detached);
+                }
+            }
+        },
+        net::detached);
+}
+
+TrainServer::TrainServer(ServerSettings settings) : state_(std::make_unique<State>(std::move(settings))) {}
+
+TrainServer::~TrainServer() { Stop(); }
+
+void TrainServer::SetClock(std::function<int64_t()> clock) { state_->clock = std::move(clock); }
+
+Status TrainServer::Start() {
+    State& s = *state_;
+    if (s.running) return {};
+    ServerLog::SetQuiet(s.settings.quiet);
+    if (!Credentials::Initialise()) return Status::Failure("libsodium could not start");
+
+    std::error_code fsError;
+    std::filesystem::create_directories(s.settings.dataDir, fsError);
+    if (fsError) return Status::Failure("cannot create data folder " + s.settings.dataDir + ": " + fsError.message());
+
+    auto tlsFiles = s.settings.certFile.empty() ? TlsCertificates::EnsureLocal(s.settings.dataDir)
+                                                : TlsCertificates::Given(s.settings.certFile, s.settings.keyFile);
+    if (!tlsFiles) return Status::Failure("TLS: " + tlsFiles.Error());
+    s.tlsFiles = *tlsFiles;
+
+    const int cores = std::max(1u, std::thread::hardware_concurrency());
+    const int threads = s.settings.threads > 0 ? s.settings.threads : cores;
+    auto store = TrainStore::Open(s.settings.DatabaseTarget(), threads * 2);
+    if (!store) return Status::Failure("database: " + store.Error());
+    s.store = std::move(*store);
+
+    const std::string catalogueDir = s.settings.catalogueDir.empty() ? TRAIN_SERVER_CATALOGUE : s.settings.catalogueDir;
+    s.catalogue.emplace(Catalogue::Load(catalogueDir));
+    s.norms.emplace(NormTable::Load(catalogueDir + "/norms.json"));
+    s.warnings = s.catalogue->Warnings();
+    s.warnings.insert(s.warnings.end(), s.norms->Warnings().begin(), s.norms->Warnings().end());
+    for (const auto& warning : s.warnings) ServerLog::Warning("catalogue " + catalogueDir + ": " + warning);
+
+    s.api.emplace(ApiContext{s.settings, *s.store, *s.catalogue, *s.norms, Credentials(s.settings.passwordCost),
+                             &s.pushes, s.clock});
+
+    s.tls.emplace(ssl::context::tls_server);
+    s.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                       ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+    beast::error_code ec;
+    s.tls->use_certificate_chain_file(s.tlsFiles.certFile, ec);
+    if (!ec) s.tls->use_private_key_file(s.tlsFiles.keyFile, ssl::context::pem, ec);
+    if (ec) return Status::Failure("TLS certificate or key: " + ec.message());
+
+    s.requestPool.emplace(std::max(4, threads * 2));
+    s.shared.emplace(SessionShared{*s.api, *s.tls, s.pushes, s.requestPool->get_executor(), s.settings.bodyLimit,
+                                   std::chrono::seconds(s.settings.readTimeoutSeconds),
+                                   std::chrono::seconds(s.settings.wsPingSeconds)});
+    s.io.emplace(threads);
+    if (Status st = s.OpenListeners(s.settings.restPort, false, s.restPort); !st) {
+        Stop();
+        return st;
+    }
+    if (Status st = s.OpenListeners(s.settings.wsPort, true, s.wsPort); !st) {
+        Stop();
+        return st;
+    }
+    for (int i = 0; i < threads; ++i) s.threads.emplace_back([&io = *s.io]() { io.run(); });
+    s.running = true;
+    return {};
+}
+
+void TrainServer::Stop() {
+    State& s = *state_;
+    if (s.io) {
+        net::post(*s.io, [&s]() {
+            for (auto& acceptor : s.acceptors) {
+                beast::error_code ignored;
+                acceptor->close(ignored);
+            }
+        });
+        s.io->stop();
+    }
+    for (auto& thread : s.threads) thread.join();
+    s.threads.clear();
+    if (s.requestPool) {
+        s.requestPool->stop();
+        s.requestPool->join();
+    }
+    s.acceptors.clear();
+    s.io.reset();  // destroys the sessions still pending
+    s.requestPool.reset();
+    s.running = false;
+}
+
+int TrainServer::RestPort() const { return state_->restPort; }
+int TrainServer::WsPort() const { return state_->wsPort; }
+const TlsFiles& TrainServer::Tls() const { return state_->tlsFiles; }
+PushHub& TrainServer::Pushes() { return state_->pushes; }
+TrainStore& TrainServer::Store() { return *state_->store; }
+const std::vector<std::string>& TrainServer::Warnings() const { return state_->warnings; }
+
+}  // namespace train

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "Result.h"
+#include "SqlDatabase.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace train {
+
+struct UserProfile {
+    int sex = 0;
+    int birthYear = 0;
+    int education = 0;
+};
+
+struct AccountRecord {
+    int64_t userId = 0;
+    std::string account;
+    std::string passwordHash;
+};
+
+/// A valid sign-in found by its access-token digest.
+struct SignedIn {
+    int64_t userId = 0;
+    int64_t loginId = 0;
+    std::string account;
+    UserProfile profile;
+    int analyze = 0;             ///< per-user analysis switch sent by "enter" (0 = follow system)
+    int64_t infoConfirmedAt = 0; ///< unix seconds when the profile was last given or confirmed
+};
+
+/// Aggregate of the users' best scores in one game, block and age band.
+struct BandStats {
+    int64_t users = 0;
+    double total = 0;
+    double totalSquares = 0;
+};
+
+/// One scored part of a run: the whole run (block "") or one named block of it.
+struct ScoredPart {
+    std::string block;
+    double score = 0;
+};
+
+/// What storing a run changed for one scored part.
+struct PartOutcome {
+    std::string block;
+    double best = 0;        ///< the user's best in this part, this run included
+    int64_t plays = 0;      ///< runs of this part by the user, this run included
+    BandStats band;         ///< the band's aggregate after this run
+};
+
+struct RunRecord {
+    int64_t userId = 0;
+    int gameIndex = 0;
+    int mode = 0;
+    int gameTime = 0;
+    double seconds = 0;
+    std::string historyJson;
+    std::string band;             ///< the user's age band now
+    std::vector<ScoredPart> parts;
+    int64_t now = 0;
+};
+
+struct BestRecord {
+    int gameIndex = 0;
+    double best = 0;
+    int64_t plays = 0;
+};
+
+struct GameRank {
+    int gameIndex = 0;
+    int64_t rank = 0;  ///< 1 + users with a strictly higher best
+};
+
+struct Report {
+    std::optional<int64_t> userId;
+    std::string kind;  ///< "crash" or "log"
+    int64_t type = 0;
+    std::string message;
+    std::string detail; ///< stack trace or remark
+    int64_t createdAt = 0;
+};
+
+/// Every query of the server, written once with bound parameters over SQLite or PostgreSQL.
+/// Thread-safe; each call takes a pooled session. Failures come back as errors with the
+/// database's sentence, and a failed write changes nothing (one transaction per call).
+class TrainStore {
+public:
+    explicit TrainStore(std::unique_ptr<SqlDatabase> database);
+
+    /// Opens `target` (see SqlDatabase::Open) and creates the schema when missing.
+    static Result<std::unique_ptr<TrainStore>> Open(const std::string& target, int poolSize);
+    Status CreateSchema();
+
+    /// The new user's id, or nothing when the account is taken.
+    Result<std::optional<int64_t>> CreateUser(const std::string& account, const std::string& passwordHash,
+                                              const UserProfile& profile, int64_t now);
+    Result<std::optional<AccountRecord>> FindAccount(const std::string& account);
+
+    Result<int64_t> CreateLogin(int64_t userId, const std::string& accessDigest,
+                                const std::string& refreshDigest, int64_t now, int64_t expiresAt);
+    /// The sign-in whose access token has `accessDigest` and has not expired at `now`.
+    Result<std::optional<SignedIn>> FindLogin(const std::string& accessDigest, int64_t now);
+    Status ExtendLogin(int64_t loginId, int64_t expiresAt);
+    Status DeleteLogin(int64_t loginId);
+    Result<bool> LoginHasRefresh(int64_t loginId, const std::string& refreshDigest);
+    /// Logins of the user other than `keepLoginId` (0 keeps none), deleted by SetPassword.
+    Result<std::vector<int64_t>> OtherLogins(int64_t userId, int64_t keepLoginId);
+    /// New password hash; every login but `keepLoginId` is ended.
+    Status SetPassword(int64_t userId, const std::string& passwordHash, int64_t keepLoginId);
+
+    Status RecordDevice(int64_t userId, const std::string& deviceId, int os, const std::string& osVersion,
+                        const std::string& appVersion, int64_t now);
+    Result<bool> HasDevice(int64_t userId, const std::string& deviceId);
+
+    /// New birth year and education; the user's bests move to `band`.
+    Status UpdateProfile(int64_t userId, int birthYear, int education, const std::string& band, int64_t now);
+    /// Removes the user and everything stored for them.
+    Status DeleteUser(int64_t userId);
+
+    /// Stores the run and updates the best, play count and band aggregate of each part.
+    Result<std::vector<PartOutcome>> RecordRun(const RunRecord& run);
+    Result<int64_t> PlayCount(int64_t userId, int gameIndex);
+    Result<std::vector<BestRecord>> Bests(int64_t userId);
+    Result<std::vector<GameRank>> Ranks(int64_t userId);
+    Result<BandStats> GetBandStats(int gameIndex, const std::string& block, const std::string& band);
+    /// Every whole-run aggregate, keyed by (game index, band).
+    Result<std::map<std::pair<int, std::string>, BandStats>> WholeRunBandStats();
+
+    Status AddReport(const Report& report);
+    /// Newest first.
+    Result<std::vector<Report>> RecentReports(const std::string& kind, int limit);
+
+    SqlDatabase::Dialect GetDialect() const { return database_->GetDialect(); }
+
+private:
+    Result<PartOutcome> RecordPart(SqlSession& session, const RunRecord& run, const ScoredPart& part);
+    Status MoveBests(SqlSession& session, int64_t userId, const std::string& band);
+
+    std::unique_ptr<SqlDatabase> database_;
+};
+
+}  // namespace train
