@@ -379,11 +379,20 @@ void Node::SetOffsetMin(Vec2 offsetMin) {
 
 // [SECTION] destruction
 
+namespace {
+void StopRoutinesIn(Node* n) {
+    for (auto& c : n->Components()) c->StopAllRoutines();
+    for (auto& ch : n->Children()) StopRoutinesIn(ch.get());
+}
+} // namespace
+
 void Node::Destroy() {
     if (destroying_) return;
     destroying_ = true;
     NodeLifecycle::QueueDestroy(this);
     NodeLifecycle::Sync(this);
+    // Logically gone from now on: its routines must not run again this frame.
+    if (Node::FromId(id_) == this) StopRoutinesIn(this);
 }
 
 void Node::DestroyNow() {

@@ -158,7 +158,7 @@ public:
 
     // [SECTION] destruction
     /// Destroys at the end of the current frame. Until then it counts as inactive (OnDisable runs
-    /// now, no more updates, FindActive skips it), though Find still reaches it.
+    /// now, no more updates, its routines stop, FindActive skips it), though Find still reaches it.
     void Destroy();
     /// Destroys at once: destroy hooks run now and the node is removed from its parent.
     /// Invalidates every Node* into this subtree.
