@@ -155,8 +155,8 @@ const FaultCase FAULTS[] = {
      [](CatalogueCopy& c) {
          c.Edit("games.json", [](Json& g) {
              Json& level = Game(g, 22)["extra"]["level"];
-             level["zh-TW"]["一般"] = Json::array({9, 0, 1});
-             level["en"]["Basic"] = Json::array({9, 0, 1});
+             level["zh-TW"]["第一關"] = Json::array({9, 0, 1});
+             level["en"]["Round 1"] = Json::array({9, 0, 1});
          });
      },
      "no order without three equal types"},
