@@ -1,0 +1,116 @@
+#include "GfxTestSupport.h"
+
+#include "engine/core/Node.h"
+#include "engine/gfx/DrawList.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectMask.h"
+
+using namespace engine;
+using gfxtest::At;
+using gfxtest::Rgb;
+
+namespace {
+
+struct TestGroup : Component, AlphaSource {
+    ENGINE_COMPONENT(TestGroup)
+    float alpha = 1;
+    float GroupAlpha() const override { return alpha; }
+};
+
+Node* AddBox(Node* parent, std::string name, Vec2 anchorMin, Vec2 anchorMax, Color color) {
+    Node* n = parent->CreateChild(std::move(name));
+    n->Rect().anchorMin = anchorMin;
+    n->Rect().anchorMax = anchorMax;
+    n->Rect().sizeDelta = {0, 0};
+    n->AddComponent<Image>()->color = color;
+    return n;
+}
+
+struct Probe {
+    const char* what;
+    float x, y;
+    Rgb expected;
+};
+
+TEST(DrawOrder, SiblingsDrawInOrderSortedCanvasesOnTopHiddenAndDisabledSkipped) {
+    Harness h({.assetsDir = gfxtest::Fixtures()});
+    ASSERT_TRUE(h.LoadScene("Order"));
+    h.StepFrame();
+    auto frame = gfxtest::Capture(h);
+    ASSERT_TRUE(frame);
+    const Probe probes[] = {
+        {"sorted canvas over a later sibling", 0.25f, 0.75f, {0, 0, 255}},
+        {"sorted canvas over the back", 0.25f, 0.25f, {0, 0, 255}},
+        {"later sibling over earlier", 0.75f, 0.75f, {0, 255, 0}},
+        {"back where nothing covers it", 0.75f, 0.25f, {255, 0, 0}},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(At(*frame, p.x, p.y), p.expected) << p.what;
+}
+
+TEST(DrawOrder, AdditiveSceneDrawsAboveAndSortingOrderCanPutALayerBelow) {
+    Harness h({.assetsDir = gfxtest::Fixtures()});
+    ASSERT_TRUE(h.LoadScene("Order"));
+    auto op = h.Scenes().LoadAdditive("Top");
+    ASSERT_TRUE(h.StepUntil([&] { return op->IsDone(); }, 5));
+    EXPECT_EQ(At(*gfxtest::Capture(h), 0.7f, 0.2f), (Rgb{255, 255, 255}));
+
+    // A negative sorting order on the added scene's canvas puts it under the first scene.
+    h.Find("TopCanvas")->GetComponent<Canvas>()->sortingOrder = -1;
+    EXPECT_EQ(At(*gfxtest::Capture(h), 0.7f, 0.2f), (Rgb{255, 0, 0}));
+}
+
+TEST(DrawOrder, GroupAlphasMultiplyDownTheTree) {
+    Harness h({.assetsDir = gfxtest::Fixtures()});
+    ASSERT_TRUE(h.LoadScene("Empty"));
+    Node* canvas = h.Find("Canvas");
+    Node* outer = canvas->CreateChild("Outer");
+    outer->Rect().anchorMin = {0, 0};
+    outer->Rect().anchorMax = {1, 1};
+    outer->Rect().sizeDelta = {0, 0};
+    outer->AddComponent<TestGroup>()->alpha = 0.5f;
+    Node* whole = AddBox(outer, "Whole", {0, 0}, {0.5f, 1}, Color::White());
+    Node* inner = AddBox(outer, "Inner", {0.5f, 0}, {1, 1}, Color{1, 1, 1, 0.5f});
+    inner->AddComponent<TestGroup>()->alpha = 0.5f;
+    (void)whole;
+    h.StepFrame();
+    auto frame = gfxtest::Capture(h);
+    // White over black at 0.5 and at 0.5 * 0.5 * 0.5.
+    EXPECT_NEAR(At(*frame, 0.25f, 0.5f).r, 128, 2);
+    EXPECT_NEAR(At(*frame, 0.75f, 0.5f).r, 32, 2);
+
+    // The draw list reports the same products, and a disabled group stops counting.
+    inner->GetComponent<TestGroup>()->SetEnabled(false);
+    DrawList list;
+    list.Build(h.Scenes().AllRoots());
+    float innerAlpha = -1;
+    for (auto& item : list.Items())
+        if (item.graphic->GetNode() == inner) innerAlpha = item.alpha;
+    EXPECT_FLOAT_EQ(innerAlpha, 0.5f);
+}
+
+TEST(DrawOrder, RectMaskClipsDescendantsAndTheirHits) {
+    Harness h({.assetsDir = gfxtest::Fixtures()});
+    ASSERT_TRUE(h.LoadScene("Empty"));
+    Node* canvas = h.Find("Canvas");
+    Node* viewport = canvas->CreateChild("Viewport");
+    viewport->Rect().anchorMin = {0.25f, 0.25f};
+    viewport->Rect().anchorMax = {0.75f, 0.75f};
+    viewport->Rect().sizeDelta = {0, 0};
+    viewport->AddComponent<RectMask>();
+    AddBox(viewport, "Content", {-1, -1}, {2, 2}, Color{0, 1, 0, 1});
+    h.StepFrame();
+    auto frame = gfxtest::Capture(h);
+    EXPECT_EQ(At(*frame, 0.5f, 0.5f), (Rgb{0, 255, 0}));
+    EXPECT_EQ(At(*frame, 0.1f, 0.5f), (Rgb{0, 0, 0}));
+    EXPECT_EQ(At(*frame, 0.5f, 0.9f), (Rgb{0, 0, 0}));
+
+    DrawList list;
+    list.Build(h.Scenes().AllRoots());
+    const DrawItem& content = list.Items().back();
+    EXPECT_TRUE(list.InsideClip(content, {540, 960}));
+    EXPECT_FALSE(list.InsideClip(content, {100, 960}));
+}
+
+} // namespace
