@@ -111,7 +111,6 @@ private:
 
     std::uint64_t NewToken() { return ++lastToken_; }
     static bool AnimationAlive(engine::NodeRef node, const engine::Animation* animation);
-    static void PlayClip(engine::Animation* animation, const std::string& clipName);
 
     /// Removes the registration when it still carries `token`; returns whether it did.
     bool RemoveAnimation(const engine::Animation* animation, std::uint64_t token);

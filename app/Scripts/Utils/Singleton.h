@@ -91,8 +91,7 @@ template <class T> T* Singleton<T>::Create(engine::Engine& engine) {
     auto node = std::make_unique<engine::Node>(name);
     // Published before the node enters the tree, so a T whose hooks ask for Instance() gets itself.
     _instance = node->template AddComponent<T>();
-    engine::Node* placed = engine.PersistentRoot()->AddChild(std::move(node));
-    engine.Scenes().DontDestroyOnLoad(placed);
+    engine.Scenes().DontDestroyOnLoad(std::move(node));
     LogCreated(T::TYPE_NAME, name);
     return _instance;
 }
