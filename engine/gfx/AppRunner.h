@@ -26,7 +26,7 @@ struct RunOptions {
     std::string defaultScene = "Main";
     /// Called after the engine exists and before the first scene loads (register managers,
     /// read settings). An exception escaping it is logged and the run goes on.
-    std::function<void(Engine&)> setup;
+    std::function<void(Engine&)> setup = nullptr;
     int targetFrameRate = 60;
     std::string windowTitle = "Cognitive Training";
 };

@@ -107,6 +107,13 @@ Color Texture::GetPixel(int x, int y) const {
     return Color::Bytes(r, g, b, a);
 }
 
+void Texture::SetPixel(int x, int y, Color color) {
+    if (x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return;
+    auto* row = static_cast<Uint8*>(surface_->pixels) + y * surface_->pitch;
+    reinterpret_cast<Uint32*>(row)[x] = ToPixel(surface_->format, color);
+    MarkChanged();
+}
+
 void Texture::Fill(Color color) {
     SDL_FillRect(surface_, nullptr, ToPixel(surface_->format, color));
     MarkChanged();

@@ -36,6 +36,8 @@ public:
     Vec2 Size() const { return {float(Width()), float(Height())}; }
     /// Pixel at (x, y), y down from the top row; transparent black outside.
     Color GetPixel(int x, int y) const;
+    /// Sets one pixel (y down from the top row); ignored outside.
+    void SetPixel(int x, int y, Color color);
     /// Fills the whole texture.
     void Fill(Color color);
     /// The pixel store (ARGB8888). After writing to it directly, call MarkChanged.
