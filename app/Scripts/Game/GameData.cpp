@@ -31,7 +31,8 @@ void ReadRule(const engine::JsonValue& entry, const char* key, int& rule, int& c
     } else if (it->is_string()) {
         if (!GameData::ParseRule(it->get_ref<const std::string&>(), rule, count))
             engine::Log::Warning(std::string("[GameData] \"") + key + "\" of game " +
-                                 std::to_string(engine::JsonInt(entry, "index", -1)) + " does not parse: " + it->dump());
+                                 std::to_string(engine::JsonInt(entry, "index", -1)) +
+                                 " does not parse: " + it->dump());
     }
 }
 

@@ -26,7 +26,9 @@ engine::Vec3 Toward(engine::Vec3 from, engine::Vec3 to, float fraction) {
 }
 
 /// Progress of one frame over `seconds`; a duration of zero or less completes at once.
-float FrameProgress(float seconds) { return seconds > 0.f ? engine::Time::deltaTime() / seconds : 1.f; }
+float FrameProgress(float seconds) {
+    return seconds > 0.f ? engine::Time::deltaTime() / seconds : 1.f;
+}
 
 } // namespace
 
@@ -109,15 +111,17 @@ engine::Routine ActionManager::PlayAnimationRoutine(engine::NodeRef node, engine
                                                     Action callback, float callbackDelaySecond,
                                                     std::uint64_t token) {
     co_await engine::NextFrame{};
-    while (AnimationAlive(node, animation) && animation->IsPlaying()) co_await engine::NextFrame{};
+    while (AnimationAlive(node, animation) && animation->IsPlaying())
+        co_await engine::NextFrame{};
     if (callbackDelaySecond > 0) co_await engine::WaitSeconds{callbackDelaySecond};
     const bool alive = AnimationAlive(node, animation);
     RemoveAnimation(animation, token);
     if (alive && callback) callback();
 }
 
-void ActionManager::DelayPlayAnimation(float delaySecond, engine::Animation* animation, const std::string& clipName,
-                                       Action callback, float callbackDelaySecond) {
+void ActionManager::DelayPlayAnimation(float delaySecond, engine::Animation* animation,
+                                       const std::string& clipName, Action callback,
+                                       float callbackDelaySecond) {
     if (!animation) return;
     if (delaySecond <= 0) {
         PlayAnimation(animation, clipName, std::move(callback), callbackDelaySecond);
@@ -165,7 +169,8 @@ void ActionManager::StopAllAnimation() {
         std::lock_guard lock(animationLock_);
         stopped.swap(animationDict);
     }
-    for (auto& [animation, registration] : stopped) StopRoutine(registration.routine.handle);
+    for (auto& [animation, registration] : stopped)
+        StopRoutine(registration.routine.handle);
 }
 
 // [SECTION] node tweens
@@ -220,8 +225,8 @@ engine::RoutineHandle ActionManager::MoveOverSeconds(engine::Node* obj, engine::
     if (!obj) return {};
     StopTween(obj->Id());
     const std::uint64_t token = NewToken();
-    const engine::RoutineHandle handle =
-        StartRoutine(MoveOverSecondsRoutine(engine::NodeRef(obj), target, seconds, std::move(callback), token));
+    const engine::RoutineHandle handle = StartRoutine(
+        MoveOverSecondsRoutine(engine::NodeRef(obj), target, seconds, std::move(callback), token));
     RegisterTween(obj->Id(), {handle, token});
     return handle;
 }
@@ -251,14 +256,14 @@ engine::RoutineHandle ActionManager::ScaleOverSeconds(engine::Node* obj, engine:
     if (!obj) return {};
     StopTween(obj->Id());
     const std::uint64_t token = NewToken();
-    const engine::RoutineHandle handle =
-        StartRoutine(ScaleOverSecondsRoutine(engine::NodeRef(obj), target, seconds, std::move(callback), token));
+    const engine::RoutineHandle handle = StartRoutine(
+        ScaleOverSecondsRoutine(engine::NodeRef(obj), target, seconds, std::move(callback), token));
     RegisterTween(obj->Id(), {handle, token});
     return handle;
 }
 
-engine::Routine ActionManager::ScaleOverSecondsRoutine(engine::NodeRef obj, engine::Vec3 target, float seconds,
-                                                       Action callback, std::uint64_t token) {
+engine::Routine ActionManager::ScaleOverSecondsRoutine(engine::NodeRef obj, engine::Vec3 target,
+                                                       float seconds, Action callback, std::uint64_t token) {
     float elapsed = 0;
     while (elapsed < seconds) {
         engine::Node* node = obj.Get();
@@ -296,7 +301,8 @@ void ActionManager::StopAllTween() {
         std::lock_guard lock(tweenLock_);
         stopped.swap(tweenDict);
     }
-    for (auto& [id, registration] : stopped) StopRoutine(registration.handle);
+    for (auto& [id, registration] : stopped)
+        StopRoutine(registration.handle);
 }
 
 // [SECTION] value tweens
@@ -320,11 +326,13 @@ engine::Routine ActionManager::LerpRoutine(float start, float end, float seconds
     }
 }
 
-engine::RoutineHandle ActionManager::MoveTowards(float start, float end, float speed, ValueCallback callback) {
+engine::RoutineHandle ActionManager::MoveTowards(float start, float end, float speed,
+                                                 ValueCallback callback) {
     return StartRoutine(MoveTowardsRoutine(start, end, speed, std::move(callback)));
 }
 
-engine::Routine ActionManager::MoveTowardsRoutine(float start, float end, float speed, ValueCallback callback) {
+engine::Routine ActionManager::MoveTowardsRoutine(float start, float end, float speed,
+                                                  ValueCallback callback) {
     float v = start;
     for (;;) {
         if (v == end) {
@@ -342,8 +350,8 @@ engine::RoutineHandle ActionManager::VectorMoveTowards(engine::Vec3 current, eng
     return StartRoutine(VectorMoveTowardsRoutine(current, target, speed, std::move(callback)));
 }
 
-engine::Routine ActionManager::VectorMoveTowardsRoutine(engine::Vec3 current, engine::Vec3 target, float speed,
-                                                        VectorCallback callback) {
+engine::Routine ActionManager::VectorMoveTowardsRoutine(engine::Vec3 current, engine::Vec3 target,
+                                                        float speed, VectorCallback callback) {
     engine::Vec3 c = current;
     for (;;) {
         if ((target - c).SqrLength() < VECTOR_ARRIVED_SQR_DISTANCE) {
@@ -392,8 +400,8 @@ engine::Routine ActionManager::DelayProcessRoutine(float delaySecond, Action cal
     }
 }
 
-engine::RoutineHandle ActionManager::StartRepeatProcess(float repeatSecond, float maxSecond, ValueCallback callback,
-                                                        std::string key) {
+engine::RoutineHandle ActionManager::StartRepeatProcess(float repeatSecond, float maxSecond,
+                                                        ValueCallback callback, std::string key) {
     if (key.empty())
         key = engine::Uuid::NewText();
     else
@@ -406,7 +414,8 @@ engine::RoutineHandle ActionManager::StartRepeatProcess(float repeatSecond, floa
     return handle;
 }
 
-engine::Routine ActionManager::RepeatProcessRoutine(float repeatSecond, float maxSecond, ValueCallback callback) {
+engine::Routine ActionManager::RepeatProcessRoutine(float repeatSecond, float maxSecond,
+                                                    ValueCallback callback) {
     float s = 0;
     for (;;) {
         if (maxSecond >= 0 && s >= maxSecond) {
@@ -437,7 +446,8 @@ void ActionManager::StopAllProcess() {
         std::lock_guard lock(processLock_);
         stopped.swap(processDict);
     }
-    for (auto& [key, registration] : stopped) StopRoutine(registration.handle);
+    for (auto& [key, registration] : stopped)
+        StopRoutine(registration.handle);
 }
 
 bool ActionManager::HasProcess(const std::string& key) const {

@@ -66,7 +66,8 @@ public:
     // [SECTION] node tweens (world position or local scale; one per node, keyed by its id)
     /// Moves at `speed` canvas units per second. A node already within 0.001 of `target` is set there
     /// inside this call and its callback does not run.
-    engine::RoutineHandle MoveOverSpeed(engine::Node* obj, engine::Vec3 target, float speed, Action callback = {});
+    engine::RoutineHandle MoveOverSpeed(engine::Node* obj, engine::Vec3 target, float speed,
+                                        Action callback = {});
     /// Eases out to `target`, arriving exactly after `seconds`.
     engine::RoutineHandle MoveOverSeconds(engine::Node* obj, engine::Vec3 target, float seconds,
                                           Action callback = {});
@@ -120,20 +121,22 @@ private:
 
     engine::Routine PlayAnimationRoutine(engine::NodeRef node, engine::Animation* animation, Action callback,
                                          float callbackDelaySecond, std::uint64_t token);
-    engine::Routine DelayPlayAnimationRoutine(float delaySecond, engine::NodeRef node, engine::Animation* animation,
-                                              std::string clipName, Action callback, float callbackDelaySecond,
+    engine::Routine DelayPlayAnimationRoutine(float delaySecond, engine::NodeRef node,
+                                              engine::Animation* animation, std::string clipName,
+                                              Action callback, float callbackDelaySecond,
                                               std::uint64_t token);
-    engine::Routine MoveOverSpeedRoutine(engine::NodeRef obj, engine::Vec3 target, float speed, Action callback,
-                                         std::uint64_t token);
-    engine::Routine MoveOverSecondsRoutine(engine::NodeRef obj, engine::Vec3 target, float seconds, Action callback,
-                                           std::uint64_t token);
-    engine::Routine ScaleOverSecondsRoutine(engine::NodeRef obj, engine::Vec3 target, float seconds, Action callback,
-                                            std::uint64_t token);
+    engine::Routine MoveOverSpeedRoutine(engine::NodeRef obj, engine::Vec3 target, float speed,
+                                         Action callback, std::uint64_t token);
+    engine::Routine MoveOverSecondsRoutine(engine::NodeRef obj, engine::Vec3 target, float seconds,
+                                           Action callback, std::uint64_t token);
+    engine::Routine ScaleOverSecondsRoutine(engine::NodeRef obj, engine::Vec3 target, float seconds,
+                                            Action callback, std::uint64_t token);
     engine::Routine LerpRoutine(float start, float end, float seconds, ValueCallback callback);
     engine::Routine MoveTowardsRoutine(float start, float end, float speed, ValueCallback callback);
     engine::Routine VectorMoveTowardsRoutine(engine::Vec3 current, engine::Vec3 target, float speed,
                                              VectorCallback callback);
-    engine::Routine DelayProcessRoutine(float delaySecond, Action callback, std::string key, std::uint64_t token);
+    engine::Routine DelayProcessRoutine(float delaySecond, Action callback, std::string key,
+                                        std::uint64_t token);
     engine::Routine RepeatProcessRoutine(float repeatSecond, float maxSecond, ValueCallback callback);
 
     std::vector<Action> backHandlerS;

@@ -30,13 +30,16 @@ std::string_view NumberText::Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-std::optional<int> NumberText::ParseInt(std::string_view text) { return ParseWhole<int>(text); }
+std::optional<int> NumberText::ParseInt(std::string_view text) {
+    return ParseWhole<int>(text);
+}
 
 std::optional<float> NumberText::ParseFloat(std::string_view text) {
     const std::string_view trimmed = Trim(text);
     // from_chars also reads "inf", "nan" and hexadecimal-looking forms; only plain decimals count.
     for (char c : trimmed)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return std::nullopt;
     auto value = ParseWhole<float>(trimmed);
     if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;

@@ -22,7 +22,8 @@ void SingletonBase::ResetAllForTests() {
         std::lock_guard lock(ResetLock());
         resets = Resets();
     }
-    for (auto& reset : resets) reset();
+    for (auto& reset : resets)
+        reset();
 }
 
 void SingletonBase::RegisterReset(std::function<void()> reset) {
@@ -31,8 +32,9 @@ void SingletonBase::RegisterReset(std::function<void()> reset) {
 }
 
 void SingletonBase::LogCreated(std::string_view typeName, std::string_view nodeName) {
-    engine::Log::Info("[Singleton] An instance of " + std::string(typeName) + " is needed in the scene, so '" +
-                      std::string(nodeName) + "' was created with DontDestroyOnLoad.");
+    engine::Log::Info("[Singleton] An instance of " + std::string(typeName) +
+                      " is needed in the scene, so '" + std::string(nodeName) +
+                      "' was created with DontDestroyOnLoad.");
 }
 
 void SingletonBase::LogQuitting(std::string_view typeName) {
@@ -41,8 +43,9 @@ void SingletonBase::LogQuitting(std::string_view typeName) {
 }
 
 void SingletonBase::LogDuplicate() {
-    engine::Log::Error("[Singleton] Something went really wrong  - there should never be more than 1 singleton! "
-                       "Reopenning the scene might fix it.");
+    engine::Log::Error(
+        "[Singleton] Something went really wrong  - there should never be more than 1 singleton! "
+        "Reopenning the scene might fix it.");
 }
 
 void SingletonBase::LogReused(std::string_view nodeName) {

@@ -28,7 +28,8 @@ protected:
     /// The box with a 0.5 s clip "slide" moving it from x 0 to x 50.
     engine::Animation* SlidingBox() {
         auto clip = engine::AnimationClip::Parse(
-            *engine::ParseJson(R"({"length": 0.5, "curves": [{"channel": "position.x", "keys": [[0, 0], [0.5, 50]]}]})"),
+            *engine::ParseJson(
+                R"({"length": 0.5, "curves": [{"channel": "position.x", "keys": [[0, 0], [0.5, 50]]}]})"),
             "slide");
         auto* anim = box->AddComponent<engine::Animation>();
         anim->AddClip(std::make_shared<const engine::AnimationClip>(*clip), "slide");
@@ -82,8 +83,10 @@ TEST_F(ActionManagerTest, TweensEndExactlyOnTargetAndCallBackOnce) {
         Vec3 target;
         double endsBy; ///< seconds
     } cases[] = {
-        {MoveSeconds, 1, {40, -20, 0}, 1.25}, {MoveSeconds, 0, {40, -20, 0}, 0.25},
-        {MoveSpeed, 20, {10, 0, 0}, 0.75},    {Scale, 1, {2, 2, 1}, 1.25},
+        {MoveSeconds, 1, {40, -20, 0}, 1.25},
+        {MoveSeconds, 0, {40, -20, 0}, 0.25},
+        {MoveSpeed, 20, {10, 0, 0}, 0.75},
+        {Scale, 1, {2, 2, 1}, 1.25},
         {Scale, 0, {3, 3, 1}, 0},
     };
     for (const auto& c : cases) {
@@ -144,7 +147,8 @@ TEST_F(ActionManagerTest, PlayingAnAnimationAgainDropsTheFirstCallback) {
     std::vector<std::string> done;
     am->PlayAnimation(anim, "slide", [&] { done.push_back("first"); });
     harness.StepFrame();
-    am->PlayAnimation(anim, "", [&] { done.push_back("second"); }, 0.5f);
+    am->PlayAnimation(
+        anim, "", [&] { done.push_back("second"); }, 0.5f);
 
     harness.StepSeconds(0.75);
     EXPECT_TRUE(done.empty()); // clip over, callback delay still running
@@ -173,9 +177,11 @@ TEST_F(ActionManagerTest, StoppingAnAnimationCancelsItsCallbackAndCanResetIt) {
 
 TEST_F(ActionManagerTest, ADelayProcessUnderAUsedKeyReplacesTheOldOne) {
     std::vector<std::string> ran;
-    am->StartDelayProcess(1, [&] { ran.push_back("old"); }, "hint");
+    am->StartDelayProcess(
+        1, [&] { ran.push_back("old"); }, "hint");
     harness.StepFrame();
-    am->StartDelayProcess(1, [&] { ran.push_back("new"); }, "hint");
+    am->StartDelayProcess(
+        1, [&] { ran.push_back("new"); }, "hint");
     EXPECT_TRUE(am->HasProcess("hint"));
 
     harness.StepSeconds(0.75);
@@ -188,7 +194,8 @@ TEST_F(ActionManagerTest, ADelayProcessUnderAUsedKeyReplacesTheOldOne) {
 TEST_F(ActionManagerTest, RepeatPeriodOneLimitThreeTicksFourTimesOnTheSecond) {
     std::vector<std::tuple<std::uint64_t, float, bool>> ticks;
     const std::uint64_t start = Frame();
-    am->StartRepeatProcess(1, 3, [&](float s, bool end) { ticks.emplace_back(Frame() - start, s, end); }, "clock");
+    am->StartRepeatProcess(
+        1, 3, [&](float s, bool end) { ticks.emplace_back(Frame() - start, s, end); }, "clock");
     harness.StepSeconds(5);
 
     using Tick = std::tuple<std::uint64_t, float, bool>;
@@ -200,13 +207,17 @@ TEST_F(ActionManagerTest, RepeatPeriodOneLimitThreeTicksFourTimesOnTheSecond) {
 
 TEST_F(ActionManagerTest, StoppedProcessesNeverCallBack) {
     std::vector<float> ticks;
-    am->StartRepeatProcess(0.5f, -1, [&](float s, bool) {
-        ticks.push_back(s);
-        if (s >= 1.f) am->StopProcess("self");
-    }, "self");
+    am->StartRepeatProcess(
+        0.5f, -1,
+        [&](float s, bool) {
+            ticks.push_back(s);
+            if (s >= 1.f) am->StopProcess("self");
+        },
+        "self");
     bool delayed = false;
     am->StartDelayProcess(1, [&] { delayed = true; });
-    am->StartDelayProcess(1, [&] { delayed = true; }, "named");
+    am->StartDelayProcess(
+        1, [&] { delayed = true; }, "named");
     am->StopAllProcess();
     harness.StepSeconds(2);
 
@@ -214,17 +225,21 @@ TEST_F(ActionManagerTest, StoppedProcessesNeverCallBack) {
     EXPECT_FALSE(delayed);
     EXPECT_FALSE(am->HasProcess("named"));
 
-    am->StartRepeatProcess(0.5f, -1, [&](float s, bool) {
-        ticks.push_back(s);
-        if (s >= 1.f) am->StopProcess("self");
-    }, "self");
+    am->StartRepeatProcess(
+        0.5f, -1,
+        [&](float s, bool) {
+            ticks.push_back(s);
+            if (s >= 1.f) am->StopProcess("self");
+        },
+        "self");
     harness.StepSeconds(2);
     EXPECT_EQ(ticks, (std::vector<float>{0.5f, 0.5f, 1.f}));
     EXPECT_FALSE(am->HasProcess("self"));
 }
 
 TEST_F(ActionManagerTest, AFailingDelayCallbackIsContained) {
-    am->StartDelayProcess(0.25f, [] { throw std::runtime_error("boom"); }, "fails");
+    am->StartDelayProcess(
+        0.25f, [] { throw std::runtime_error("boom"); }, "fails");
     bool after = false;
     am->StartDelayProcess(0.5f, [&] { after = true; });
     harness.StepSeconds(1);

@@ -11,9 +11,8 @@ TEST_F(SpineTest, RuleTextsGiveTheWindowAndTheCount) {
         JsonValue level;
         int levelRule, level_;
     } cases[] = {
-        {"5", 0, 5},          {" 10 , 7 ", 10, 7}, {"3,2", 3, 2}, {4, 0, 4},
-        {"x", 0, 0},          {"3,", 0, 0},        {",3", 0, 0},  {"1.5", 0, 0},
-        {nullptr, 0, 0},
+        {"5", 0, 5},  {" 10 , 7 ", 10, 7}, {"3,2", 3, 2}, {4, 0, 4},       {"x", 0, 0},
+        {"3,", 0, 0}, {",3", 0, 0},        {"1.5", 0, 0}, {nullptr, 0, 0},
     };
     for (const auto& c : cases) {
         JsonValue entry = {{"index", 2}};

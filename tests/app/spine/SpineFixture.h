@@ -11,7 +11,9 @@
 
 class SpineTest : public ::testing::Test {
 protected:
-    static std::filesystem::path FixturesDir() { return std::filesystem::path(__FILE__).parent_path() / "fixtures"; }
+    static std::filesystem::path FixturesDir() {
+        return std::filesystem::path(__FILE__).parent_path() / "fixtures";
+    }
 
     void SetUp() override {
         SingletonBase::ResetAllForTests();

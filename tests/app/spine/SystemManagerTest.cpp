@@ -14,10 +14,22 @@ TEST_F(SpineTest, TypedGettersFallBackToTheDefaultWhenAbsentOrNotANumber) {
         int asInt;
         float asFloat;
     } cases[] = {
-        {"12", 12, 12.f},     {" 7 ", 7, 7.f},     {"+3", 3, 3.f},        {"-4", -4, -4.f},
-        {"1.5", -99, 1.5f},   {"-0.25", -99, -0.25f}, {"2e3", -99, 2000.f}, {".5", -99, .5f},
-        {"1,5", -99, -99.f},  {"abc", -99, -99.f}, {"", -99, -99.f},      {"12a", -99, -99.f},
-        {"nan", -99, -99.f},  {"inf", -99, -99.f}, {"0x10", -99, -99.f},  {"+-1", -99, -99.f},
+        {"12", 12, 12.f},
+        {" 7 ", 7, 7.f},
+        {"+3", 3, 3.f},
+        {"-4", -4, -4.f},
+        {"1.5", -99, 1.5f},
+        {"-0.25", -99, -0.25f},
+        {"2e3", -99, 2000.f},
+        {".5", -99, .5f},
+        {"1,5", -99, -99.f},
+        {"abc", -99, -99.f},
+        {"", -99, -99.f},
+        {"12a", -99, -99.f},
+        {"nan", -99, -99.f},
+        {"inf", -99, -99.f},
+        {"0x10", -99, -99.f},
+        {"+-1", -99, -99.f},
         {"99999999999", -99, 1e11f},
     };
     for (const auto& c : cases) {
@@ -76,10 +88,12 @@ TEST_F(SpineTest, SlogansComeFromTheListOrAreEmpty) {
     EXPECT_EQ(sm->GetSlogan(), "");
 
     const std::set<std::string> slogans = {"one", "two", "three"};
-    for (const auto& s : slogans) sm->AddSlogan(s);
+    for (const auto& s : slogans)
+        sm->AddSlogan(s);
     sm->SeedRandom(7);
     std::set<std::string> seen;
-    for (int i = 0; i < 60; ++i) seen.insert(sm->GetSlogan());
+    for (int i = 0; i < 60; ++i)
+        seen.insert(sm->GetSlogan());
     EXPECT_EQ(seen, slogans);
 }
 
