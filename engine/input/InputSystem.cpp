@@ -169,7 +169,9 @@ void InputSystem::HandleSdlEvent(const SDL_Event& ev) {
 double InputSystem::EventTime(const RawEvent& e) const {
     if (!e.fromSdl) return e.time;
     // SDL stamps events in milliseconds since its start; place them relative to this frame's start.
-    double agoMs = double(std::int64_t(frameTicks_) - std::int64_t(e.time));
+    // Modular difference: right across the 32-bit wrap of SDL's tick counter.
+    auto stamp = static_cast<std::uint32_t>(static_cast<std::uint64_t>(e.time));
+    double agoMs = double(static_cast<std::int32_t>(frameTicks_ - stamp));
     return frameGameTime_ - std::max(0.0, agoMs) / 1000.0;
 }
 

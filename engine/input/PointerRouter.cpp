@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/gfx/DrawList.h"
 #include "engine/input/InputSystem.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Graphic.h"
@@ -37,26 +38,6 @@ template <class T> Component* NearestHandler(Node* from) {
     return nullptr;
 }
 
-bool IsMask(const Component& c) { return c.TypeName() == "RectMask" && c.Enabled(); }
-
-// Children over parents, later siblings over earlier ones: the reverse of drawing order.
-Graphic* RaycastTree(Node* node, Vec2 world) {
-    if (!node->ActiveSelf() || node->IsDestroying()) return nullptr;
-    for (auto& c : node->Components()) {
-        if (IsMask(*c) && !node->WorldRect().Contains(world)) return nullptr;
-        if (auto* g = dynamic_cast<OpacityGroup*>(c.get()); g && g->Enabled() && !g->blocksRaycasts) return nullptr;
-    }
-    auto& kids = node->Children();
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-        if (Graphic* hit = RaycastTree(it->get(), world)) return hit;
-    auto& comps = node->Components();
-    for (auto it = comps.rbegin(); it != comps.rend(); ++it) {
-        auto* g = dynamic_cast<Graphic*>(it->get());
-        if (g && g->Enabled() && g->raycastTarget && g->HitTest(world)) return g;
-    }
-    return nullptr;
-}
-
 template <class Fn> void Deliver(Component* c, const char* what, Fn&& fn) {
     if (!c) return;
     Guard(what, [&] { fn(); });
@@ -69,9 +50,15 @@ template <class Fn> void Deliver(Component* c, const char* what, Fn&& fn) {
 Graphic* PointerRouter::Raycast(Vec2 world) const {
     Engine* engine = Engine::CurrentOrNull();
     if (!engine) return nullptr;
-    std::vector<Node*> roots = engine->Scenes().AllRoots();
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
-        if (Graphic* hit = RaycastTree(*it, world)) return hit;
+    DrawList list;
+    list.Build(engine->Scenes().AllRoots());
+    const auto& items = list.Items();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        Graphic* g = it->graphic;
+        if (!g->raycastTarget || !list.InsideClip(*it, world) || !g->HitTest(world)) continue;
+        if (g->GetNode()->IsDestroying() || !OpacityGroup::AllowsRaycasts(g->GetNode())) continue;
+        return g;
+    }
     return nullptr;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // Routes this frame's touches and wheel to widgets.
 //
-//  - A press goes to the topmost raycast target under the point: scenes in load order, then the
-//    persistent nodes; within a tree, later siblings over earlier ones and children over their
-//    parent. Inactive nodes, disabled graphics, graphics with raycastTarget off or whose HitTest
-//    (and hit filter) refuses, points outside an enclosing RectMask, and subtrees of an
-//    OpacityGroup with blocksRaycasts off are passed over.
+//  - A press goes to the topmost raycast target under the point, in the reverse of drawing order
+//    (DrawList: later scenes, later siblings and children on top; Canvas sorting layers).
+//    Inactive nodes, disabled graphics, graphics with raycastTarget off or whose HitTest (and hit
+//    filter) refuses, points outside an enclosing RectMask, and subtrees of an OpacityGroup with
+//    blocksRaycasts off are passed over.
 //  - The press handler is the nearest PointerPressHandler at or above the hit node; one that does
 //    not accept the pointer (a non-interactable widget) swallows the press.
 //  - Click: release over the same handler without a drag in between.

@@ -7,6 +7,7 @@
 // Scene props: "padding" ([left, right, top, bottom] or {"left":..}), "childAlignment"
 // ("UpperLeft" .. "LowerRight").
 #include "engine/core/Component.h"
+#include "engine/gfx/TextLayout.h"
 
 #include <memory>
 #include <vector>
@@ -14,9 +15,6 @@
 namespace engine {
 
 class LayoutRebuilder;
-
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
-                        LowerCenter, LowerRight };
 
 struct Padding {
     float left = 0, right = 0, top = 0, bottom = 0;

@@ -1,0 +1,80 @@
+#pragma once
+// A one-line text entry. A press on it starts editing (keyboard text input in the window, a
+// blinking caret); typing inserts at the caret, Backspace/Delete/Left/Right/Home/End edit, Return
+// or a press elsewhere ends editing and fires onEndEdit(text).
+//
+// Every change of the text (typing or SetText) that leaves it different fires
+// onValueChanged(text). Content types: Standard (any character but line breaks), Password (shown
+// as '*'), IntegerNumber (digits with an optional leading '-'), Alphanumeric (ASCII letters and
+// digits). characterLimit (> 0) caps the length in characters; SetText applies both rules too.
+// The text child shows the text (rich-text tags off); the placeholder child shows while the text
+// is empty.
+//
+// Scene props: those of Selectable, "text", "contentType" ("Standard" | "Password" |
+// "IntegerNumber" | "Alphanumeric"), "characterLimit", "caretColor", "caretWidth"; refs:
+// "textComponent" (default child "Text"), "placeholder" (default child "Placeholder").
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Signal.h"
+
+#include <string>
+
+namespace engine {
+
+class Text;
+
+class InputField : public Selectable, public SelectHandler {
+    ENGINE_COMPONENT(InputField)
+public:
+    enum class ContentType { Standard, Password, IntegerNumber, Alphanumeric };
+
+    Signal<const std::string&> onValueChanged;
+    Signal<const std::string&> onEndEdit;
+    ContentType contentType = ContentType::Standard;
+    int characterLimit = 0;
+    Color caretColor = Color::Bytes(50, 50, 50);
+    float caretWidth = 4;
+
+    const std::string& GetText() const { return text_; }
+    /// Sets the text (filtered by the content type and limit); fires onValueChanged on a change.
+    void SetText(std::string_view text);
+    void SetTextWithoutNotify(std::string_view text);
+    /// Removes the listeners of both events.
+    void RemoveAllListeners();
+
+    bool IsFocused() const { return focused_; }
+    /// Starts editing (selects the field); the caret goes to the end.
+    void ActivateInputField();
+    /// Ends editing, firing onEndEdit.
+    void DeactivateInputField();
+    /// Caret position in characters from the start.
+    int CaretPosition() const { return caret_; }
+    void SetCaretPosition(int position);
+    /// What the text child shows ('*' per character for passwords).
+    std::string DisplayText() const;
+
+    void OnSelect() override;
+    void OnDeselect() override;
+    void Configure(const JsonValue& props) override;
+    void OnCreate() override;
+    void OnDisable() override;
+    void Update() override;
+    void LateUpdate() override;
+
+private:
+    Text* TextComponent() const;
+    Node* Placeholder() const;
+    /// `cps` filtered for insertion at `at` into the current code points.
+    std::u32string Filter(const std::u32string& current, std::size_t at, const std::u32string& cps) const;
+    void Replace(std::u32string cps, bool notify);
+    void Refresh();
+    void PlaceCaret();
+
+    std::string text_;
+    std::u32string codepoints_;
+    int caret_ = 0;
+    bool focused_ = false;
+    double focusTime_ = 0;
+    NodeRef caretNode_;
+};
+
+} // namespace engine
