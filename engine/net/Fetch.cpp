@@ -11,7 +11,7 @@ namespace {
 
 ServiceSlot<IFetchTransport>& Slot() {
     static ServiceSlot<IFetchTransport> slot(
-        [](const std::filesystem::path&) -> std::shared_ptr<IFetchTransport> { return std::make_shared<CurlFetchTransport>(); },
+        [](const std::filesystem::path&, std::string*) -> std::shared_ptr<IFetchTransport> { return std::make_shared<CurlFetchTransport>(); },
         false);
     return slot;
 }

@@ -11,7 +11,7 @@ namespace {
 
 ServiceSlot<Device>& Slot() {
     static ServiceSlot<Device> slot(
-        [](const std::filesystem::path& dir) -> std::shared_ptr<Device> { return std::make_shared<DesktopDevice>(dir); });
+        [](const std::filesystem::path& dir, std::string*) -> std::shared_ptr<Device> { return std::make_shared<DesktopDevice>(dir); });
     return slot;
 }
 

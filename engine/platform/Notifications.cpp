@@ -9,7 +9,7 @@ namespace engine {
 namespace {
 
 ServiceSlot<Notifications>& Slot() {
-    static ServiceSlot<Notifications> slot([](const std::filesystem::path& dir) -> std::shared_ptr<Notifications> {
+    static ServiceSlot<Notifications> slot([](const std::filesystem::path& dir, std::string*) -> std::shared_ptr<Notifications> {
         return std::make_shared<LocalNotifications>(
             dir / "notifications.json", [](const Notification& n, const NotificationChannel* channel) {
                 DesktopNotifier::Show(n, channel, Device::Current().ProductName());

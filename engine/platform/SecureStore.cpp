@@ -1,6 +1,5 @@
 #include "engine/platform/SecureStore.h"
 
-#include "engine/core/Log.h"
 #include "engine/platform/MemorySecureStore.h"
 #include "engine/platform/ServiceSlot.h"
 #include "engine/platform/SodiumSecureStore.h"
@@ -9,12 +8,13 @@ namespace engine {
 namespace {
 
 ServiceSlot<SecureStore>& Slot() {
-    static ServiceSlot<SecureStore> slot([](const std::filesystem::path& dir) -> std::shared_ptr<SecureStore> {
-        std::string error;
-        if (auto store = SodiumSecureStore::Open(dir, &error)) return store;
-        Log::Error("Credentials are kept in memory only: " + error);
-        return std::make_shared<MemorySecureStore>();
-    });
+    static ServiceSlot<SecureStore> slot(
+        [](const std::filesystem::path& dir, std::string* problem) -> std::shared_ptr<SecureStore> {
+            std::string error;
+            if (auto store = SodiumSecureStore::Open(dir, &error)) return store;
+            *problem = "Credentials are kept in memory only: " + error;
+            return std::make_shared<MemorySecureStore>();
+        });
     return slot;
 }
 

@@ -1,6 +1,5 @@
 #include "engine/platform/Settings.h"
 
-#include "engine/core/Log.h"
 #include "engine/platform/MemorySettings.h"
 #include "engine/platform/ServiceSlot.h"
 #include "engine/platform/SqliteSettings.h"
@@ -9,13 +8,14 @@ namespace engine {
 namespace {
 
 ServiceSlot<Settings>& Slot() {
-    static ServiceSlot<Settings> slot([](const std::filesystem::path& dir) -> std::shared_ptr<Settings> {
-        std::string error;
-        if (auto created = Files::CreateDir(dir); !created) error = created.error;
-        else if (auto settings = SqliteSettings::Open(dir / "settings.db", &error)) return settings;
-        Log::Error("Settings are kept in memory only: " + error);
-        return std::make_shared<MemorySettings>();
-    });
+    static ServiceSlot<Settings> slot(
+        [](const std::filesystem::path& dir, std::string* problem) -> std::shared_ptr<Settings> {
+            std::string error;
+            if (auto created = Files::CreateDir(dir); !created) error = created.error;
+            else if (auto settings = SqliteSettings::Open(dir / "settings.db", &error)) return settings;
+            *problem = "Settings are kept in memory only: " + error;
+            return std::make_shared<MemorySettings>();
+        });
     return slot;
 }
 

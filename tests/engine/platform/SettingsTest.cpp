@@ -1,5 +1,7 @@
 #include "TempDir.h"
 
+#include "engine/core/Log.h"
+#include "engine/platform/Files.h"
 #include "engine/platform/MemorySettings.h"
 #include "engine/platform/SqliteSettings.h"
 #include "engine/testing/Harness.h"
@@ -149,6 +151,27 @@ TEST(SettingsCurrent, UsesTheEngineDataFolderUntilReplaced) {
     EXPECT_EQ(Settings::Current().GetString("account"), "");
     Settings::SetCurrent(nullptr);
     EXPECT_EQ(Settings::Current().GetString("account"), "amy");
+    Settings::ResetCurrent();
+}
+
+TEST(SettingsCurrent, AnUnusableFolderFallsBackToMemoryAndLogsOutsideTheLock) {
+    TempDir dir;
+    std::ofstream(dir / "not-a-folder") << "x";
+    Files::SetFallbackDataDir(dir / "not-a-folder");
+    Settings::ResetCurrent();
+    Log::SetEcho(false);
+    std::vector<std::string> errors;
+    // A subscriber that reads settings while the failure is reported must not deadlock.
+    int token = Log::Subscribe([&](const std::string& text, const std::string&, LogKind kind) {
+        if (kind == LogKind::Error) errors.push_back(text + " / " + Settings::Current().GetString("k", "memory"));
+    });
+    EXPECT_TRUE(Settings::Current().SetString("k", "kept"));
+    EXPECT_EQ(Settings::Current().GetString("k"), "kept");
+    Log::Unsubscribe(token);
+    Log::SetEcho(true);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("memory only"), std::string::npos);
+    Files::SetFallbackDataDir({});
     Settings::ResetCurrent();
 }
 
