@@ -87,11 +87,16 @@ private:
 };
 
 // [SECTION] awaitables
+// Awaitables that own resources have constructors: g++ 12 destroys a brace-initialised aggregate
+// temporary in a co_await operand twice.
 struct WaitSeconds { float seconds = 0; };     ///< game clock
 struct WaitRealSeconds { float seconds = 0; }; ///< real clock (unscaled, runs while paused)
 struct NextFrame {};
 struct EndOfFrame {};
-struct WaitUntil { std::function<bool()> predicate; };
+struct WaitUntil {
+    WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
+    std::function<bool()> predicate;
+};
 
 /// State of an asynchronous platform operation (download, request): completed from any thread.
 template <class T> struct AsyncState {
@@ -109,7 +114,10 @@ template <class T> struct AsyncState {
     }
 };
 /// `co_await AsyncOp<T>{state}` resumes on the first frame after the state completed and yields T.
-template <class T> struct AsyncOp { std::shared_ptr<AsyncState<T>> state; };
+template <class T> struct AsyncOp {
+    AsyncOp(std::shared_ptr<AsyncState<T>> s) : state(std::move(s)) {}
+    std::shared_ptr<AsyncState<T>> state;
+};
 
 namespace detail {
 void SetWait(std::coroutine_handle<Routine::promise_type> h, Routine::promise_type::Wait wait);

@@ -7,7 +7,8 @@
 //   h.StepSeconds(1.5);
 //   EXPECT_TRUE(h.Find("Canvas/Panel/Button")->ActiveInHierarchy());
 //
-// One Harness at a time (it owns the current Engine). Main thread only.
+// One Harness at a time (it owns the current Engine). Main thread only. The harness outlives a
+// test's locals: stop routines that point at them before the test body returns.
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"

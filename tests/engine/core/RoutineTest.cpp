@@ -169,7 +169,7 @@ TEST_F(Routines, StoppingByHandleOrByOwnerEndsTheRoutineAtOnce) {
         EXPECT_FALSE(h.GetEngine().Routines().IsRunning(handle)) << c.how;
         h.StepFrames(3);
         EXPECT_EQ(steps, 2) << c.how << ": no step after stop";
-        host->StopRoutine(handle); // stale handles are harmless
+        h.GetEngine().Routines().Stop(handle); // stale handles are harmless
     }
 }
 
@@ -181,6 +181,7 @@ TEST_F(Routines, AStaleHandleDoesNotStopARoutineThatReusedItsSlot) {
     EXPECT_EQ(first.index, second.index);
     host->StopRoutine(first);
     EXPECT_TRUE(h.GetEngine().Routines().IsRunning(second));
+    host->StopAllRoutines(); // before the locals it points at go
 }
 
 Routine StopsItself(Host* host, RoutineHandle* self, std::vector<std::string>* log, int* alive) {
@@ -250,6 +251,7 @@ TEST_F(Routines, AnExceptionEndsOnlyTheRoutineThatRaisedIt) {
     EXPECT_TRUE(h.GetEngine().Routines().IsRunning(bystander));
     EXPECT_EQ(steps, 4);
     EXPECT_EQ(alive, 1) << "the failed routine's frames are gone";
+    host->StopAllRoutines();
 }
 
 Routine Tagged(std::string tag, std::vector<std::string>* log, Host* host, bool spawn) {
