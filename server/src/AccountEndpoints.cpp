@@ -40,7 +40,7 @@ std::optional<int> ParseBirthYear(const std::string& text, int currentYear) {
         if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
     }
     int year = std::stoi(text);
-    if (year < currentYear - 130 || year > currentYear) return std::nullopt;
+    if (year < currentYear - 120 || year > currentYear) return std::nullopt;
     return year;
 }
 

@@ -54,6 +54,15 @@ bool IsSafeSegment(const std::string& segment) {
 
 }  // namespace
 
+std::vector<std::string> CatalogueGame::BlockNames(Language language) const {
+    std::vector<std::string> names;
+    const Json& e = Extra(language);
+    auto level = e.find("level");
+    if (level == e.end() || !level->is_object()) return names;
+    for (auto it = level->begin(); it != level->end(); ++it) names.push_back(it.key());
+    return names;
+}
+
 Json Catalogue::ResolveLanguage(const Json& value, Language language) {
     if (IsLanguageObject(value)) {
         std::string tag(LanguageTag(language));
@@ -129,10 +138,15 @@ Catalogue Catalogue::Load(const std::string& folder) {
                 game.hasLevels = std::atoi(count.c_str()) > 0;
             }
             if (entry.contains("extra")) {
-                Json extra = ParseEmbedded(ResolveLanguage(entry["extra"], Language::Chinese));
-                if (extra.is_object()) game.extra = extra;
-                else catalogue.warnings_.push_back("games.json: game " + std::to_string(game.index) +
-                                                   " has an \"extra\" that is not a JSON object");
+                for (Language language : {Language::Chinese, Language::English}) {
+                    Json extra = ParseEmbedded(ResolveLanguage(entry["extra"], language));
+                    if (extra.is_object()) {
+                        game.extra[Slot(language)] = extra;
+                    } else if (language == Language::Chinese) {
+                        catalogue.warnings_.push_back("games.json: game " + std::to_string(game.index) +
+                                                      " has an \"extra\" that is not a JSON object");
+                    }
+                }
             }
             if (catalogue.games_.count(game.index)) {
                 catalogue.warnings_.push_back("games.json: game index " + std::to_string(game.index) +

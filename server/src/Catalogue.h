@@ -4,6 +4,7 @@
 #include "Language.h"
 #include "Result.h"
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,8 +17,13 @@ struct CatalogueGame {
     int index = 0;
     int groupIndex = 0;
     int status = 0;
-    bool hasLevels = false;       ///< its "level" rule raises the level (count > 0)
-    Json extra = Json::object();  ///< the parsed "extra" object (empty when absent or unparsable)
+    bool hasLevels = false;  ///< its "level" rule raises the level (count > 0)
+    /// The parsed "extra" object per language (Chinese, English); empty when absent or unparsable.
+    std::array<Json, 2> extra{Json::object(), Json::object()};
+
+    const Json& Extra(Language language) const { return extra[language == Language::English ? 1 : 0]; }
+    /// The keys of extra.level in order (the block names of a block-structured game).
+    std::vector<std::string> BlockNames(Language language) const;
 };
 
 /// The catalogue files of one folder (games, extras, slogans, systems, news, pictures), read

@@ -3,6 +3,8 @@
 #include "ApiHandler.h"
 #include "ServerLog.h"
 
+#include <array>
+
 namespace train {
 
 namespace {
@@ -32,6 +34,14 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
             HttpResponse response = BodyTooLargeResponse(parser.get().base());
             beast::get_lowest_layer(stream).expires_after(shared.readTimeout);
             co_await http::async_write(stream, response, net::redirect_error(net::use_awaitable, ec));
+            // Let the client finish sending (up to a cap) before closing, so that it gets to
+            // read the answer instead of a connection reset.
+            std::size_t discarded = 0;
+            std::array<char, 16 * 1024> sink;
+            beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(2));
+            while (!ec && discarded < 16 * shared.bodyLimit) {
+                discarded += co_await stream.async_read_some(net::buffer(sink), net::redirect_error(net::use_awaitable, ec));
+            }
             break;
         }
         if (ec) {

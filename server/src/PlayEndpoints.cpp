@@ -57,12 +57,19 @@ Json PlayEndpoints::CreateStatistic(ApiCall& call) {
     run.band = ctx.norms.BandForAge(ctx.CurrentYear() - call.user->profile.birthYear).key;
     run.now = ctx.Now();
     run.parts.push_back({"", RunScorer::Score(*history, referenceMs, countLevels).score});
-    std::vector<std::string> blocks;
-    if (game == PER_BLOCK_GAME && entry && entry->extra.contains("level") && entry->extra["level"].is_object()) {
-        // One page per key, in key order, as the app builds its result pages.
-        for (auto it = entry->extra["level"].begin(); it != entry->extra["level"].end(); ++it) {
-            blocks.push_back(it.key());
-            run.parts.push_back({it.key(), RunScorer::Score(*history, referenceMs, false, it.key()).score});
+    // One page per key of extra.level, in key order, as the app builds its result pages. A block
+    // is stored under its Chinese name (its position fixes it) and matched in either language.
+    std::vector<std::vector<std::string>> blockAliases;
+    if (game == PER_BLOCK_GAME && entry) {
+        const auto names = entry->BlockNames(call.language);
+        const auto chinese = entry->BlockNames(Language::Chinese);
+        const auto english = entry->BlockNames(Language::English);
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::vector<std::string> aliases{i < chinese.size() ? chinese[i] : names[i]};
+            if (i < english.size() && english[i] != aliases[0]) aliases.push_back(english[i]);
+            if (names[i] != aliases[0] && (aliases.size() < 2 || names[i] != aliases[1])) aliases.push_back(names[i]);
+            run.parts.push_back({aliases[0], RunScorer::Score(*history, referenceMs, false, aliases).score});
+            blockAliases.push_back(std::move(aliases));
         }
     }
     auto outcomes = ctx.store.RecordRun(run);
@@ -71,15 +78,24 @@ Json PlayEndpoints::CreateStatistic(ApiCall& call) {
     auto resultFor = [&](size_t i) {
         const ScoredPart& part = run.parts[i];
         const PartOutcome& outcome = (*outcomes)[i];
-        ScoreDistribution distribution = NormTable::Blend(ctx.norms.Prior(game, part.block, run.band), outcome.band);
+        std::optional<ScoreDistribution> prior;
+        if (i == 0) {
+            prior = ctx.norms.Prior(game, "", run.band);
+        } else {
+            for (const auto& alias : blockAliases[i - 1]) {
+                if (!prior) prior = ctx.norms.Prior(game, alias, run.band);
+            }
+        }
+        ScoreDistribution distribution = NormTable::Blend(prior, outcome.band);
         return ResultObject(part.score, outcome, NormTable::Percentile(part.score, distribution));
     };
     Json answer = resultFor(0);
-    if (!blocks.empty() && entry->status == 10) {
+    if (!blockAliases.empty() && entry->status == 10) {
+        const auto names = entry->BlockNames(call.language);
         Json levels = Json::array();
         for (size_t i = 1; i < run.parts.size(); ++i) {
             Json result = resultFor(i);
-            result["level"] = run.parts[i].block;
+            result["level"] = names[i - 1];
             levels.push_back(std::move(result));
         }
         answer["level_results"] = std::move(levels);

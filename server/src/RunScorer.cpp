@@ -24,16 +24,20 @@ int64_t IntField(const Json& record, const char* name, int64_t fallback) {
 
 }  // namespace
 
-RunScore RunScorer::Score(const Json& history, double referenceMs, bool countLevels, const std::string& block) {
+RunScore RunScorer::Score(const Json& history, double referenceMs, bool countLevels,
+                          const std::vector<std::string>& blockNames) {
     RunScore result;
     if (!history.is_array()) return result;
     double timeSum = 0;
     int timed = 0;
     for (const auto& record : history) {
         if (!record.is_object()) continue;
-        if (!block.empty()) {
+        if (!blockNames.empty()) {
             auto name = record.find("param_1");
-            if (name == record.end() || !name->is_string() || name->get_ref<const std::string&>() != block) continue;
+            if (name == record.end() || !name->is_string() ||
+                std::find(blockNames.begin(), blockNames.end(), name->get_ref<const std::string&>()) == blockNames.end()) {
+                continue;
+            }
         }
         if (IntField(record, "count", 0) == -1) continue;  // saved at the run's end, never answered
         ++result.judged;

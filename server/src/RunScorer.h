@@ -3,6 +3,7 @@
 #include "Json.h"
 
 #include <string>
+#include <vector>
 
 namespace train {
 
@@ -20,10 +21,11 @@ struct RunScore {
 class RunScorer {
 public:
     /// `history`: the uploaded records. `referenceMs`: the game's typical time of a right answer.
-    /// `countLevels`: whether the game's "level" field is a difficulty level. `block`: when not
-    /// empty, only records whose "param_1" is this block name count.
+    /// `countLevels`: whether the game's "level" field is a difficulty level. `blockNames`: when
+    /// not empty, only records whose "param_1" is one of these names count (a block has one
+    /// name per language).
     static RunScore Score(const Json& history, double referenceMs, bool countLevels,
-                          const std::string& block = std::string());
+                          const std::vector<std::string>& blockNames = {});
 };
 
 }  // namespace train
