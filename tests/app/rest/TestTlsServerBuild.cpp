@@ -1,0 +1,2 @@
+// Builds the engine tests' local HTTPS server into this executable.
+#include "engine/net/TestTlsServer.cpp"
