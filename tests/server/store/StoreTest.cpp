@@ -1,0 +1,223 @@
+#include "Credentials.h"
+#include "TrainStore.h"
+#include "server/support/TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+namespace train::testing {
+namespace {
+
+/// The same tests on SQLite and, when TRAIN_TEST_PG names one, on PostgreSQL (each test in a
+/// schema of its own, so parallel runs do not meet).
+class Store : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "sqlite") {
+            target_ = folder_.Path() + "/store.db";
+        } else {
+            const char* url = std::getenv("TRAIN_TEST_PG");
+            if (!url || !*url) GTEST_SKIP() << "TRAIN_TEST_PG is not set: no PostgreSQL to test against";
+            std::random_device random;
+            schema_ = "store_test_" + std::to_string(random()) + std::to_string(random());
+            admin_ = std::move(SqlDatabase::Open(url, 1).Value());
+            auto session = admin_->Acquire(SqlDatabase::Access::Write);
+            ASSERT_TRUE(session);
+            ASSERT_TRUE((*session)->Run("CREATE SCHEMA " + schema_, {}));
+            target_ = std::string(url) + (std::string(url).find('?') == std::string::npos ? "?" : "&") +
+                      "options=-csearch_path%3D" + schema_;
+        }
+        auto opened = TrainStore::Open(target_, 4);
+        ASSERT_TRUE(opened) << opened.Error();
+        store_ = std::move(*opened);
+    }
+    void TearDown() override {
+        store_.reset();
+        if (admin_) {
+            auto session = admin_->Acquire(SqlDatabase::Access::Write);
+            if (session) (*session)->Run("DROP SCHEMA " + schema_ + " CASCADE", {});
+        }
+    }
+
+    int64_t NewUser(const std::string& account, int birthYear = 1986) {
+        auto id = store_->CreateUser(account, "hash-of-" + account, UserProfile{1, birthYear, 3}, 1000);
+        EXPECT_TRUE(id && *id) << (id ? "taken" : id.Error());
+        return id && *id ? **id : 0;
+    }
+    std::vector<PartOutcome> Record(int64_t user, int game, double score, const std::string& band,
+                                    std::vector<ScoredPart> blocks = {}) {
+        RunRecord run;
+        run.userId = user;
+        run.gameIndex = game;
+        run.historyJson = "[{\"success\":true}]";
+        run.band = band;
+        run.parts.push_back({"", score});
+        for (auto& block : blocks) run.parts.push_back(block);
+        run.now = 2000;
+        auto outcome = store_->RecordRun(run);
+        EXPECT_TRUE(outcome) << outcome.Error();
+        return outcome ? *outcome : std::vector<PartOutcome>{};
+    }
+
+    TempFolder folder_;
+    std::string target_;
+    std::string schema_;
+    std::unique_ptr<SqlDatabase> admin_;
+    std::unique_ptr<TrainStore> store_;
+};
+
+TEST_P(Store, AccountsAreUniqueAndTextIsStoredAsGiven) {
+    const std::string tricky = "o'neil\"; DROP TABLE users; --";
+    int64_t id = NewUser(tricky);
+    auto again = store_->CreateUser(tricky, "other", UserProfile{}, 1);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(*again) << "taken";
+    auto found = store_->FindAccount(tricky);
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ((*found)->userId, id);
+    EXPECT_EQ((*found)->passwordHash, "hash-of-" + tricky);
+    auto missing = store_->FindAccount("o'neil");
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(*missing);
+}
+
+TEST_P(Store, LoginsExpireAndEndOneByOneOrAllButOne) {
+    int64_t user = NewUser("logins");
+    auto first = store_->CreateLogin(user, "access-1", "refresh-1", 100, 200);
+    auto second = store_->CreateLogin(user, "access-2", "refresh-2", 100, 500);
+    ASSERT_TRUE(first && second);
+    auto found = store_->FindLogin("access-1", 150);
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ((*found)->userId, user);
+    EXPECT_EQ((*found)->profile.birthYear, 1986);
+    EXPECT_FALSE(*store_->FindLogin("access-1", 200)) << "expired at 200";
+    ASSERT_TRUE(store_->ExtendLogin(*first, 900));
+    EXPECT_TRUE(*store_->FindLogin("access-1", 800));
+    EXPECT_TRUE(*store_->LoginHasRefresh(*first, "refresh-1"));
+    EXPECT_FALSE(*store_->LoginHasRefresh(*first, "refresh-2"));
+
+    auto third = store_->CreateLogin(user, "access-3", "refresh-3", 100, 900);
+    ASSERT_TRUE(store_->DeleteLogin(*second));
+    EXPECT_FALSE(*store_->FindLogin("access-2", 150));
+    auto others = store_->OtherLogins(user, *third);
+    ASSERT_TRUE(others);
+    EXPECT_EQ(*others, std::vector<int64_t>{*first});
+    ASSERT_TRUE(store_->SetPassword(user, "new-hash", *third));
+    EXPECT_FALSE(*store_->FindLogin("access-1", 150));
+    EXPECT_TRUE(*store_->FindLogin("access-3", 150));
+    EXPECT_EQ((*store_->FindAccount("logins"))->passwordHash, "new-hash");
+}
+
+TEST_P(Store, DevicesAreBoundPerUser) {
+    int64_t a = NewUser("device_a");
+    int64_t b = NewUser("device_b");
+    ASSERT_TRUE(store_->RecordDevice(a, "phone'--", 1, "Android 14", "1.0", 10));
+    ASSERT_TRUE(store_->RecordDevice(a, "phone'--", 1, "Android 15", "1.1", 20)) << "a second enter updates";
+    EXPECT_TRUE(*store_->HasDevice(a, "phone'--"));
+    EXPECT_FALSE(*store_->HasDevice(b, "phone'--"));
+    EXPECT_FALSE(*store_->HasDevice(a, "phone"));
+}
+
+TEST_P(Store, RunsKeepTheBestThePlaysAndTheBandAggregate) {
+    int64_t a = NewUser("runner_a");
+    int64_t b = NewUser("runner_b");
+    auto first = Record(a, 3, 100, "30-44");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].best, 100);
+    EXPECT_EQ(first[0].plays, 1);
+    EXPECT_EQ(first[0].band.users, 1);
+
+    Record(a, 3, 80, "30-44");
+    auto improved = Record(a, 3, 150, "30-44");
+    EXPECT_EQ(improved[0].best, 150);
+    EXPECT_EQ(improved[0].plays, 3);
+    EXPECT_EQ(improved[0].band.users, 1) << "one user, counted once";
+    EXPECT_DOUBLE_EQ(improved[0].band.total, 150);
+    EXPECT_DOUBLE_EQ(improved[0].band.totalSquares, 150.0 * 150.0);
+
+    auto other = Record(b, 3, 50, "30-44", {{"blockA", 20}});
+    EXPECT_EQ(other[0].band.users, 2);
+    EXPECT_DOUBLE_EQ(other[0].band.total, 200);
+    EXPECT_EQ(other[1].block, "blockA");
+    EXPECT_EQ(other[1].best, 20);
+    EXPECT_EQ(*store_->PlayCount(a, 3), 3);
+    EXPECT_EQ(*store_->PlayCount(a, 4), 0);
+
+    auto ranks = store_->Ranks(b);
+    ASSERT_TRUE(ranks);
+    ASSERT_EQ(ranks->size(), 1u);
+    EXPECT_EQ((*ranks)[0].gameIndex, 3);
+    EXPECT_EQ((*ranks)[0].rank, 2);
+}
+
+TEST_P(Store, ABandChangeMovesTheUsersBestsAndDeletionRemovesThem) {
+    int64_t user = NewUser("mover");
+    Record(user, 1, 90, "30-44");
+    ASSERT_TRUE(store_->UpdateProfile(user, 1950, 2, "65-74", 3000));
+    EXPECT_EQ(store_->GetBandStats(1, "", "30-44")->users, 0);
+    EXPECT_EQ(store_->GetBandStats(1, "", "65-74")->users, 1);
+    EXPECT_DOUBLE_EQ(store_->GetBandStats(1, "", "65-74")->total, 90);
+
+    // A birthday moves the user on: the next run counts in the new band only.
+    auto aged = Record(user, 1, 70, "75+");
+    EXPECT_EQ(aged[0].best, 90);
+    EXPECT_EQ(aged[0].band.users, 1);
+    EXPECT_EQ(store_->GetBandStats(1, "", "65-74")->users, 0);
+
+    auto all = store_->WholeRunBandStats();
+    ASSERT_TRUE(all);
+    EXPECT_EQ((*all)[std::make_pair(1, std::string("75+"))].users, 1);
+
+    ASSERT_TRUE(store_->AddReport(Report{user, "crash", 0, "boom", "trace", 5}));
+    ASSERT_TRUE(store_->DeleteUser(user));
+    EXPECT_EQ(store_->GetBandStats(1, "", "75+")->users, 0);
+    EXPECT_TRUE(store_->Bests(user)->empty());
+    EXPECT_TRUE(store_->RecentReports("crash", 5)->empty());
+    EXPECT_FALSE(*store_->FindAccount("mover"));
+}
+
+TEST_P(Store, ReportsKeepTheirTextAndOptionalUser) {
+    const std::string text = "'); DELETE FROM reports; -- \\n 中文 🔒";
+    ASSERT_TRUE(store_->AddReport(Report{std::nullopt, "log", 7, text, "remark", 10}));
+    ASSERT_TRUE(store_->AddReport(Report{std::nullopt, "log", 8, "second", "", 11}));
+    auto reports = store_->RecentReports("log", 10);
+    ASSERT_TRUE(reports);
+    ASSERT_EQ(reports->size(), 2u);
+    EXPECT_EQ((*reports)[0].type, 8) << "newest first";
+    EXPECT_EQ((*reports)[1].message, text);
+    EXPECT_FALSE((*reports)[1].userId.has_value());
+}
+
+TEST_P(Store, ConcurrentRunsOfOneUserLoseNoPlay) {
+    int64_t user = NewUser("busy");
+    constexpr int THREADS = 4, RUNS = 15;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t]() {
+            for (int i = 0; i < RUNS; ++i) {
+                RunRecord run;
+                run.userId = user;
+                run.gameIndex = 5;
+                run.historyJson = "[]";
+                run.band = "30-44";
+                run.parts.push_back({"", static_cast<double>(t * RUNS + i)});
+                if (!store_->RecordRun(run)) ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(*store_->PlayCount(user, 5), THREADS * RUNS);
+    auto stats = store_->GetBandStats(5, "", "30-44");
+    EXPECT_EQ(stats->users, 1);
+    EXPECT_DOUBLE_EQ(stats->total, THREADS * RUNS - 1) << "the best of all runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Store, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace train::testing
