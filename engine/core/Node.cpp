@@ -36,6 +36,7 @@ struct Affine {
     }
     static Affine Scale(float sx, float sy) { return {sx, 0, 0, sy, 0, 0}; }
     static Affine Trs(Vec2 t, float degrees, Vec2 s) {
+        if (degrees == 0) return {s.x, 0, 0, s.y, t.x, t.y}; // the common case: no trigonometry
         float r = degrees * 3.14159265358979f / 180.f;
         float cs = std::cos(r), sn = std::sin(r);
         return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};

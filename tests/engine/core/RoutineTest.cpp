@@ -88,31 +88,34 @@ TEST_F(Routines, ARoutineThatFinishesInItsFirstStepGetsANullHandle) {
     EXPECT_EQ(ran, 1);
 }
 
+Routine FrameStages(std::vector<std::string>* log) {
+    log->push_back("start");
+    co_await NextFrame{};
+    log->push_back("next frame");
+    co_await EndOfFrame{};
+    log->push_back("end of frame");
+}
+
 struct Marker : Component {
     ENGINE_COMPONENT(Marker)
     std::vector<std::string>* log = nullptr;
-    void Update() override { log->push_back("Update"); }
+    bool started = false;
+    void Update() override {
+        log->push_back("Update");
+        if (!started) started = (StartRoutine(FrameStages(log)), true);
+    }
     void LateUpdate() override { log->push_back("LateUpdate"); }
 };
 
-Routine FrameStages(std::vector<std::string>* log) {
-    log->push_back("start");
-    co_await EndOfFrame{};
-    log->push_back("end of frame");
-    co_await NextFrame{};
-    log->push_back("next frame");
-}
-
-TEST_F(Routines, EndOfFrameResumesAfterLateUpdateAndNextFrameAfterTheNextUpdate) {
+TEST_F(Routines, NextFrameMeansTheNextFrameEvenWhenStartedBeforeTheRoutinePhase) {
     auto* marker = root->AddComponent<Marker>();
     marker->log = &log;
-    h.StepFrame(); // marker starts
+    h.StepFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"Update", "start", "LateUpdate"}));
     log.clear();
-    host->StartRoutine(FrameStages(&log));
     h.StepFrame();
-    h.StepFrame();
-    EXPECT_EQ(log, (std::vector<std::string>{"start", "Update", "LateUpdate", "end of frame", "Update", "next frame",
-                                             "LateUpdate"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Update", "next frame", "LateUpdate", "end of frame"}))
+        << "end of frame comes after late update, in the same frame";
 }
 
 Routine UntilThenAsync(bool* flag, std::shared_ptr<AsyncState<int>> state, std::vector<std::string>* log,

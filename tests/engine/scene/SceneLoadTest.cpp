@@ -49,6 +49,17 @@ TEST_F(SceneLoading, AsyncLoadsFinishInTheNextFramesCompletionStageInRequestOrde
     EXPECT_EQ(Probe::LabelsOf("OnCreate"), (Labels{"Overlay", "Second"})) << "inactive EventSystem waits";
 }
 
+TEST_F(SceneLoading, ARequestFromADispatchedActionStillWaitsForTheNextFrame) {
+    std::shared_ptr<SceneOperation> op;
+    h.GetEngine().GetDispatcher().Post([&] { op = scenes.LoadAdditive("Overlay"); });
+    h.StepFrame(); // the action runs before this frame's completion stage
+    ASSERT_TRUE(op);
+    EXPECT_FALSE(op->IsDone());
+    h.StepFrame();
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_TRUE(scenes.IsLoaded("Overlay"));
+}
+
 TEST_F(SceneLoading, HeldActivationWaitsForReleaseAndLaterRequestsQueueBehindIt) {
     auto single = scenes.LoadSingleAsync("Second", /*holdActivation=*/true);
     h.StepFrame();
