@@ -15,7 +15,7 @@ struct AgeBand {
     std::string key;
     int minAge = 0;
     int maxAge = 200;
-    double age = 0;  ///< the age that stands for the band in the analysis
+    double age = -1;  ///< the age that stands for the band in the analysis (-1: not yet set)
 };
 
 /// A score distribution: the shipped prior of a band, or a prior blended with real users.
