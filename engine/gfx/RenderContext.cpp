@@ -3,6 +3,7 @@
 #include "engine/core/Node.h"
 #include "engine/gfx/GlyphAtlas.h"
 #include "engine/gfx/Renderer.h"
+#include "engine/gfx/ShapeCache.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Texture.h"
 
@@ -90,6 +91,51 @@ void RenderContext::DrawRegion(const Affine2& m, Rect local, const SpriteRegion&
             if (cell.w <= 0 || cell.h <= 0 || sw <= 0 || sh <= 0) continue;
             DrawTexture(m, cell, *region.texture, us[i], vs[j + 1], sw, sh, color);
         }
+}
+
+void RenderContext::DrawRoundedRect(const Affine2& m, Rect r, float radius, float outline, Color color) {
+    if (color.a <= 0) return;
+    float scale = std::max(m.ScaleX(), m.ScaleY());
+    radius = std::min(radius, std::min(std::fabs(r.w), std::fabs(r.h)) / 2.f);
+    int rpx = std::max(1, int(std::lround(radius * scale)));
+    int opx = outline > 0 ? std::max(1, int(std::lround(outline * scale))) : 0;
+    if (!m.IsAxisAligned()) {
+        const Texture* piece = ShapeCache::Shared().RoundedRect(rpx, opx);
+        SpriteRegion region{piece, 0, 0, float(piece->Width()), float(piece->Height()), 1.f};
+        float b = float(rpx);
+        DrawRegion(m, r, region, color, {b, b, b, b}, radius / float(rpx));
+        return;
+    }
+    // Axis-aligned: four corner pieces copied unscaled and plain fills between them.
+    Vec2 a = m.Apply({r.x, r.y}), b = m.Apply({r.x + r.w, r.y + r.h});
+    int x0 = int(std::lround(std::min(a.x, b.x))), x1 = int(std::lround(std::max(a.x, b.x)));
+    int y0 = int(std::lround(std::min(a.y, b.y))), y1 = int(std::lround(std::max(a.y, b.y)));
+    int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0) return;
+    rpx = std::max(1, std::min({rpx, w / 2, h / 2}));
+    opx = std::min(opx, rpx);
+    const Texture* piece = ShapeCache::Shared().RoundedRect(rpx, opx);
+    float size = float(piece->Width()), rr = float(rpx);
+    auto corner = [&](float sx, float sy, int dx, int dy) {
+        renderer_.Blit(*piece, sx, sy, rr, rr, float(dx), float(dy), rr, rr, color);
+    };
+    corner(0, 0, x0, y0);
+    corner(size - rr, 0, x1 - rpx, y0);
+    corner(0, size - rr, x0, y1 - rpx);
+    corner(size - rr, size - rr, x1 - rpx, y1 - rpx);
+    auto fill = [&](int x, int y, int fw, int fh) {
+        if (fw > 0 && fh > 0) renderer_.FillRect(float(x), float(y), float(fw), float(fh), color);
+    };
+    if (opx == 0) {
+        fill(x0 + rpx, y0, w - 2 * rpx, h);
+        fill(x0, y0 + rpx, rpx, h - 2 * rpx);
+        fill(x1 - rpx, y0 + rpx, rpx, h - 2 * rpx);
+    } else {
+        fill(x0 + rpx, y0, w - 2 * rpx, opx);
+        fill(x0 + rpx, y1 - opx, w - 2 * rpx, opx);
+        fill(x0, y0 + rpx, opx, h - 2 * rpx);
+        fill(x1 - opx, y0 + rpx, opx, h - 2 * rpx);
+    }
 }
 
 void RenderContext::DrawMesh(const Affine2& m, const std::vector<MeshVertex>& vertices, const std::vector<int>& indices,

@@ -48,6 +48,9 @@ public:
     /// corners keep `cornerScale` local units per sprite pixel.
     void DrawRegion(const Affine2& m, Rect local, const SpriteRegion& region, Color color,
                     SpriteBorder border = {}, float cornerScale = 1.f);
+    /// A rounded rectangle over `local` (radius clamped to half the shorter side); with
+    /// `outline` > 0 only a ring of that width. Anti-aliased corners; units are local.
+    void DrawRoundedRect(const Affine2& m, Rect local, float radius, float outline, Color color);
     /// Triangles in local space; vertex colours are multiplied by `tint`.
     void DrawMesh(const Affine2& m, const std::vector<MeshVertex>& vertices, const std::vector<int>& indices,
                   const Texture* texture, Color tint);

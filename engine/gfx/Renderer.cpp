@@ -1,6 +1,7 @@
 #include "engine/gfx/Renderer.h"
 
 #include "engine/core/Log.h"
+#include "engine/gfx/SoftwareBlend.h"
 #include "engine/ui/Texture.h"
 
 #include <SDL2/SDL.h>
@@ -11,9 +12,10 @@
 
 namespace engine {
 namespace {
+// Never destroyed: textures held by other statics may be freed after it at exit.
 std::vector<Renderer*>& LiveRenderers() {
-    static std::vector<Renderer*> live;
-    return live;
+    static auto* live = new std::vector<Renderer*>;
+    return *live;
 }
 Uint8 Byte(float v) { return Uint8(std::lround(Clamp01(v) * 255.f)); }
 } // namespace
@@ -95,9 +97,35 @@ void Renderer::SetClip(const ScreenRect* rect) {
 
 void Renderer::FillRect(float x, float y, float w, float h, Color c) {
     if (c.a <= 0 || w <= 0 || h <= 0) return;
-    SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
-    SDL_FRect r{x, y, w, h};
-    SDL_RenderFillRectF(renderer_, &r);
+    int x0 = int(std::lround(x)), y0 = int(std::lround(y));
+    int x1 = int(std::lround(x + w)), y1 = int(std::lround(y + h));
+    if (x1 <= x0 || y1 <= y0) return;
+    if (c.a >= 0.999f) {
+        // Opaque: a plain fill, much faster than a blended one in software.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), 255);
+        SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+        SDL_RenderFillRect(renderer_, &r);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        return;
+    }
+    if (surface_) {
+        SoftwareBlend::Fill(surface_, Offset({x0, y0, x1 - x0, y1 - y0}), ClipArea(), Byte(c.r), Byte(c.g), Byte(c.b),
+                            Byte(c.a));
+        return;
+    }
+    // Translucent on a window renderer: unscaled copies of a white tile, tinted.
+    static const std::shared_ptr<Texture> tile = Texture::Solid(FILL_TILE, FILL_TILE, Color::White());
+    SDL_Texture* t = Upload(*tile);
+    if (!t) return;
+    SDL_SetTextureColorMod(t, Byte(c.r), Byte(c.g), Byte(c.b));
+    SDL_SetTextureAlphaMod(t, Byte(c.a));
+    for (int ty = y0; ty < y1; ty += FILL_TILE)
+        for (int tx = x0; tx < x1; tx += FILL_TILE) {
+            int tw = std::min(FILL_TILE, x1 - tx), th = std::min(FILL_TILE, y1 - ty);
+            SDL_Rect src{0, 0, tw, th}, dst{tx, ty, tw, th};
+            SDL_RenderCopy(renderer_, t, &src, &dst);
+        }
 }
 
 void Renderer::Blit(const Texture& texture, float sx, float sy, float sw, float sh, float dx, float dy, float dw,
@@ -119,11 +147,47 @@ void Renderer::Blit(const Texture& texture, float sx, float sy, float sw, float 
         dh = -dh;
         flip = SDL_RendererFlip(flip | SDL_FLIP_VERTICAL);
     }
-    SDL_FRect dst{dx, dy, dw, dh};
-    if (flip == SDL_FLIP_NONE)
-        SDL_RenderCopyF(renderer_, t, &src, &dst);
-    else
+    if (flip != SDL_FLIP_NONE) {
+        SDL_FRect dst{dx, dy, dw, dh};
         SDL_RenderCopyExF(renderer_, t, &src, &dst, 0, nullptr, flip);
+        return;
+    }
+    // Within half a pixel of the source size: copy unscaled at a whole-pixel position (sharp,
+    // and the fast path of the software renderer).
+    if (std::fabs(dw - float(src.w)) < 0.5f && std::fabs(dh - float(src.h)) < 0.5f) {
+        SDL_Rect dst{int(std::lround(dx + (dw - float(src.w)) / 2)), int(std::lround(dy + (dh - float(src.h)) / 2)), src.w, src.h};
+        if (surface_) {
+            auto o = Offset({dst.x, dst.y, dst.w, dst.h});
+            SoftwareBlend::Copy(surface_, o.x, o.y, texture.Surface(), {src.x, src.y, src.w, src.h}, ClipArea(), Byte(c.r),
+                                Byte(c.g), Byte(c.b), Byte(c.a));
+            return;
+        }
+        SDL_RenderCopy(renderer_, t, &src, &dst);
+        return;
+    }
+    SDL_FRect dst{dx, dy, dw, dh};
+    SDL_RenderCopyF(renderer_, t, &src, &dst);
+}
+
+SoftwareBlend::Area Renderer::Offset(SoftwareBlend::Area a) {
+    // Direct pixel writes must come after what SDL has queued, in viewport coordinates.
+    SDL_RenderFlush(renderer_);
+    SDL_Rect vp;
+    SDL_RenderGetViewport(renderer_, &vp);
+    return {a.x + vp.x, a.y + vp.y, a.w, a.h};
+}
+
+SoftwareBlend::Area Renderer::ClipArea() const {
+    SDL_Rect vp, clip;
+    SDL_RenderGetViewport(renderer_, &vp);
+    SoftwareBlend::Area area{vp.x, vp.y, vp.w, vp.h};
+    if (SDL_RenderIsClipEnabled(renderer_)) {
+        SDL_RenderGetClipRect(renderer_, &clip);
+        int x0 = std::max(area.x, vp.x + clip.x), y0 = std::max(area.y, vp.y + clip.y);
+        int x1 = std::min(area.x + area.w, vp.x + clip.x + clip.w), y1 = std::min(area.y + area.h, vp.y + clip.y + clip.h);
+        area = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+    return area;
 }
 
 void Renderer::Geometry(const Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,

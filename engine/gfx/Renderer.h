@@ -4,6 +4,7 @@
 // y down, relative to the current viewport. Main thread only.
 #include "engine/core/Math.h"
 #include "engine/gfx/Display.h"
+#include "engine/gfx/SoftwareBlend.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,8 @@ class Texture;
 
 class Renderer {
 public:
+    static constexpr int FILL_TILE = 512;
+
     /// A renderer for `window` (accelerated when possible, else software). nullptr (logged) on
     /// failure. The window must outlive the renderer.
     static std::unique_ptr<Renderer> CreateForWindow(SDL_Window* window, bool vsync);
@@ -65,6 +68,8 @@ public:
 
 private:
     Renderer(SDL_Renderer* renderer, SDL_Surface* surface);
+    SoftwareBlend::Area Offset(SoftwareBlend::Area viewportArea);
+    SoftwareBlend::Area ClipArea() const;
     struct UploadEntry {
         SDL_Texture* texture;
         std::uint64_t version;

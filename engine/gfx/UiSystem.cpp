@@ -10,6 +10,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/MeshGraphic.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Texture.h"
@@ -68,13 +69,39 @@ void UiSystem::RenderStage() {
     if (renderer_) RenderTo(*renderer_);
 }
 
+namespace {
+// Whether the first thing drawn is an opaque plain rectangle over the whole screen (a screen's
+// background), so clearing the screen first would be wasted work.
+bool CoversScreen(const DrawList& list, const ScreenRect& vp) {
+    if (list.Items().empty()) return false;
+    const DrawItem& first = list.Items().front();
+    auto* image = dynamic_cast<const Image*>(first.graphic);
+    if (!image || image->sprite || image->cornerRadius > 0 || first.clip >= 0) return false;
+    if (first.alpha * image->DrawColor().a < 0.999f) return false;
+    Node* n = image->GetNode();
+    if (!n || n->Rect().rotationZ != 0) return false;
+    Rect r = n->WorldRect();
+    return r.x <= 0.5f && r.y <= 0.5f && r.x + r.w >= float(vp.w) - 0.5f && r.y + r.h >= float(vp.h) - 0.5f;
+}
+} // namespace
+
 void UiSystem::RenderTo(Renderer& renderer) {
-    renderer.Clear(clearColor);
     ScreenRect vp = Display::Viewport();
-    renderer.SetViewport(vp);
-    RenderContext ctx(renderer, vp.h);
     DrawList list;
     list.Build(engine_.Scenes().AllRoots());
+    if (!CoversScreen(list, vp)) {
+        renderer.Clear(clearColor);
+    } else if (vp.w < renderer.OutputWidth() || vp.h < renderer.OutputHeight()) {
+        // Only the letterbox bars.
+        renderer.SetViewport({0, 0, renderer.OutputWidth(), renderer.OutputHeight()});
+        int ow = renderer.OutputWidth(), oh = renderer.OutputHeight();
+        renderer.FillRect(0, 0, float(ow), float(vp.y), clearColor);
+        renderer.FillRect(0, float(vp.y + vp.h), float(ow), float(oh - vp.y - vp.h), clearColor);
+        renderer.FillRect(0, float(vp.y), float(vp.x), float(vp.h), clearColor);
+        renderer.FillRect(float(vp.x + vp.w), float(vp.y), float(ow - vp.x - vp.w), float(vp.h), clearColor);
+    }
+    renderer.SetViewport(vp);
+    RenderContext ctx(renderer, vp.h);
     const auto& clips = list.Clips();
     int currentClip = -2;
     for (const DrawItem& item : list.Items()) {

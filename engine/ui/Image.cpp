@@ -3,7 +3,6 @@
 #include "engine/core/Node.h"
 #include "engine/gfx/JsonColor.h"
 #include "engine/gfx/RenderContext.h"
-#include "engine/gfx/ShapeCache.h"
 #include "engine/gfx/SpriteLibrary.h"
 #include "engine/ui/Texture.h"
 
@@ -12,18 +11,8 @@
 
 namespace engine {
 namespace {
-// A rounded rectangle as 9 slices of a cached corner piece.
-void DrawRounded(RenderContext& ctx, const Affine2& m, Rect r, float radius, float outline, Color color) {
-    float scale = std::max(m.ScaleX(), m.ScaleY());
-    radius = std::min(radius, std::min(std::fabs(r.w), std::fabs(r.h)) / 2.f);
-    int rpx = std::max(1, int(std::lround(radius * scale)));
-    int opx = outline > 0 ? std::max(1, int(std::lround(outline * scale))) : 0;
-    const Texture* piece = ShapeCache::Shared().RoundedRect(rpx, opx);
-    SpriteRegion region{piece, 0, 0, float(piece->Width()), float(piece->Height()), 1.f};
-    float b = float(rpx);
-    ctx.DrawRegion(m, r, region, color, {b, b, b, b}, radius / float(rpx));
+constexpr int STEADY_DRAWS = 3;
 }
-} // namespace
 
 void Image::Draw(RenderContext& ctx) {
     Node* n = GetNode();
@@ -37,8 +26,8 @@ void Image::Draw(RenderContext& ctx) {
     Rect r = n->LocalRect();
     if (!sprite) {
         if (cornerRadius > 0) {
-            if (c.a > 0) DrawRounded(ctx, m, r, cornerRadius, 0, c);
-            if (outlineWidth > 0 && oc.a > 0) DrawRounded(ctx, m, r, cornerRadius, outlineWidth, oc);
+            if (c.a > 0) ctx.DrawRoundedRect(m, r, cornerRadius, 0, c);
+            if (outlineWidth > 0 && oc.a > 0) ctx.DrawRoundedRect(m, r, cornerRadius, outlineWidth, oc);
         } else {
             ctx.FillRect(m, r, c);
             if (outlineWidth > 0 && oc.a > 0) {
@@ -78,7 +67,13 @@ void Image::Draw(RenderContext& ctx) {
         region = sprite->Resolve(ps.x * density, ps.y * density);
         cornerScale = 100.f / sprite->pixelsPerUnit;
     } else {
-        region = sprite->Resolve(pw, ph);
+        Vec2 px{std::round(pw), std::round(ph)};
+        if (px == lastPixels_)
+            steadyDraws_ = std::min(steadyDraws_ + 1, STEADY_DRAWS);
+        else
+            steadyDraws_ = lastPixels_ == Vec2{} ? STEADY_DRAWS : 0; // the first draw is exact
+        lastPixels_ = px;
+        region = sprite->Resolve(pw, ph, steadyDraws_ >= STEADY_DRAWS || !sprite->IsVector());
         cornerScale = 100.f / sprite->pixelsPerUnit;
     }
     if (sliced)

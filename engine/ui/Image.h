@@ -32,6 +32,12 @@ public:
     Vec2 NaturalSize() const override;
     void Configure(const JsonValue& props) override;
     std::unique_ptr<Component> Clone() const override;
+
+private:
+    // Vector sprites are rasterised at the exact on-screen size once it has held still for a
+    // few frames; while it changes (a scale animation) size buckets avoid a raster per frame.
+    Vec2 lastPixels_;
+    int steadyDraws_ = 0;
 };
 
 } // namespace engine

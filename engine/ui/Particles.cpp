@@ -6,6 +6,7 @@
 #include "engine/gfx/RenderContext.h"
 #include "engine/gfx/ShapeCache.h"
 #include "engine/gfx/SpriteLibrary.h"
+#include "engine/gfx/SvgRaster.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Texture.h"
 
@@ -88,6 +89,14 @@ void Particles::Draw(RenderContext& ctx) {
         float size = startSize + (endSize - startSize) * t;
         Color c = Lerp(startColor, endColor, t) * base;
         if (c.a <= 0 || size <= 0) continue;
+        if (sprite && scale > 0) {
+            // Drawn at the raster's own size bucket, so each copy is unscaled (fast in software).
+            float px = float(SvgRaster::Bucket(size * scale));
+            float s = px / scale;
+            Rect r{p.position.x - s / 2, p.position.y - s / 2, s, s};
+            ctx.DrawRegion(m, r, sprite->Resolve(px, px), c);
+            continue;
+        }
         Rect r{p.position.x - size / 2, p.position.y - size / 2, size, size};
         if (sprite) {
             ctx.DrawRegion(m, r, sprite->Resolve(size * scale, size * scale), c);

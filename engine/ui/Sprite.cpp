@@ -8,7 +8,8 @@
 
 namespace engine {
 namespace {
-constexpr std::size_t MAX_RASTERS = 4;
+constexpr std::size_t MAX_RASTERS = 12;
+constexpr long MAX_RASTER_PIXELS = 4L << 20;
 }
 
 Sprite::~Sprite() = default;
@@ -51,19 +52,27 @@ std::shared_ptr<Texture> Sprite::RasterAt(int width, int height) const {
     rasterUse_[key] = ++useClock_;
     if (auto it = rasters_.find(key); it != rasters_.end()) return it->second;
     auto tex = SvgRaster::Rasterize(svg_, width, height, name);
-    if (!tex) return nullptr;
-    if (rasters_.size() >= MAX_RASTERS) {
-        auto oldest = std::min_element(rasterUse_.begin(), rasterUse_.end(), [&](auto& a, auto& b) {
-            return (rasters_.count(a.first) ? a.second : ~0u) < (rasters_.count(b.first) ? b.second : ~0u);
-        });
+    if (!tex) {
+        rasterUse_.erase(key);
+        return nullptr;
+    }
+    rasters_[key] = tex;
+    // Evict the least recently used rasters beyond the count or pixel budget.
+    auto pixels = [&] {
+        long n = 0;
+        for (auto& [k, t] : rasters_) n += long(t->Width()) * t->Height();
+        return n;
+    };
+    while (rasters_.size() > 1 && (rasters_.size() > MAX_RASTERS || pixels() > MAX_RASTER_PIXELS)) {
+        auto oldest = std::min_element(rasterUse_.begin(), rasterUse_.end(),
+                                       [](auto& x, auto& y) { return x.second < y.second; });
         rasters_.erase(oldest->first);
         rasterUse_.erase(oldest);
     }
-    rasters_[key] = tex;
     return tex;
 }
 
-SpriteRegion Sprite::Resolve(float pixelWidth, float pixelHeight) const {
+SpriteRegion Sprite::Resolve(float pixelWidth, float pixelHeight, bool exact) const {
     SpriteRegion r;
     if (!IsVector()) {
         if (!texture_) return r;
@@ -76,8 +85,9 @@ SpriteRegion Sprite::Resolve(float pixelWidth, float pixelHeight) const {
     }
     // Rasterise at the bucketed on-screen size, keeping the picture's aspect when the target's
     // aspect matches it (within a pixel) so one raster serves both axes.
-    int bw = SvgRaster::Bucket(std::fabs(pixelWidth));
-    int bh = SvgRaster::Bucket(std::fabs(pixelHeight));
+    auto size = [exact](float px) { return exact ? std::max(1, int(std::lround(std::fabs(px)))) : SvgRaster::Bucket(std::fabs(px)); };
+    int bw = size(pixelWidth);
+    int bh = size(pixelHeight);
     float aspect = svgSize_.x / svgSize_.y;
     if (std::fabs(std::fabs(pixelWidth) - std::fabs(pixelHeight) * aspect) <= 1.5f)
         bh = std::max(1, int(std::lround(bw / aspect)));

@@ -54,8 +54,10 @@ public:
     bool IsVector() const { return !svg_.empty(); }
 
     /// The texture region to draw when the sprite covers `pixelWidth` x `pixelHeight` target
-    /// pixels. Vector pictures are rasterised on demand, cached per size bucket.
-    SpriteRegion Resolve(float pixelWidth, float pixelHeight) const;
+    /// pixels. Vector pictures are rasterised on demand: at exactly that size (rounded) when
+    /// `exact`, else at the size bucket above it (for sizes that change every frame). A few
+    /// rasters are cached per sprite.
+    SpriteRegion Resolve(float pixelWidth, float pixelHeight, bool exact = false) const;
     /// The raster of a vector picture at exactly w x h pixels (cached like Resolve).
     std::shared_ptr<Texture> RasterAt(int width, int height) const;
 

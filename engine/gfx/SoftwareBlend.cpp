@@ -1,0 +1,81 @@
+// The blend loops are worth vectorising whatever the build type.
+#pragma GCC optimize("O3")
+
+#include "engine/gfx/SoftwareBlend.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+namespace engine::SoftwareBlend {
+namespace {
+inline std::uint32_t Div255(std::uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
+inline std::uint32_t Over(std::uint32_t d, std::uint32_t sr, std::uint32_t sg, std::uint32_t sb, std::uint32_t a) {
+    std::uint32_t ia = 255 - a;
+    std::uint32_t dr = (d >> 16) & 255, dg = (d >> 8) & 255, db = d & 255, da = d >> 24;
+    std::uint32_t r = Div255(sr * a + dr * ia), g = Div255(sg * a + dg * ia), b = Div255(sb * a + db * ia);
+    std::uint32_t oa = a + Div255(da * ia);
+    return (oa << 24) | (r << 16) | (g << 8) | b;
+}
+
+// Intersection of the destination rectangle with the clip and the surface.
+bool Clip(const SDL_Surface* dst, Area& a, Area clip, int& offX, int& offY) {
+    int x0 = std::max({a.x, clip.x, 0}), y0 = std::max({a.y, clip.y, 0});
+    int x1 = std::min({a.x + a.w, clip.x + clip.w, dst->w}), y1 = std::min({a.y + a.h, clip.y + clip.h, dst->h});
+    if (x1 <= x0 || y1 <= y0) return false;
+    offX = x0 - a.x;
+    offY = y0 - a.y;
+    a = {x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+} // namespace
+
+void Fill(SDL_Surface* dst, Area area, Area clip, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    int ox, oy;
+    if (a == 0 || !Clip(dst, area, clip, ox, oy)) return;
+    // Two channels per multiply: red with blue, alpha with green (each product < 2^16).
+    const std::uint32_t ia = 255u - a;
+    const std::uint32_t srcRB = ((std::uint32_t(r) << 16) | b) * a;
+    const std::uint32_t srcAG = ((255u << 16) | g) * a;
+    for (int y = 0; y < area.h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + (area.y + y) * dst->pitch) + area.x;
+        for (int x = 0; x < area.w; ++x) {
+            std::uint32_t d = row[x];
+            std::uint32_t rb = (d & 0x00FF00FFu) * ia + srcRB;
+            std::uint32_t ag = ((d >> 8) & 0x00FF00FFu) * ia + srcAG;
+            rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+            ag = ((ag + 0x00010001u + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+            row[x] = rb | (ag << 8);
+        }
+    }
+}
+
+void Copy(SDL_Surface* dst, int dx, int dy, const SDL_Surface* src, Area from, Area clip, std::uint8_t r, std::uint8_t g,
+          std::uint8_t b, std::uint8_t a) {
+    from.w = std::min(from.w, src->w - from.x);
+    from.h = std::min(from.h, src->h - from.y);
+    if (from.x < 0 || from.y < 0 || from.w <= 0 || from.h <= 0 || a == 0) return;
+    Area area{dx, dy, from.w, from.h};
+    int ox, oy;
+    if (!Clip(dst, area, clip, ox, oy)) return;
+    const bool plain = r == 255 && g == 255 && b == 255 && a == 255;
+    for (int y = 0; y < area.h; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + (area.y + y) * dst->pitch) + area.x;
+        auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(src->pixels) +
+                                                          (from.y + oy + y) * src->pitch) + from.x + ox;
+        for (int x = 0; x < area.w; ++x) {
+            std::uint32_t s = in[x];
+            std::uint32_t sa = s >> 24;
+            if (sa == 0) continue;
+            std::uint32_t sr = (s >> 16) & 255, sg = (s >> 8) & 255, sb = s & 255;
+            if (!plain) {
+                sa = Div255(sa * a);
+                sr = Div255(sr * r), sg = Div255(sg * g), sb = Div255(sb * b);
+            }
+            out[x] = sa == 255 ? (0xFF000000u | (sr << 16) | (sg << 8) | sb) : Over(out[x], sr, sg, sb, sa);
+        }
+    }
+}
+
+} // namespace engine::SoftwareBlend
