@@ -100,6 +100,10 @@ void Renderer::FillRect(float x, float y, float w, float h, Color c) {
     int x0 = int(std::lround(x)), y0 = int(std::lround(y));
     int x1 = int(std::lround(x + w)), y1 = int(std::lround(y + h));
     if (x1 <= x0 || y1 <= y0) return;
+    if (c.a >= 0.999f && surface_) {
+        SoftwareBlend::FillOpaque(surface_, Offset({x0, y0, x1 - x0, y1 - y0}), ClipArea(), Byte(c.r), Byte(c.g), Byte(c.b));
+        return;
+    }
     if (c.a >= 0.999f) {
         // Opaque: a plain fill, much faster than a blended one in software.
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);

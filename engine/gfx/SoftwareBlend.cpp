@@ -31,6 +31,16 @@ bool Clip(const SDL_Surface* dst, Area& a, Area clip, int& offX, int& offY) {
 }
 } // namespace
 
+void FillOpaque(SDL_Surface* dst, Area area, Area clip, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    int ox, oy;
+    if (!Clip(dst, area, clip, ox, oy)) return;
+    const std::uint32_t px = 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
+    for (int y = 0; y < area.h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + (area.y + y) * dst->pitch) + area.x;
+        std::fill_n(row, area.w, px);
+    }
+}
+
 void Fill(SDL_Surface* dst, Area area, Area clip, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     int ox, oy;
     if (a == 0 || !Clip(dst, area, clip, ox, oy)) return;
@@ -64,15 +74,24 @@ void Copy(SDL_Surface* dst, int dx, int dy, const SDL_Surface* src, Area from, A
         auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + (area.y + y) * dst->pitch) + area.x;
         auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(src->pixels) +
                                                           (from.y + oy + y) * src->pitch) + from.x + ox;
+        if (plain) {
+            // Branch-free, two channels per multiply, so the loop vectorises.
+            for (int x = 0; x < area.w; ++x) {
+                std::uint32_t s = in[x], d = out[x];
+                std::uint32_t sa = s >> 24, ia = 255u - sa;
+                std::uint32_t rb = (d & 0x00FF00FFu) * ia + (s & 0x00FF00FFu) * sa;
+                std::uint32_t ag = ((d >> 8) & 0x00FF00FFu) * ia + (((s >> 8) & 0xFFu) | 0x00FF0000u) * sa;
+                rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+                ag = ((ag + 0x00010001u + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+                out[x] = rb | (ag << 8);
+            }
+            continue;
+        }
         for (int x = 0; x < area.w; ++x) {
             std::uint32_t s = in[x];
-            std::uint32_t sa = s >> 24;
+            std::uint32_t sa = Div255((s >> 24) * a);
             if (sa == 0) continue;
-            std::uint32_t sr = (s >> 16) & 255, sg = (s >> 8) & 255, sb = s & 255;
-            if (!plain) {
-                sa = Div255(sa * a);
-                sr = Div255(sr * r), sg = Div255(sg * g), sb = Div255(sb * b);
-            }
+            std::uint32_t sr = Div255(((s >> 16) & 255) * r), sg = Div255(((s >> 8) & 255) * g), sb = Div255((s & 255) * b);
             out[x] = sa == 255 ? (0xFF000000u | (sr << 16) | (sg << 8) | sb) : Over(out[x], sr, sg, sb, sa);
         }
     }

@@ -13,6 +13,8 @@ struct Area {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
+/// Writes an opaque colour over `area` of `dst`, clipped to `clip`.
+void FillOpaque(SDL_Surface* dst, Area area, Area clip, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 /// Blends a constant colour over `area` of `dst`, clipped to `clip`.
 void Fill(SDL_Surface* dst, Area area, Area clip, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
 /// Blends `src` (ARGB8888, rectangle `from`) at (dx, dy), each pixel multiplied by the tint.
