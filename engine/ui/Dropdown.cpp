@@ -122,6 +122,8 @@ void Dropdown::Show() {
     list->SetWorldPosition({box.x, below ? box.y : box.y + box.h + listWorld, 0});
     auto* bg = list->AddComponent<Image>();
     bg->color = listColor;
+    bg->outlineWidth = 2;
+    bg->outlineColor = outlineColor;
 
     Node* viewport = list->CreateChild("Viewport");
     Stretch(viewport);
@@ -193,6 +195,7 @@ void Dropdown::Configure(const JsonValue& props) {
     itemColor = JsonColor(props, "itemColor", itemColor);
     selectedColor = JsonColor(props, "selectedColor", selectedColor);
     textColor = JsonColor(props, "textColor", textColor);
+    outlineColor = JsonColor(props, "outlineColor", outlineColor);
 }
 
 void Dropdown::OnEnable() {

@@ -9,7 +9,7 @@
 //
 // Scene props: those of Selectable, "options" (strings), "value", "itemHeight" (canvas units;
 // default the dropdown's height), "maxVisibleItems", "listColor", "itemColor", "selectedColor",
-// "textColor"; refs: "captionText".
+// "textColor", "outlineColor"; refs: "captionText".
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Signal.h"
 
@@ -30,6 +30,7 @@ public:
     Color itemColor = Color::White();
     Color selectedColor = Color::Bytes(222, 232, 255);
     Color textColor = Color::Bytes(51, 51, 51);
+    Color outlineColor = Color::Bytes(205, 212, 226);
 
     const std::vector<std::string>& Options() const { return options_; }
     void AddOptions(const std::vector<std::string>& options);

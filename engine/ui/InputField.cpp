@@ -8,6 +8,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/ViewportMask.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,24 +159,23 @@ void InputField::Refresh() {
 
 void InputField::PlaceCaret() {
     Text* t = TextComponent();
-    Node* caretNode = caretNode_.Get();
     if (!t) return;
-    if (!caretNode) {
-        if (!focused_) return;
-        caretNode = t->GetNode()->CreateChild("Caret");
+    Node* tn = t->GetNode();
+    if (!hasTextBase_) {
+        textBaseX_ = tn->Rect().anchoredPosition.x;
+        hasTextBase_ = true;
+    }
+    Node* caretNode = caretNode_.Get();
+    if (!caretNode && focused_) {
+        caretNode = tn->CreateChild("Caret");
         auto* img = caretNode->AddComponent<Image>();
         img->raycastTarget = false;
         caretNode_ = caretNode;
     }
-    // Blinks: on for half a second, off for half a second, from the last caret move.
-    bool on = focused_ && std::fmod(Time::time() - focusTime_, 1.0) < 0.5;
-    caretNode->SetActive(on);
-    if (!on) return;
-    if (auto* img = caretNode->GetComponent<Image>()) img->color = caretColor;
-    Node* tn = t->GetNode();
+
     Rect local = tn->LocalRect();
     float height = float(t->fontSize) * 1.2f;
-    float x = local.x, y = local.y + local.h / 2;
+    float x = local.x + local.w * LayoutGroup::AlignmentFactor(t->alignment, 0), y = local.y + local.h / 2;
     const auto& quads = t->GlyphQuads();
     // The caret sits after the character before it (UTF-16 index of the display text).
     std::size_t unit = 0;
@@ -190,10 +190,25 @@ void InputField::PlaceCaret() {
         x = quads[0].v[0].x;
         y = (quads[0].v[0].y + quads[0].v[3].y) / 2;
         height = std::fabs(quads[0].v[0].y - quads[0].v[3].y);
-    } else {
-        float align = LayoutGroup::AlignmentFactor(t->alignment, 0);
-        x = local.x + local.w * align;
     }
+
+    // Text longer than the field slides sideways so the caret stays in view while editing.
+    float scroll = 0;
+    if (focused_) {
+        float right = local.x + local.w - caretWidth;
+        scroll = std::max(0.f, std::max(scroll_, 0.f));
+        if (x - scroll > right) scroll = x - right;
+        if (x - scroll < local.x) scroll = std::max(0.f, x - local.x);
+    }
+    scroll_ = scroll;
+    tn->Rect().anchoredPosition.x = textBaseX_ - scroll;
+
+    if (!caretNode) return;
+    // Blinks: on for half a second, off for half a second, from the last caret move.
+    bool on = focused_ && std::fmod(Time::time() - focusTime_, 1.0) < 0.5;
+    caretNode->SetActive(on);
+    if (!on) return;
+    if (auto* img = caretNode->GetComponent<Image>()) img->color = caretColor;
     RectTransform& r = caretNode->Rect();
     r.anchorMin = r.anchorMax = tn->Rect().pivot;
     r.pivot = {0.5f, 0.5f};
@@ -230,6 +245,8 @@ void InputField::Configure(const JsonValue& props) {
 
 void InputField::OnCreate() {
     if (Text* t = TextComponent()) t->richText = false;
+    // Long text and the caret stay inside the field.
+    EnsureViewportMask(GetNode());
     Refresh();
 }
 

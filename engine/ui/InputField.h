@@ -8,7 +8,8 @@
 // as '*'), IntegerNumber (digits with an optional leading '-'), Alphanumeric (ASCII letters and
 // digits). characterLimit (> 0) caps the length in characters; SetText applies both rules too.
 // The text child shows the text (rich-text tags off); the placeholder child shows while the text
-// is empty.
+// is empty. The field clips its children to its rect (a RectMask is added when it has none), and
+// text longer than the field slides sideways while editing to keep the caret in view.
 //
 // Scene props: those of Selectable, "text", "contentType" ("Standard" | "Password" |
 // "IntegerNumber" | "Alphanumeric"), "characterLimit", "caretColor", "caretWidth"; refs:
@@ -75,6 +76,9 @@ private:
     bool focused_ = false;
     double focusTime_ = 0;
     NodeRef caretNode_;
+    float textBaseX_ = 0;
+    bool hasTextBase_ = false;
+    float scroll_ = 0;
 };
 
 } // namespace engine
