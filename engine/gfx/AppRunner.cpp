@@ -135,9 +135,15 @@ int AppRunner::RunWindow(Engine& engine, const RunSettings& s) {
     fit();
     Display::SetWindow(window);
     UiSystem& ui = UiSystem::Ensure(engine);
-    ui.AttachRenderer(renderer.get());
-    if (options_.setup) Guard("app setup", [&] { options_.setup(engine); });
+    ui.AttachRenderer(renderer.get(), true);
     int rc = 0;
+    int frame = 0;
+    bool shotFailed = false;
+    if (!s.screenshot.empty())
+        ui.beforePresent = [&](Renderer& r) {
+            if (frame + 1 == s.frames && !SaveTarget(r, s.screenshot)) shotFailed = true;
+        };
+    if (options_.setup) Guard("app setup", [&] { options_.setup(engine); });
     if (!engine.Scenes().LoadSingle(s.scene)) {
         std::fprintf(stderr, "scene '%s' could not be loaded\n", s.scene.c_str());
         rc = 1;
@@ -145,7 +151,7 @@ int AppRunner::RunWindow(Engine& engine, const RunSettings& s) {
     const Uint64 freq = SDL_GetPerformanceFrequency();
     const Uint64 frameTicks = freq / Uint64(std::max(1, options_.targetFrameRate));
     Uint64 next = SDL_GetPerformanceCounter();
-    for (int frame = 0; rc == 0 && !engine.QuitRequested() && (s.frames < 0 || frame < s.frames); ++frame) {
+    for (; rc == 0 && !engine.QuitRequested() && (s.frames < 0 || frame < s.frames); ++frame) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) engine.Quit();
@@ -158,9 +164,8 @@ int AppRunner::RunWindow(Engine& engine, const RunSettings& s) {
             if (e.type == SDL_APP_DIDENTERFOREGROUND) engine.SetPaused(false);
             EventPump::Dispatch(e);
         }
-        engine.Frame();
-        if (frame + 1 == s.frames && !s.screenshot.empty() && !SaveTarget(*renderer, s.screenshot)) rc = 1;
-        renderer->Present();
+        engine.Frame(); // draws and presents in its Render stage
+        if (shotFailed) rc = 1;
         // Frame pacing: vsync may be unavailable (virtual displays), so wait for the target rate.
         next += frameTicks;
         Uint64 now = SDL_GetPerformanceCounter();
@@ -170,6 +175,7 @@ int AppRunner::RunWindow(Engine& engine, const RunSettings& s) {
             next = now;
     }
     ui.AttachRenderer(nullptr);
+    ui.beforePresent = nullptr;
     Display::SetWindow(nullptr);
     renderer.reset();
     SDL_DestroyWindow(window);

@@ -66,7 +66,10 @@ void UiSystem::RenderStage() {
         overlay_.depth = 0;
         Guard("overlay pass", [&] { c->OnOverlay(overlay_); });
     }
-    if (renderer_) RenderTo(*renderer_);
+    if (!renderer_) return;
+    RenderTo(*renderer_);
+    if (beforePresent) Guard("before present", [&] { beforePresent(*renderer_); });
+    if (present_) renderer_->Present();
 }
 
 namespace {

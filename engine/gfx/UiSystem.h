@@ -6,6 +6,7 @@
 #include "engine/core/Math.h"
 #include "engine/ui/Overlay.h"
 
+#include <functional>
 #include <memory>
 
 namespace engine {
@@ -19,8 +20,16 @@ public:
     static UiSystem& Ensure(Engine& engine);
     ~UiSystem();
 
-    /// Draws into `renderer` in every Render stage (nullptr: no drawing). Not owned.
-    void AttachRenderer(Renderer* renderer) { renderer_ = renderer; }
+    /// Draws into `renderer` in every Render stage (nullptr: no drawing). Not owned. With
+    /// `present`, the frame is also shown at the end of the Render stage (window renderers), so
+    /// the stages after it run once the frame is on screen.
+    void AttachRenderer(Renderer* renderer, bool present = false) {
+        renderer_ = renderer;
+        present_ = present;
+    }
+    /// Called after a frame is drawn into the attached renderer and before it is shown (e.g.
+    /// to read its pixels).
+    std::function<void(Renderer&)> beforePresent = nullptr;
     Renderer* AttachedRenderer() const { return renderer_; }
     /// Colour of the letterbox bars and of the canvas under every scene.
     Color clearColor = Color::Black();
@@ -38,6 +47,7 @@ private:
     void RenderStage();
     Engine& engine_;
     Renderer* renderer_ = nullptr;
+    bool present_ = false;
     Overlay overlay_;
     int layoutHook_ = 0, renderHook_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "GfxTestSupport.h"
 
 #include "engine/core/Node.h"
+#include "engine/gfx/Display.h"
 #include "engine/gfx/DrawList.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -111,6 +112,29 @@ TEST(DrawOrder, RectMaskClipsDescendantsAndTheirHits) {
     const DrawItem& content = list.Items().back();
     EXPECT_TRUE(list.InsideClip(content, {540, 960}));
     EXPECT_FALSE(list.InsideClip(content, {100, 960}));
+}
+
+TEST(DrawOrder, WideTargetsLetterboxTheCanvasAndMapWindowPointsIntoIt) {
+    Harness h({.assetsDir = gfxtest::Fixtures()});
+    ASSERT_TRUE(h.LoadScene("Order"));
+    // 316 x 192: the 108 x 192 canvas in the middle, 104-pixel bars either side.
+    auto frame = gfxtest::Capture(h, 316, 192);
+    ASSERT_TRUE(frame);
+    const Probe probes[] = {
+        {"left bar", 0.1f, 0.5f, {0, 0, 0}},
+        {"right bar", 0.9f, 0.5f, {0, 0, 0}},
+        {"canvas, left half (sorted)", (104 + 27) / 316.f, 0.25f, {0, 0, 255}},
+        {"canvas, right half (back)", (104 + 81) / 316.f, 0.25f, {255, 0, 0}},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(At(*frame, p.x, p.y), p.expected) << p.what;
+
+    Display::SetTargetSize(316, 192);
+    EXPECT_EQ(Display::Viewport().x, 104);
+    EXPECT_EQ(Display::Viewport().w, 108);
+    Vec2 p = Display::WindowToScreen(104 + 10, 192 - 20); // window y down
+    EXPECT_FLOAT_EQ(p.x, 10.f);
+    EXPECT_FLOAT_EQ(p.y, 20.f);
+    Display::SetTargetSize(1080, 1920);
 }
 
 } // namespace
