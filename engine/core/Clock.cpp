@@ -40,11 +40,9 @@ void RealClock::BeginFrame() {
     Advance(real, std::min(real, MAX_FRAME_DELTA));
 }
 
-void FakeClock::BeginFrame() {
-    double extra = pendingReal_;
-    pendingReal_ = 0;
-    Advance(frameSeconds_ + extra, frameSeconds_);
-}
+double RealClock::RealTime() const { return SteadySeconds() - start_; }
+
+void FakeClock::BeginFrame() { Advance(frameSeconds_, frameSeconds_); }
 
 namespace Time {
 double time() { auto* c = RunningClock(); return c ? c->GameTime() : 0.0; }

@@ -14,7 +14,8 @@ public:
     /// Advances to the next frame; called by the frame loop before anything else.
     virtual void BeginFrame() = 0;
     double GameTime() const { return gameTime_; }
-    double RealTime() const { return realTime_; }
+    /// Real seconds since start (the real clock reads it live, not once per frame).
+    virtual double RealTime() const { return realTime_; }
     float DeltaTime() const { return delta_; }
     float UnscaledDeltaTime() const { return unscaledDelta_; }
     std::uint64_t FrameCount() const { return frame_; }
@@ -38,6 +39,7 @@ class RealClock final : public Clock {
 public:
     RealClock();
     void BeginFrame() override;
+    double RealTime() const override;
     static constexpr double MAX_FRAME_DELTA = 0.1;
 private:
     double start_;
@@ -51,11 +53,10 @@ public:
     void BeginFrame() override;
     void SetFrameSeconds(float s) { frameSeconds_ = s; }
     float FrameSeconds() const { return frameSeconds_; }
-    /// Advances real time only (the app spent `seconds` in the background); shows in the next frame.
-    void AddRealTime(double seconds) { pendingReal_ += seconds; }
+    /// Advances real time only, at once (the app spent `seconds` in the background).
+    void AddRealTime(double seconds) { realTime_ += seconds; }
 private:
     float frameSeconds_;
-    double pendingReal_ = 0;
 };
 
 /// Global time access for app code (the running engine's clock).

@@ -100,7 +100,6 @@ bool Harness::StepUntil(const std::function<bool()>& done, int maxFrames) {
 void Harness::Pause(double seconds) {
     engine_->SetPaused(true);
     clock_->AddRealTime(seconds);
-    engine_->Frame();
     engine_->SetPaused(false);
 }
 

@@ -63,7 +63,7 @@ public:
     /// Steps until `done` holds (tested before each frame); false after maxFrames.
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 600);
     /// The app goes to the background for `seconds` of real time and comes back:
-    /// OnPause(true), one frame with the real time added, OnPause(false).
+    /// OnPause(true), real time moves on by `seconds` (no frame runs), OnPause(false).
     void Pause(double seconds);
 
     /// "Canvas/Panel/Button": the first segment names a root of a loaded scene (or a persistent

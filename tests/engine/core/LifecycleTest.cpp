@@ -130,16 +130,31 @@ TEST_F(Lifecycle, ExceptionsInHooksAreLoggedAsFailuresAndFramesGoOn) {
     EXPECT_EQ(thrower->updates, 2);
 }
 
-TEST_F(Lifecycle, PausingTellsActiveComponentsAndStopsGameTime) {
+struct PauseTimer : Component {
+    ENGINE_COMPONENT(PauseTimer)
+    double pausedAt = -1, away = -1;
+    void OnPause(bool paused) override {
+        if (paused) pausedAt = Time::realtimeSinceStartup();
+        else away = Time::realtimeSinceStartup() - pausedAt;
+    }
+};
+
+TEST_F(Lifecycle, PausingTellsActiveComponentsAndOnlyRealTimeMovesInTheBackground) {
     ASSERT_TRUE(h.LoadScene("Main"));
+    auto* timer = h.Find("Canvas")->AddComponent<PauseTimer>();
     h.StepFrame();
     Probe::Events().clear();
-    double game = h.Clock().GameTime(), real = h.Clock().RealTime();
+    double game = h.Clock().GameTime();
     h.Pause(5);
     EXPECT_EQ(Probe::LabelsOf("OnPause(true)"), (Labels{"Canvas", "Panel", "Button"}));
     EXPECT_EQ(Probe::LabelsOf("OnPause(false)"), (Labels{"Canvas", "Panel", "Button"}));
-    EXPECT_DOUBLE_EQ(h.Clock().GameTime(), game) << "the frame in the background adds no game time";
-    EXPECT_NEAR(h.Clock().RealTime() - real, 5 + h.Clock().FrameSeconds(), 1e-6);
+    EXPECT_DOUBLE_EQ(timer->away, 5) << "real time has moved on when the app comes back";
+    EXPECT_DOUBLE_EQ(h.Clock().GameTime(), game);
+
+    h.GetEngine().SetPaused(true);
+    h.StepFrame();
+    EXPECT_DOUBLE_EQ(h.Clock().GameTime(), game) << "frames while paused add no game time";
+    h.GetEngine().SetPaused(false);
     h.StepFrame();
     EXPECT_NEAR(h.Clock().GameTime() - game, h.Clock().FrameSeconds(), 1e-6);
 }
