@@ -89,7 +89,7 @@ void Write(LogKind kind, std::string_view text, std::string_view stack) {
 
 void Info(std::string_view text) { Write(LogKind::Log, text); }
 void Warning(std::string_view text) { Write(LogKind::Warning, text); }
-void Error(std::string_view text) { Write(LogKind::Error, text); }
+void Error(std::string_view text) { Write(LogKind::Error, text, StackTrace(2)); }
 void Assertion(std::string_view text) { Write(LogKind::Assert, text, StackTrace(2)); }
 void Failure(std::string_view text, std::string_view stack) { Write(LogKind::Exception, text, stack); }
 

@@ -11,6 +11,7 @@ enum class LogKind { Error, Assert, Warning, Log, Exception };
 using LogHandler = std::function<void(const std::string& text, const std::string& stack, LogKind kind)>;
 
 namespace Log {
+/// Errors, assertions and failures carry a stack trace; warnings and information do not.
 void Info(std::string_view text);
 void Warning(std::string_view text);
 void Error(std::string_view text);

@@ -7,13 +7,17 @@
 // Lifecycle (pinned by tests):
 //  - OnCreate runs once per component, parent-first, when its node is first active in the
 //    hierarchy after the tree it belongs to is built (deferred while inactive).
-//  - OnStart runs once, before the component's first Update, when it is enabled and active.
+//    A component added in code to an active node gets OnCreate at once.
+//  - OnStart runs once, before the component's first Update, when it is enabled and active: in
+//    the SceneCompletions stage of the first frame that finds it so (a component that appears
+//    during a frame starts in the next one).
 //  - OnEnable/OnDisable follow activeInHierarchy && enabled.
 //  - OnDestroy runs children-first when the node is destroyed (Destroy: at the end of the
-//    frame; DestroyNow: at once). Destroying a node stops every routine its components own.
+//    frame; DestroyNow: at once), only for components whose OnCreate ran. Destroying a node
+//    stops every routine its components own. Deactivating a node does not stop them.
 //
-// While a node's children are being iterated by the engine, structural changes to them are
-// deferred automatically (AddChild/RemoveChild still succeed; iteration uses a snapshot).
+// The engine iterates snapshots, so hooks may change the tree freely (AddChild, RemoveChild,
+// DestroyNow); a node or component removed meanwhile is skipped.
 #include "engine/core/Math.h"
 
 #include <cstdint>

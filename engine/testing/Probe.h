@@ -1,7 +1,9 @@
 #pragma once
 // A component for tests that records every hook it receives into one shared event list, as
 // "<Hook>:<label>" (label = the "label" property, else the node's name). Setting "throwIn" to a
-// hook name makes that hook throw, for exception-containment tests. Registered as "Probe".
+// hook name makes that hook throw, for exception-containment tests. Registered as "Probe"; it lives
+// in a static library, so a test that names it only in scene files still references Probe (for
+// example Probe::Events()) to keep it linked.
 #include "engine/core/Component.h"
 
 #include <string>
