@@ -21,8 +21,19 @@ void GlyphAtlas::Clear() {
 }
 
 bool GlyphAtlas::Place(int w, int h, Page*& page, int& x, int& y) {
-    if (w > PAGE_SIZE || h > PAGE_SIZE) return false;
+    if (w > PAGE_SIZE || h > PAGE_SIZE) {
+        // A huge glyph gets a page of its own, marked full.
+        Page p;
+        p.texture = Texture::Solid(w, h, Color{1, 1, 1, 0});
+        if (!p.texture) return false;
+        p.shelfY = PAGE_SIZE + 1;
+        pages_.push_back(std::move(p));
+        page = &pages_.back();
+        x = y = 0;
+        return true;
+    }
     for (auto& p : pages_) {
+        if (p.shelfY > PAGE_SIZE) continue;
         if (p.shelfX + w > PAGE_SIZE) {
             p.shelfY += p.shelfH + 1;
             p.shelfX = 0;

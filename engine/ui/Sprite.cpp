@@ -10,6 +10,7 @@ namespace engine {
 namespace {
 constexpr std::size_t MAX_RASTERS = 12;
 constexpr long MAX_RASTER_PIXELS = 4L << 20;
+constexpr int MAX_RASTER_SIDE = 4096;
 }
 
 Sprite::~Sprite() = default;
@@ -91,6 +92,12 @@ SpriteRegion Sprite::Resolve(float pixelWidth, float pixelHeight, bool exact) co
     float aspect = svgSize_.x / svgSize_.y;
     if (std::fabs(std::fabs(pixelWidth) - std::fabs(pixelHeight) * aspect) <= 1.5f)
         bh = std::max(1, int(std::lround(bw / aspect)));
+    // Beyond the raster limit the largest raster is drawn scaled up.
+    if (bw > MAX_RASTER_SIDE || bh > MAX_RASTER_SIDE) {
+        float k = float(MAX_RASTER_SIDE) / float(std::max(bw, bh));
+        bw = std::max(1, int(bw * k));
+        bh = std::max(1, int(bh * k));
+    }
     auto tex = RasterAt(bw, bh);
     if (!tex) return r;
     r.texture = tex.get();

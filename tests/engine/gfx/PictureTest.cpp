@@ -9,6 +9,7 @@
 #include "engine/ui/Particles.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Sprite.h"
+#include "engine/ui/Text.h"
 
 using namespace engine;
 using gfxtest::At;
@@ -191,6 +192,27 @@ TEST(Pictures, ParticlesRepeatWithTheSeedAndDieAfterTheirLifetime) {
     EXPECT_NE(a->Live()[0].position, (Vec2{0, 0})) << "they move";
     h.StepSeconds(1.1);
     EXPECT_TRUE(a->Live().empty());
+}
+
+TEST(Pictures, TextIsDrawnInItsColourAtAnySize) {
+    Harness h({.assetsDir = gfxtest::Fixtures()});
+    ASSERT_TRUE(h.LoadScene("Empty"));
+    struct Case {
+        int fontSize;
+        Color color;
+    } cases[] = {{200, {1, 0, 0, 1}}, {900, {0, 1, 0, 1}}}; // the second is larger than an atlas page
+    for (auto& c : cases) {
+        Node* n = Box(h, "Label", {0, 0}, {1, 1});
+        Text* t = n->AddComponent<Text>();
+        t->text = "\u2588"; // a full block
+        t->fontSize = c.fontSize;
+        t->color = c.color;
+        t->alignment = TextAnchor::MiddleCenter;
+        auto frame = gfxtest::Capture(h, 1080, 1920);
+        Color centre = frame->GetPixel(540, 960);
+        EXPECT_EQ(centre, c.color) << c.fontSize;
+        n->DestroyNow();
+    }
 }
 
 } // namespace
