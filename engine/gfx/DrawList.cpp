@@ -54,7 +54,7 @@ void DrawList::Walk(Node* node, float alpha, int clip, bool insideCanvas, int ba
     for (auto& c : node->Components()) {
         if (!c->Enabled()) continue;
         if (auto* g = dynamic_cast<Graphic*>(c.get())) batches_[std::size_t(batch)].items.push_back({g, alpha, clip});
-        if (auto* o = dynamic_cast<OverlayClient*>(c.get())) overlays_.push_back(o);
+        if (auto* o = dynamic_cast<OverlayClient*>(c.get())) overlays_.push_back({o, NodeRef(node)});
     }
     int childClip = clip;
     if (auto* mask = node->GetComponent<RectMask>(); mask && mask->Enabled()) {

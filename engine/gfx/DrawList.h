@@ -10,13 +10,13 @@
 // every enabled AlphaSource on the node and its ancestors; clips intersect the world rects of
 // enabled RectMasks on ancestors; Canvas sorting layers as described in Canvas.h.
 #include "engine/core/Math.h"
+#include "engine/core/Node.h"
 
 #include <vector>
 
 namespace engine {
 
 class Graphic;
-class Node;
 class OverlayClient;
 
 struct DrawItem {
@@ -34,8 +34,12 @@ public:
     const std::vector<Rect>& Clips() const { return clips_; }
     /// Whether `world` is inside the item's clip (true when it has none).
     bool InsideClip(const DrawItem& item, Vec2 world) const;
+    struct OverlayEntry {
+        OverlayClient* client;
+        NodeRef node; ///< the client's node; check it before calling (an earlier client may destroy it)
+    };
     /// Overlay clients in tree order.
-    const std::vector<OverlayClient*>& OverlayClients() const { return overlays_; }
+    const std::vector<OverlayEntry>& OverlayClients() const { return overlays_; }
 
 private:
     struct Batch {
@@ -47,7 +51,7 @@ private:
     std::vector<Batch> batches_;
     std::vector<DrawItem> items_;
     std::vector<Rect> clips_;
-    std::vector<OverlayClient*> overlays_;
+    std::vector<OverlayEntry> overlays_;
 };
 
 } // namespace engine

@@ -62,9 +62,10 @@ void UiSystem::RenderStage() {
     DrawList list;
     list.Build(engine_.Scenes().AllRoots());
     overlay_.Clear();
-    for (OverlayClient* c : list.OverlayClients()) {
+    for (const auto& entry : list.OverlayClients()) {
+        if (!entry.node.Get() || !entry.node->ActiveInHierarchy()) continue;
         overlay_.depth = 0;
-        Guard("overlay pass", [&] { c->OnOverlay(overlay_); });
+        Guard("overlay pass", [&] { entry.client->OnOverlay(overlay_); });
     }
     if (!renderer_) return;
     RenderTo(*renderer_);
