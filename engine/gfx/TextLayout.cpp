@@ -160,7 +160,6 @@ TextLayoutResult TextLayout::Compute(std::string_view text, const TextSettings& 
     float top = row == 0 ? rectTop : row == 1 ? rectTop - (s.rect.h - total) * 0.5f : s.rect.y + total;
 
     out.contentHeight = total;
-    int lastChar = -1; // index into m of the last character laid out (newline included)
     for (std::size_t li = 0; li < kept; ++li) {
         const RawLine& l = raw[li];
         const LineMetrics& lm = metrics[li];
@@ -177,7 +176,6 @@ TextLayoutResult TextLayout::Compute(std::string_view text, const TextSettings& 
             LaidGlyph g{c.cp, x, line.baseline, drawn ? m[i].advance : 0, c.size, c.bold, c.italic, c.color, c.utf16Index};
             out.glyphs.push_back(g);
             if (drawn) x += m[i].advance;
-            lastChar = i;
         }
         line.glyphCount = int(out.glyphs.size()) - line.firstGlyph;
         out.contentWidth = std::max(out.contentWidth, line.width);
@@ -189,7 +187,6 @@ TextLayoutResult TextLayout::Compute(std::string_view text, const TextSettings& 
     // next laid-out character (or the end of the previous one) with zero width.
     int quadCount = styled.utf16Length;
     if (kept < raw.size()) quadCount = raw[kept].begin < int(m.size()) ? m[raw[kept].begin].ch.utf16Index : styled.utf16Length;
-    (void)lastChar;
     out.quads.assign(std::size_t(std::max(0, quadCount)), GlyphQuad{});
     auto cell = [&](const LaidGlyph& g, float width) {
         float asc = s.font ? float(s.font->Metrics(g.size).ascent) : float(g.size);
