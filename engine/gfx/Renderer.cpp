@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace engine {
@@ -16,6 +17,14 @@ namespace {
 std::vector<Renderer*>& LiveRenderers() {
     static auto* live = new std::vector<Renderer*>;
     return *live;
+}
+std::mutex& PendingMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::vector<std::uint64_t>& PendingForget() {
+    static auto* pending = new std::vector<std::uint64_t>;
+    return *pending;
 }
 Uint8 Byte(float v) { return Uint8(std::lround(Clamp01(v) * 255.f)); }
 } // namespace
@@ -77,6 +86,7 @@ void Renderer::SetViewport(const ScreenRect& rect) {
 }
 
 void Renderer::Clear(Color c) {
+    DropForgotten();
     SDL_Rect saved;
     SDL_RenderGetViewport(renderer_, &saved);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -173,6 +183,15 @@ void Renderer::Blit(const Texture& texture, float sx, float sy, float sw, float 
     SDL_RenderCopyF(renderer_, t, &src, &dst);
 }
 
+void Renderer::DropForgotten() {
+    std::vector<std::uint64_t> ids;
+    {
+        std::lock_guard lock(PendingMutex());
+        ids.swap(PendingForget());
+    }
+    for (std::uint64_t id : ids) ForgetTexture(id);
+}
+
 SoftwareBlend::Area Renderer::Offset(SoftwareBlend::Area a) {
     // Direct pixel writes must come after what SDL has queued, in viewport coordinates.
     SDL_RenderFlush(renderer_);
@@ -252,6 +271,12 @@ SDL_Texture* Renderer::Upload(const Texture& texture) {
 }
 
 void Renderer::ForgetTexture(std::uint64_t textureId) {
+    if (!Log::IsMainThread()) {
+        // SDL textures may only be destroyed on the main thread; the next frame does it.
+        std::lock_guard lock(PendingMutex());
+        PendingForget().push_back(textureId);
+        return;
+    }
     for (Renderer* r : LiveRenderers()) {
         auto it = r->uploads_.find(textureId);
         if (it == r->uploads_.end()) continue;

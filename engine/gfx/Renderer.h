@@ -64,7 +64,10 @@ public:
     /// SDL texture for `texture`, uploaded on first use and after it changed.
     SDL_Texture* Upload(const Texture& texture);
     /// Drops every renderer's upload of the texture with this id (a texture being destroyed).
+    /// From another thread the drop waits for the next frame's Clear on the main thread.
     static void ForgetTexture(std::uint64_t textureId);
+    /// Drops uploads forgotten from other threads (Clear does this).
+    static void DropForgotten();
 
 private:
     Renderer(SDL_Renderer* renderer, SDL_Surface* surface);

@@ -90,6 +90,7 @@ bool CoversScreen(const DrawList& list, const ScreenRect& vp) {
 } // namespace
 
 void UiSystem::RenderTo(Renderer& renderer) {
+    Renderer::DropForgotten();
     ScreenRect vp = Display::Viewport();
     DrawList list;
     list.Build(engine_.Scenes().AllRoots());
