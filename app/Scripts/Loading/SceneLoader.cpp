@@ -1,0 +1,64 @@
+#include "Scripts/Loading/SceneLoader.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/SceneManager.h"
+
+ENGINE_REGISTER_COMPONENT(SceneLoader)
+
+namespace {
+constexpr const char* TRIGGER_COVER = "Start";
+constexpr const char* TRIGGER_UNCOVER = "End";
+} // namespace
+
+void SceneLoader::Configure(const engine::JsonValue& props) {
+    transitionTime = engine::JsonFloat(props, "transitionTime", transitionTime);
+}
+
+void SceneLoader::OnCreate() {
+    if (engine::Node* ref = RefOrNull("trainsition")) {
+        trainsition_ = engine::NodeRef(ref);
+    } else if (auto* animator = GetNode()->GetComponentInChildren<engine::Animator>(true)) {
+        trainsition_ = engine::NodeRef(animator->GetNode());
+    }
+}
+
+engine::Animator* SceneLoader::Trainsition() const {
+    engine::Node* node = trainsition_.Get();
+    return node ? node->GetComponent<engine::Animator>() : nullptr;
+}
+
+bool SceneLoader::IsLoading() const {
+    if (operation_ && !operation_->IsDone()) return true;
+    engine::Engine* engine = engine::Engine::CurrentOrNull();
+    return engine && loading_ && engine->Routines().IsRunning(loading_);
+}
+
+void SceneLoader::LoadScene(const std::string& sceneName) {
+    if (IsLoading()) {
+        engine::Log::Warning("[SceneLoader] '" + sceneName +
+                             "' asked for while another screen is loading; ignored");
+        return;
+    }
+    loading_ = StartRoutine(LoadRoutine(sceneName));
+}
+
+engine::Routine SceneLoader::LoadRoutine(std::string sceneName) {
+    engine::Engine* engine = engine::Engine::CurrentOrNull();
+    if (!engine) co_return;
+    auto operation = engine->Scenes().LoadSingleAsync(sceneName, true);
+    if (operation->Failed()) co_return; // logged by the scene manager; this screen stays usable
+    operation_ = operation;
+    if (engine::Animator* animator = Trainsition()) animator->SetTrigger(TRIGGER_COVER);
+    co_await engine::WaitSeconds{transitionTime};
+    operation->AllowActivation();
+    SetEnabled(false);
+    // On success the next screen replaces this one, and this routine ends with it.
+    co_await engine::WaitUntil([operation] { return operation->IsDone(); });
+    operation_.reset();
+    if (!operation->Failed()) co_return;
+    engine::Log::Error("[SceneLoader] '" + sceneName + "' could not be built; staying on this screen");
+    SetEnabled(true);
+    if (engine::Animator* animator = Trainsition()) animator->SetTrigger(TRIGGER_UNCOVER);
+}

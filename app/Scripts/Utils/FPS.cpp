@@ -1,0 +1,60 @@
+#include "Scripts/Utils/FPS.h"
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+
+#include <cstdio>
+
+ENGINE_REGISTER_COMPONENT(FPS)
+
+namespace {
+constexpr int LABEL_FONT_SIZE = 32;
+constexpr float LABEL_MARGIN = 16;
+} // namespace
+
+void FPS::Configure(const engine::JsonValue& props) {
+    _UpdateInterval = engine::JsonFloat(props, "updateInterval", _UpdateInterval);
+}
+
+void FPS::OnCreate() {
+    if (instance_ && instance_ != this) {
+        engine::Log::Info("[FPS] " + GetNode()->Path() +
+                          ": a frame-rate counter runs already; this one is off");
+        SetEnabled(false);
+        return;
+    }
+    instance_ = this;
+    Init();
+}
+
+void FPS::OnDestroy() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+void FPS::Init() {
+    _LastInterval = float(engine::Time::realtimeSinceStartup());
+    _Frames = 0;
+}
+
+void FPS::Update() {
+    ++_Frames;
+    const float now = float(engine::Time::realtimeSinceStartup());
+    if (now > _LastInterval + _UpdateInterval) {
+        _FPS = float(_Frames) / (now - _LastInterval);
+        _Frames = 0;
+        _LastInterval = now;
+    }
+}
+
+std::string FPS::Label() const {
+    char text[32];
+    std::snprintf(text, sizeof text, "FPS: %.1f", double(_FPS));
+    return text;
+}
+
+void FPS::OnOverlay(engine::Overlay& overlay) {
+    const engine::Rect screen = overlay.FullScreen();
+    const float height = LABEL_FONT_SIZE * 1.5f;
+    overlay.DrawLabel({screen.x + LABEL_MARGIN, screen.y + screen.h - height - LABEL_MARGIN, 400, height},
+                      Label(), LABEL_FONT_SIZE, engine::Color::Bytes(43, 47, 58));
+}
