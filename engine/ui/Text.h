@@ -21,6 +21,9 @@ class Font;
 class Text : public Graphic {
     ENGINE_COMPONENT(Text)
 public:
+    /// Text starts dark grey (not white), so a text without a colour stays readable.
+    Text() { color = Color::Bytes(50, 50, 50); }
+
     std::string text;
     /// Font family; "" is the default font.
     std::string font;
