@@ -1,6 +1,7 @@
 #include "engine/ui/ScrollRect.h"
 
 #include "engine/core/Clock.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/ViewportMask.h"
 
 #include <algorithm>
@@ -120,6 +121,8 @@ void ScrollRect::SetNormalizedPosition(Vec2 position) {
     Node* c = Content();
     Node* v = Viewport();
     if (!c || !v) return;
+    // Rows added this frame count: size the content before measuring it.
+    LayoutRebuilder::ForceRebuild(c);
     Rect view = v->WorldRect();
     Rect content = c->WorldRect();
     Vec2 scale = ParentScale();

@@ -38,6 +38,7 @@ public:
     void SetContent(Node* content) { content_ = content; }
 
     Vec2 NormalizedPosition() const;
+    /// Moves the content (its layout is brought up to date first, so rows added this frame count).
     void SetNormalizedPosition(Vec2 position);
     float HorizontalNormalizedPosition() const { return NormalizedPosition().x; }
     float VerticalNormalizedPosition() const { return NormalizedPosition().y; }

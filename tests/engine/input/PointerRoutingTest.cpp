@@ -141,6 +141,28 @@ TEST_F(PointerRouting, ADragInsideAScrollListMovesTheListInsteadOfClicking) {
     EXPECT_NEAR(list->VerticalNormalizedPosition(), 1, 1e-3) << "the wheel scrolls back to the top";
 }
 
+TEST_F(PointerRouting, ADragGoesToTheNearestListThatScrollsThatWay) {
+    // A vertical list whose first row is a sideways list.
+    const char* inner = R"({"name":"Row","rect":{"anchorMin":[0,1],"anchorMax":[1,1],"pivot":[0.5,1],"size":[0,300]},
+        "components":[{"type":"Image"},{"type":"ScrollRect","horizontal":true,"vertical":false,"inertia":false,"movementType":"Clamped"}],
+        "children":[{"name":"Viewport","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
+          "children":[{"name":"Content","rect":{"anchorMin":[0,0],"anchorMax":[0,1],"pivot":[0,0.5],"size":[3000,0]}}]}]})";
+    Add(CanvasWith("[" + Box("List", 540, 900, 800, 600, R"([{"type":"Image"},{"type":"ScrollRect","inertia":false,"movementType":"Clamped"}])",
+                             R"([{"name":"Viewport","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
+                                  "children":[{"name":"Content","rect":{"anchorMin":[0,1],"anchorMax":[1,1],"pivot":[0.5,1],"size":[0,1800]},
+                                    "children":[)" + std::string(inner) + "]}]}]") +
+                   "]"));
+    Node* outer = h.Find("Canvas/List/Viewport/Content");
+    Node* row = h.Find("Canvas/List/Viewport/Content/Row/Viewport/Content");
+    Vec2 on = InputDriver::CenterOf(h.Find("Canvas/List/Viewport/Content/Row"));
+    input->Swipe(on, on + Vec2{-200, 10}, 5);
+    EXPECT_NEAR(row->Rect().anchoredPosition.x, -200, 1) << "sideways: the row";
+    EXPECT_NEAR(outer->Rect().anchoredPosition.y, 0, 1e-3);
+    input->Swipe(on, on + Vec2{10, 200}, 5);
+    EXPECT_NEAR(outer->Rect().anchoredPosition.y, 200, 1) << "up: the enclosing list";
+    EXPECT_NEAR(row->Rect().anchoredPosition.x, -200, 1);
+}
+
 TEST_F(PointerRouting, WithEveryDispatcherDisabledClicksStopButTouchesAndTheBackKeyFlow) {
     AddOverlappingButtons();
     h.Find("EventSystem")->GetComponent<InputDispatcher>()->SetEnabled(false);

@@ -53,4 +53,18 @@ TEST_F(ButtonAndScroll, ScrollListPositionAndElasticEnds) {
     EXPECT_NEAR(list->VerticalNormalizedPosition(), 1, 1e-3);
 }
 
+TEST_F(ButtonAndScroll, PositionSetRightAfterAddingRowsCountsThem) {
+    Add(CanvasWith("[" + Box("List", 540, 900, 800, 600, R"([{"type":"Image"},{"type":"ScrollRect"}])",
+                             R"([{"name":"Viewport","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
+                                  "children":[{"name":"Content","rect":{"anchorMin":[0,1],"anchorMax":[1,1],"pivot":[0.5,1],"size":[0,0]},
+                                    "components":[{"type":"VerticalLayoutGroup"},{"type":"ContentSizeFitter","verticalFit":"PreferredSize"}]}]}])") +
+                   "]"));
+    h.StepFrame();
+    Node* content = h.Find("Canvas/List/Viewport/Content");
+    for (int i = 0; i < 10; ++i) content->CreateChild("Row")->Rect().sizeDelta = {100, 100};
+    auto* list = h.Find("Canvas/List")->GetComponent<ScrollRect>();
+    list->SetVerticalNormalizedPosition(0);
+    EXPECT_NEAR(content->Rect().anchoredPosition.y, 400, 1e-3) << "1000 of rows in a 600 view";
+}
+
 } // namespace
