@@ -21,7 +21,9 @@ constexpr const char* KEY_AUTHORIZATION = "authorization";
 constexpr int ERRCODE_NO_RESPONSE = 404;
 constexpr int ERRCODE_CLIENT_FAILURE = 417;
 
-bool IsSuccessStatus(int status) { return status >= 200 && status < 300; }
+bool IsSuccessStatus(int status) {
+    return status >= 200 && status < 300;
+}
 
 /// The caller's request as the base of an error object (an object even when the request was not).
 engine::JsonValue RequestObject(const engine::JsonValue& request) {
@@ -148,7 +150,9 @@ void Restful::RequestAsync(const std::string& url, engine::JsonValue json, Restf
     }
 }
 
-int Restful::PendingCount() const { return outbox_->pending.load(); }
+int Restful::PendingCount() const {
+    return outbox_->pending.load();
+}
 
 void Restful::Deliver(const std::shared_ptr<Outbox>& outbox, const engine::JsonValue& request,
                       engine::HttpResponse response, RestfulHandler handler) {
@@ -177,8 +181,10 @@ engine::JsonValue Restful::BuildResult(const engine::JsonValue& request, const e
             engine::JsonValue result = ParseObject(response.body).value_or(RequestObject(request));
             // An error status is never passed on as a success, whatever "errcode" the body had.
             if (!HasPositiveErrcode(result)) result["errcode"] = response.status;
-            if (response.status == 408) result["msg"] = text("timeout");
-            else if (!result.contains("msg")) result["msg"] = text("server_timeout");
+            if (response.status == 408)
+                result["msg"] = text("timeout");
+            else if (!result.contains("msg"))
+                result["msg"] = text("server_timeout");
             return result;
         }
         case engine::HttpResultKind::NoConnection:

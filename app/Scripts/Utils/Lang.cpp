@@ -17,8 +17,10 @@ constexpr const char* ASSET_PATH = "lang";
 /// Every text and CDATA piece under `node`, in document order.
 void AppendInnerText(const pugi::xml_node& node, std::string& out) {
     for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) out += child.value();
-        else if (child.type() == pugi::node_element) AppendInnerText(child, out);
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            out += child.value();
+        else if (child.type() == pugi::node_element)
+            AppendInnerText(child, out);
     }
 }
 

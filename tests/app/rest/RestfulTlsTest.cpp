@@ -10,7 +10,7 @@ using engine::JsonValue;
 namespace {
 
 class RestTlsTest : public RestTest {
-protected:
+  protected:
     void SetUp() override {
         RestTest::SetUp();
         engine::HttpClient::SetTransport(nullptr); // the real libcurl transport
@@ -42,7 +42,8 @@ TEST_F(RestTlsTest, SendsHeadersAndBodyOverHttps) {
 
 TEST_F(RestTlsTest, EachFailureArrivesAsAnErrorObject) {
     const JsonValue request = JsonValue::parse(R"({"account":"amy"})");
-    const std::string closed = "https://127.0.0.1:" + std::to_string(testnet::TestTlsServer::ClosedPort()) + "/";
+    const std::string closed =
+        "https://127.0.0.1:" + std::to_string(testnet::TestTlsServer::ClosedPort()) + "/";
     struct Case {
         const char* name;
         std::string base;
@@ -50,13 +51,16 @@ TEST_F(RestTlsTest, EachFailureArrivesAsAnErrorObject) {
         JsonValue expected;
     };
     const Case cases[] = {
-        {"404", server.HttpsUrl("/"), "status/404", JsonValue::parse(R"({"account":"amy","errcode":404,"msg":"Server busy"})")},
+        {"404", server.HttpsUrl("/"), "status/404",
+         JsonValue::parse(R"({"account":"amy","errcode":404,"msg":"Server busy"})")},
         {"500 keeps the server's msg", server.HttpsUrl("/"), "status/500",
          JsonValue::parse(R"({"msg":"status 500","errcode":500})")},
         {"408 gets the timeout text", server.HttpsUrl("/"), "status/408",
          JsonValue::parse(R"({"msg":"Request timed out","errcode":408})")},
-        {"time limit", server.HttpsUrl("/"), "slow", JsonValue::parse(R"({"account":"amy","errcode":404,"msg":"Server busy"})")},
-        {"no server listening", closed, "echo", JsonValue::parse(R"({"account":"amy","errcode":404,"msg":"Server busy"})")},
+        {"time limit", server.HttpsUrl("/"), "slow",
+         JsonValue::parse(R"({"account":"amy","errcode":404,"msg":"Server busy"})")},
+        {"no server listening", closed, "echo",
+         JsonValue::parse(R"({"account":"amy","errcode":404,"msg":"Server busy"})")},
     };
     Restful::Instance()->SetTimeout(0.4f);
     for (const Case& c : cases) {
