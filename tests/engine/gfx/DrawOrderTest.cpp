@@ -71,10 +71,9 @@ TEST(DrawOrder, GroupAlphasMultiplyDownTheTree) {
     outer->Rect().anchorMax = {1, 1};
     outer->Rect().sizeDelta = {0, 0};
     outer->AddComponent<TestGroup>()->alpha = 0.5f;
-    Node* whole = AddBox(outer, "Whole", {0, 0}, {0.5f, 1}, Color::White());
+    AddBox(outer, "Whole", {0, 0}, {0.5f, 1}, Color::White());
     Node* inner = AddBox(outer, "Inner", {0.5f, 0}, {1, 1}, Color{1, 1, 1, 0.5f});
     inner->AddComponent<TestGroup>()->alpha = 0.5f;
-    (void)whole;
     h.StepFrame();
     auto frame = gfxtest::Capture(h);
     // White over black at 0.5 and at 0.5 * 0.5 * 0.5.

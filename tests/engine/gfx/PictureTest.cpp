@@ -144,7 +144,6 @@ struct Fade : Component, OverlayClient {
     std::shared_ptr<Texture> black = Texture::Solid(1, 1, Color::Black());
     float alpha = 1;
     int depth = 0;
-    Color labelColor{0, 0, 0, 0};
     void OnOverlay(Overlay& o) override {
         o.depth = depth;
         o.DrawTexture(o.FullScreen(), black, Color{1, 1, 1, alpha});
