@@ -22,8 +22,6 @@ public:
 
     /// Screen pixels per canvas unit (the canvas fit of the window).
     float ScaleFactor() const;
-    /// Whether this canvas sorts its subtree (a nested one only with overrideSorting).
-    bool SortsSubtree() const;
 
     /// Reads "overrideSorting", "sortingOrder", "renderMode", "camera".
     void Configure(const JsonValue& props) override;
