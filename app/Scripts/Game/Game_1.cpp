@@ -1,0 +1,94 @@
+#include "Scripts/Game/Game_1.h"
+
+#include "Scripts/Game/Game.h"
+#include "Scripts/Utils/ActionManager.h"
+#include "engine/anim/Animation.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Graphic.h"
+
+#include <cmath>
+
+Game_1::Direction Game_1::ClassifySwipe(engine::Vec2 start, engine::Vec2 end) {
+    const float dx = start.x - end.x;
+    const float dy = start.y - end.y;
+    if (std::sqrt(dx * dx + dy * dy) < SWIPE_THRESHOLD) return gDefine::Click;
+    if (std::fabs(dx) > std::fabs(dy)) return start.x > end.x ? gDefine::Left : gDefine::Right;
+    return end.y < start.y ? gDefine::Down : gDefine::Up;
+}
+
+Game_1::Direction Game_1::Opposite(Direction d) {
+    switch (d) {
+    case gDefine::Up: return gDefine::Down;
+    case gDefine::Down: return gDefine::Up;
+    case gDefine::Left: return gDefine::Right;
+    case gDefine::Right: return gDefine::Left;
+    default: return d;
+    }
+}
+
+void Game_1::OnStart() {
+    static constexpr std::array<const char*, 4> names = {"Card/Image_Up", "Card/Image_Down", "Card/Image_Left", "Card/Image_Right"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        engine::Node* image = GetNode()->Find(names[i]);
+        directionImages[i] = image;
+        if (image) image->SetActive(false);
+    }
+    CreateQuestion();
+}
+
+void Game_1::Update() {
+    if (engine::Input::TouchCount() != 1) {
+        // A second finger voids the gesture that was under way.
+        if (engine::Input::TouchCount() > 1) touchTracked = false;
+        return;
+    }
+    const engine::Touch touch = engine::Input::GetTouch(0);
+    if (touch.phase == engine::TouchPhase::Began) {
+        screenPos = touch.position;
+        touchTracked = true;
+        return;
+    }
+    if (touch.phase != engine::TouchPhase::Ended && touch.phase != engine::TouchPhase::Canceled) return;
+    if (!touchTracked) return;
+    touchTracked = false;
+    const Direction d = ClassifySwipe(screenPos, touch.position);
+    if (d == gDefine::Click) return;
+    if (Game::self) Game::self->SetResponseTime(touch.time);
+    Answer(d);
+}
+
+void Game_1::Answer(Direction d) {
+    if (d == gDefine::Click || !Game::self) return;
+    reaction += questionCodes[d];
+    const bool right = currentColor == 0 ? d == currentDirection : Opposite(d) == currentDirection;
+    if (!right) {
+        Game::self->Wrong(true);
+        return;
+    }
+    Game::self->Right(true);
+    SaveQuestion();
+    CreateQuestion();
+}
+
+void Game_1::CreateQuestion() {
+    GameBase::CreateQuestion();
+    reaction.clear();
+    if (engine::Node* previous = directionImages[std::size_t(currentDirection)].Get()) previous->SetActive(false);
+    currentDirection = rand.Range(0, 4);
+    currentColor = rand.Range(0, 2);
+    type = typeCodes[std::size_t(currentColor)];
+    question = questionCodes[std::size_t(currentDirection)];
+
+    engine::Node* image = directionImages[std::size_t(currentDirection)].Get();
+    if (!image) return;
+    image->SetActive(true);
+    if (auto* graphic = image->GetComponent<engine::Graphic>()) graphic->color = colors[std::size_t(currentColor)];
+    if (auto* actions = ActionManager::Instance())
+        actions->PlayAnimation(image->GetComponent<engine::Animation>(), "card_fadein");
+}
+
+void Game_1::GameOver() {
+    if (Game::self) Game::self->Next(true, Game::self->GetReactionCount() > 0);
+}
+
+ENGINE_REGISTER_COMPONENT(Game_1)

@@ -1,0 +1,103 @@
+#pragma once
+// Game runs on the real "Game" screen: the app's assets plus this folder's fixture scenes (the
+// probe mini-game "Game_27" for game index 26), a fake clock of 1/64 s frames (exact in
+// binary), every manager reset around each test.
+#include "Scripts/Client/UserInfo.h"
+#include "Scripts/Define.h"
+#include "Scripts/Game/Game.h"
+#include "Scripts/Game/GameBase.h"
+#include "Scripts/Game/GameData.h"
+#include "Scripts/Utils/Singleton.h"
+#include "Scripts/Utils/SystemManager.h"
+#include "engine/core/Node.h"
+#include "engine/input/InputSystem.h"
+#include "engine/testing/Harness.h"
+#include "engine/ui/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace gametest {
+
+constexpr float FRAME = 1.f / 64.f;
+constexpr int PROBE_INDEX = 26;
+
+/// The app's assets with the fixture scenes added, as a folder of links made once per process.
+inline std::filesystem::path AssetsWithFixtures() {
+    namespace fs = std::filesystem;
+    static const fs::path dir = [] {
+        const fs::path real = engine::Harness::SourceAssetsDir();
+        const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
+        const fs::path out = fs::temp_directory_path() / ("game-test-assets-" + std::to_string(::getpid()));
+        std::error_code ec;
+        fs::remove_all(out, ec);
+        fs::create_directories(out / "Scenes");
+        for (const auto& entry : fs::directory_iterator(real))
+            if (entry.path().filename() != "Scenes") fs::create_directory_symlink(entry.path(), out / entry.path().filename());
+        for (const auto& dirName : {real / "Scenes", fixtures / "Scenes"})
+            for (const auto& entry : fs::directory_iterator(dirName))
+                fs::create_symlink(entry.path(), out / "Scenes" / entry.path().filename());
+        return out;
+    }();
+    return dir;
+}
+
+/// A catalogue record for game `index`.
+inline GameData Record(int index, int second, int status = 0) {
+    GameData data;
+    data.index = index;
+    data.caption = "Game " + std::to_string(index + 1);
+    data.second = second;
+    data.status = status;
+    return data;
+}
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SingletonBase::ResetAllForTests();
+        Define::ResetForTests();
+        Game::mode = GameMode::Exam;
+    }
+    void TearDown() override {
+        SingletonBase::ResetAllForTests();
+        Game::mode = GameMode::Exam;
+    }
+
+    /// Opens "Game" for `data` and steps until its mini-game registered.
+    Game* OpenRun(const GameData& data) {
+        SystemManager::Instance()->SetGameData(data);
+        Room& room = UserInfo::Instance()->Room();
+        room.Clear();
+        room.GameIndexs() = {data.index};
+        if (!harness.Boot(Define::SCENE_GAME)) return nullptr;
+        harness.StepUntil([] { return Game::self && Game::self->currentGame; }, 10);
+        return Game::self;
+    }
+
+    /// A node beside the controller's node, or below it ("Text_Time").
+    engine::Node* Element(const std::string& path) const {
+        engine::Node* own = Game::self->GetNode();
+        if (engine::Node* n = own->FindOrNull(path)) return n;
+        return own->Parent()->Find(path);
+    }
+    std::string TextOf(const std::string& path) const {
+        auto* t = Element(path)->GetComponent<engine::Text>();
+        return t ? t->text : std::string("<no text>");
+    }
+    bool Shown(const std::string& path) const { return Element(path)->ActiveInHierarchy(); }
+
+    double Now() { return harness.GetEngine().GetClock().GameTime(); }
+    void QueueTouch(engine::InputSystem::TouchEvent kind, engine::Vec2 pos, double time) {
+        engine::InputSystem::Get()->QueueTouch(0, kind, pos, time);
+    }
+
+    engine::Harness harness{{.assetsDir = AssetsWithFixtures(), .frameSeconds = FRAME, .echoLog = false}};
+};
+
+} // namespace gametest

@@ -1,0 +1,28 @@
+#pragma once
+// A mini-game for controller tests that follows the common pattern: a practice of two fixed
+// questions, then the exam; answers come from the test. It counts the controller's calls.
+#include "Scripts/Game/Game.h"
+#include "Scripts/Game/GameBase.h"
+
+#include <vector>
+
+class PractiseProbe : public GameBase {
+    ENGINE_COMPONENT(PractiseProbe)
+public:
+    static constexpr int PRACTISE_QUESTIONS = 2;
+
+    void OnStart() override { StartGame(); }
+    void StartGame() override;
+    void CreateQuestion() override;
+    void Timeout() override { ++timeouts; }
+    void GameOver() override { ++gameOvers; }
+
+    /// A response with code "R" (right) or "W" (wrong), judged as the common pattern does.
+    void Answer(bool right);
+
+    std::vector<GameMode> startModes;
+    int questions = 0;
+    int timeouts = 0;
+    int gameOvers = 0;
+    int practiseLeft = 0;
+};
