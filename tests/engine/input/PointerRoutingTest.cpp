@@ -51,6 +51,8 @@ TEST_F(PointerRouting, TheTopmostEligibleTargetTakesTheClick) {
         {"non-interactable swallows the press", [](Node*, Node* b) { b->GetComponent<Button>()->SetInteractable(false); }, ""},
         {"disabled button swallows nothing but its image still blocks",
          [](Node*, Node* b) { b->GetComponent<Button>()->SetEnabled(false); }, ""},
+        {"a plain picture on top blocks",
+         [](Node*, Node* b) { b->RemoveComponent(b->GetComponent<Button>()); }, ""},
         {"raycast target off lets it through", [](Node*, Node* b) { b->GetComponent<Graphic>()->raycastTarget = false; }, "A"},
         {"disabled graphic lets it through", [](Node*, Node* b) { b->GetComponent<Graphic>()->SetEnabled(false); }, "A"},
         {"hit filter refusing lets it through",
