@@ -1,5 +1,6 @@
 #include "Scripts/Utils/EmojiText.h"
 #include "Scripts/Utils/EmojiUtils.h"
+#include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,9 @@ TEST(EmojiTable, ReadsCodePointsAndTextureRectangles) {
         {"skips malformed lines", "zz 0 0 1 1\n2b50 0 0 1\nd800 0 0 1 1\n1f512 0,5 0 1 1\n1f512 0 0 1 1\n",
          {{LOCK, {0, 0, 1, 1}}}},
     };
+    engine::Log::SetEcho(false); // the malformed lines are logged
     for (const Case& c : cases) EXPECT_EQ(EmojiUtils::ParseTable(c.table), c.expected) << c.what;
+    engine::Log::SetEcho(true);
 }
 
 TEST(EmojiTable, ReplacesEachKnownEmojiByOnePlaceholder) {
