@@ -214,4 +214,30 @@ TEST(Pictures, TextIsDrawnInItsColourAtAnySize) {
     }
 }
 
+TEST(Pictures, SlicedImagesKeepTheirCornersAndStretchTheRest) {
+    Harness h({.assetsDir = gfxtest::Fixtures()});
+    ASSERT_TRUE(h.LoadScene("Empty"));
+    // 3 x 3 pixels: red corners, green edges, blue centre; one-pixel borders.
+    auto tex = Texture::Solid(3, 3, Color{0, 1, 0, 1});
+    for (int c : {0, 2})
+        for (int r : {0, 2}) tex->SetPixel(c, r, Color{1, 0, 0, 1});
+    tex->SetPixel(1, 1, Color{0, 0, 1, 1});
+    tex->smooth = false;
+    auto sprite = Sprite::Create(tex, {0, 0, 3, 3}, {0.5f, 0.5f}, 1.f, {1, 1, 1, 1}); // 100 units per pixel
+    Image* img = Box(h, "Sliced", {0, 0}, {1, 1})->AddComponent<Image>();
+    img->sprite = sprite;
+    img->type = Image::Type::Sliced;
+    auto frame = gfxtest::Capture(h);
+    struct Probe {
+        const char* what;
+        float x, y; // canvas units
+        Rgb expected;
+    } probes[] = {
+        {"lower-left corner", 50, 50, {255, 0, 0}},   {"upper-right corner", 1030, 1870, {255, 0, 0}},
+        {"bottom edge", 540, 50, {0, 255, 0}},        {"left edge", 50, 960, {0, 255, 0}},
+        {"centre", 540, 960, {0, 0, 255}},            {"just inside a corner's reach", 150, 960, {0, 0, 255}},
+    };
+    for (auto& p : probes) EXPECT_EQ(At(*frame, p.x / 1080.f, p.y / 1920.f), p.expected) << p.what;
+}
+
 } // namespace
