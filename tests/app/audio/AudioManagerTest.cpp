@@ -1,5 +1,6 @@
 #include "AudioFixture.h"
 
+#include "Scripts/Utils/Utils.h"
 #include "engine/platform/Files.h"
 
 #include <functional>
@@ -317,6 +318,38 @@ TEST_F(AudioTest, LocalCopiesAreNamedOnlyByAPlainLastPathComponent) {
     for (const auto& c : cases) {
         const std::string expected = *c.file ? Define::SOUND_PATH() + c.file : "";
         EXPECT_EQ(AudioManager::LocalCopyPath(c.url), expected) << c.url;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioTest, SaveToFileWritesOnTheNextFrameAndReportsOnlySuccess) {
+    const std::filesystem::path dir = harness.DataDir() / "Downloads" / "sound";
+    ASSERT_TRUE(engine::Files::WriteAllText(harness.DataDir() / "blocker", "a file, not a folder"));
+    const struct {
+        const char* label;
+        std::filesystem::path path;
+        bool withBytes;
+        bool written;
+    } cases[] = {
+        {"into a folder made on the way", dir / "voice.ogg", true, true},
+        {"under a file", harness.DataDir() / "blocker" / "voice.ogg", true, false},
+        {"without bytes", dir / "nothing.ogg", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        harness.ClearLogs();
+        std::vector<std::string> reported;
+        auto bytes = c.withBytes ? std::make_shared<const engine::Bytes>(Wav(0.1f)) : nullptr;
+        Utils::SaveToFile(bytes, c.path.string(), [&](const std::string& path) { reported.push_back(path); });
+        EXPECT_FALSE(engine::Files::Exists(c.path)) << "written before the main thread's next frame";
+        harness.StepFrame();
+        EXPECT_EQ(engine::Files::Exists(c.path), c.written);
+        EXPECT_EQ(reported,
+                  c.written ? std::vector<std::string>{c.path.string()} : std::vector<std::string>{});
+        EXPECT_EQ(harness.HasLog(engine::LogKind::Error, "SaveToFile"), c.withBytes && !c.written);
     }
 }
 
