@@ -53,16 +53,8 @@ void RenderContext::DrawTexture(const Affine2& m, Rect local, const Texture& tex
         renderer_.Blit(texture, sx, sy, sw, sh, tl.x, tl.y, br.x - tl.x, br.y - tl.y, color);
         return;
     }
-    float tw = float(texture.Width()), th = float(texture.Height());
-    float u0 = sx / tw, u1 = (sx + sw) / tw, v0 = sy / th, v1 = (sy + sh) / th;
-    SDL_Vertex v[4] = {
-        Vertex(m.Apply({local.x, local.y + local.h}), color, u0, v0),
-        Vertex(m.Apply({local.x + local.w, local.y + local.h}), color, u1, v0),
-        Vertex(m.Apply({local.x + local.w, local.y}), color, u1, v1),
-        Vertex(m.Apply({local.x, local.y}), color, u0, v1),
-    };
-    static const int idx[6] = {0, 1, 2, 0, 2, 3};
-    renderer_.Geometry(&texture, v, 4, idx, 6);
+    renderer_.BlitQuad(texture, sx, sy, sw, sh, m.Apply({local.x, local.y + local.h}),
+                       m.Apply({local.x + local.w, local.y + local.h}), m.Apply({local.x, local.y}), color);
 }
 
 void RenderContext::DrawRegion(const Affine2& m, Rect local, const SpriteRegion& region, Color color,

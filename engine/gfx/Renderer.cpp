@@ -213,6 +213,29 @@ SoftwareBlend::Area Renderer::ClipArea() const {
     return area;
 }
 
+void Renderer::BlitQuad(const Texture& texture, float sx, float sy, float sw, float sh, Vec2 tl, Vec2 tr, Vec2 bl,
+                        Color c) {
+    if (c.a <= 0) return;
+    if (surface_) {
+        SDL_Rect vp;
+        SDL_RenderFlush(renderer_);
+        SDL_RenderGetViewport(renderer_, &vp);
+        Vec2 o{float(vp.x), float(vp.y)};
+        tl = tl + o, tr = tr + o, bl = bl + o;
+        SoftwareBlend::CopyAffine(surface_, ClipArea(), texture.Surface(), sx, sy, sw, sh, tl.x, tl.y, tr.x, tr.y, bl.x,
+                                  bl.y, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+        return;
+    }
+    float tw = float(texture.Width()), th = float(texture.Height());
+    float u0 = sx / tw, u1 = (sx + sw) / tw, v0 = sy / th, v1 = (sy + sh) / th;
+    Vec2 br = tr + (bl - tl);
+    SDL_Color col{Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
+    SDL_Vertex v[4] = {{{tl.x, tl.y}, col, {u0, v0}}, {{tr.x, tr.y}, col, {u1, v0}}, {{br.x, br.y}, col, {u1, v1}},
+                       {{bl.x, bl.y}, col, {u0, v1}}};
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    Geometry(&texture, v, 4, idx, 6);
+}
+
 void Renderer::Geometry(const Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
                         int indexCount) {
     if (vertexCount <= 0) return;

@@ -51,6 +51,10 @@ public:
     /// tinted by `color` (multiplied, alpha included).
     void Blit(const Texture& texture, float sx, float sy, float sw, float sh, float dx, float dy, float dw,
               float dh, Color color);
+    /// `src` of `texture` over the parallelogram with corners topLeft, topRight, bottomLeft
+    /// (bottom-right follows), tinted: rotated pictures. Filtered in software too.
+    void BlitQuad(const Texture& texture, float sx, float sy, float sw, float sh, Vec2 topLeft, Vec2 topRight,
+                  Vec2 bottomLeft, Color color);
     /// Triangles; `texture` may be null (vertex colours only).
     void Geometry(const Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
                   int indexCount);

@@ -21,4 +21,11 @@ void Fill(SDL_Surface* dst, Area area, Area clip, std::uint8_t r, std::uint8_t g
 void Copy(SDL_Surface* dst, int dx, int dy, const SDL_Surface* src, Area from, Area clip, std::uint8_t r,
           std::uint8_t g, std::uint8_t b, std::uint8_t a);
 
+/// Blends the parallelogram with corners `topLeft`, `topRight` and `bottomLeft` (target pixels)
+/// showing `from` of `src` (sub-pixel rectangle), sampled bilinearly and tinted: rotated and
+/// sheared pictures and text.
+void CopyAffine(SDL_Surface* dst, Area clip, const SDL_Surface* src, float fromX, float fromY, float fromW, float fromH,
+                float topLeftX, float topLeftY, float topRightX, float topRightY, float bottomLeftX, float bottomLeftY,
+                std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+
 } // namespace engine::SoftwareBlend

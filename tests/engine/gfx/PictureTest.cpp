@@ -240,4 +240,17 @@ TEST(Pictures, SlicedImagesKeepTheirCornersAndStretchTheRest) {
     for (auto& p : probes) EXPECT_EQ(At(*frame, p.x / 1080.f, p.y / 1920.f), p.expected) << p.what;
 }
 
+TEST(Pictures, RotatedPicturesTurnCounterClockwise) {
+    Harness h({.assetsDir = gfxtest::Fixtures()});
+    ASSERT_TRUE(h.LoadScene("Empty"));
+    Node* n = h.Find("Canvas")->CreateChild("Turned");
+    n->Rect().sizeDelta = {800, 400};
+    n->Rect().rotationZ = 90;
+    n->AddComponent<Image>()->sprite = SpriteLibrary::Load("Sprites/halves"); // red left, blue right
+    auto frame = gfxtest::Capture(h);
+    EXPECT_EQ(At(*frame, 0.5f, 0.5f - 0.1f), (Rgb{255, 0, 0})) << "the left half turned to the bottom";
+    EXPECT_EQ(At(*frame, 0.5f, 0.5f + 0.1f), (Rgb{0, 0, 255})) << "the right half turned to the top";
+    EXPECT_EQ(At(*frame, 0.5f + 0.25f, 0.5f), (Rgb{0, 0, 0})) << "nothing where the unturned picture was";
+}
+
 } // namespace
