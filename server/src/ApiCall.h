@@ -16,6 +16,7 @@ namespace train {
 struct ApiCall {
     ApiContext& context;
     const Json& body;
+    const std::string& rawBody;        ///< the body as received (valid JSON)
     Language language;
     std::string bearerToken;           ///< "" when the Authorization header has none
     std::optional<SignedIn> user;      ///< set before a signed-in endpoint runs

@@ -17,16 +17,17 @@ struct Endpoint {
     std::string_view path;
     Json (*handle)(ApiCall&);
     bool signedIn;
+    bool hashesPassword = false;
 };
 
 // Public endpoints ignore the Authorization header: the app keeps sending a stale one after
 // signing out. "account/reset-password" checks the token itself in its signed-in form.
 constexpr Endpoint ENDPOINTS[] = {
     {"/update", ContentEndpoints::Update, false},
-    {"/register", AccountEndpoints::Register, false},
-    {"/login", AccountEndpoints::Login, false},
+    {"/register", AccountEndpoints::Register, false, true},
+    {"/login", AccountEndpoints::Login, false, true},
     {"/account/check", AccountEndpoints::Check, false},
-    {"/account/reset-password", AccountEndpoints::ResetPassword, false},
+    {"/account/reset-password", AccountEndpoints::ResetPassword, false, true},
     {"/crash", ContentEndpoints::Crash, false},
     {"/log", ContentEndpoints::Log, false},
     {"/account/reset-info", AccountEndpoints::ResetInfo, true},
@@ -128,7 +129,7 @@ HttpResponse Handle(const HttpRequest& request, ApiContext& context) {
         return JsonResponse(http::status::ok, ErrorEnvelope(ErrorCode::MalformedJson, language), version, keepAlive);
     }
 
-    ApiCall call{context, body, language, BearerToken(request[http::field::authorization]), std::nullopt};
+    ApiCall call{context, body, text, language, BearerToken(request[http::field::authorization]), std::nullopt};
     if (endpoint->signedIn) {
         auto user = call.Authenticate();
         if (!user) {
@@ -151,6 +152,11 @@ std::optional<bool> EndpointNeedsSignIn(std::string_view path) {
     const Endpoint* endpoint = FindEndpoint(path);
     if (!endpoint) return std::nullopt;
     return endpoint->signedIn;
+}
+
+bool RequestRunsLong(const HttpRequest& request) {
+    const Endpoint* endpoint = FindEndpoint(PathOf(request.target()));
+    return endpoint && endpoint->hashesPassword;
 }
 
 HttpResponse HandleRequest(const HttpRequest& request, ApiContext& context) {

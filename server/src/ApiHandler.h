@@ -25,4 +25,8 @@ HttpResponse BodyTooLargeResponse(const http::request_header<>& header);
 /// Path → whether the endpoint needs a signed-in user; nothing for an unknown path.
 std::optional<bool> EndpointNeedsSignIn(std::string_view path);
 
+/// Whether a request may block its thread for long (password hashing): such requests run on
+/// the request pool, the rest on the socket threads.
+bool RequestRunsLong(const HttpRequest& request);
+
 }  // namespace train

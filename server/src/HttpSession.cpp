@@ -53,6 +53,8 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
         // Only references to frame locals in the lambda: GCC 12 mishandles temporaries with
         // owning captures across a co_await.
         const HttpRequest* pending = &request;
+        // Handlers block (storage, password hashing): they run on the request pool, so the
+        // socket threads keep serving other connections meanwhile.
         HttpResponse response =
             co_await RunOnPool(shared.requests, [&api, pending]() { return HandleRequest(*pending, api); });
         const bool keepAlive = response.keep_alive();

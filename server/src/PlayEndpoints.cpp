@@ -53,7 +53,7 @@ Json PlayEndpoints::CreateStatistic(ApiCall& call) {
     run.mode = static_cast<int>(*mode);
     run.gameTime = static_cast<int>(*gameTime);
     run.seconds = *seconds;
-    run.historyJson = DumpJson(*history);
+    run.uploadJson = call.rawBody;  // the upload as sent: already valid JSON, no second print
     run.band = ctx.norms.BandForAge(ctx.CurrentYear() - call.user->profile.birthYear).key;
     run.now = ctx.Now();
     run.parts.push_back({"", RunScorer::Score(*history, referenceMs, countLevels).score});

@@ -74,6 +74,8 @@ public:
         return result;
     }
 
+    sqlite3* Handle() const { return db_; }
+
     Status Exec(const char* sql) {
         char* message = nullptr;
         if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
@@ -111,6 +113,7 @@ public:
         : owner_(owner), connection_(connection), writer_(writer), writerLock_(std::move(writerLock)) {}
     ~SqliteSession() override {
         if (inTransaction_) Rollback();
+        if (writerLock_.owns_lock()) writerLock_.unlock();
         owner_.Release(connection_, writer_);
     }
 
@@ -180,6 +183,11 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const std::string& 
     auto writer = db->NewConnection();
     if (!writer) return Opened::Failure(writer.Error());
     db->writer_.reset(*writer);
+    if (Status s = db->writer_->Exec("PRAGMA wal_autocheckpoint=0"); !s) return Opened::Failure(s.Error());
+    sqlite3_wal_hook(db->writer_->Handle(), [](void* self, sqlite3*, const char*, int pages) {
+        static_cast<SqliteDatabase*>(self)->walPages_.store(pages, std::memory_order_relaxed);
+        return SQLITE_OK;
+    }, db.get());
     return Opened(std::move(db));
 }
 
@@ -205,7 +213,18 @@ Result<std::unique_ptr<SqlSession>> SqliteDatabase::Acquire(Access access) {
 }
 
 void SqliteDatabase::Release(SqliteConnection* connection, bool writer) {
-    if (writer) return;  // the session's lock frees the writer
+    if (writer) {
+        if (walPages_.load(std::memory_order_relaxed) < CHECKPOINT_PAGES) return;
+        std::unique_lock<std::mutex> lock(checkpointMutex_, std::try_to_lock);
+        if (!lock.owns_lock()) return;  // another thread is checkpointing already
+        if (!checkpointer_) {
+            auto created = NewConnection();
+            if (!created) return;
+            checkpointer_.reset(*created);
+        }
+        if (Status s = checkpointer_->Exec("PRAGMA wal_checkpoint(PASSIVE)"); !s) ServerLog::Warning(s.Error());
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(readersMutex_);
         freeReaders_.push_back(connection);

@@ -2,6 +2,7 @@
 
 #include "SqlDatabase.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -22,8 +23,11 @@ public:
     Dialect GetDialect() const override { return Dialect::Sqlite; }
     Result<std::unique_ptr<SqlSession>> Acquire(Access access) override;
 
-    /// Called by a session when it is destroyed.
+    /// Called by a session when it is destroyed (for the writer: after the write lock is free).
     void Release(SqliteConnection* connection, bool writer);
+
+    /// WAL pages after which a finished write checkpoints (PASSIVE, so writers never wait).
+    static constexpr int CHECKPOINT_PAGES = 4000;
 
 private:
     SqliteDatabase() = default;
@@ -33,6 +37,11 @@ private:
     int maxReaders_ = 4;
     std::unique_ptr<SqliteConnection> writer_;
     std::mutex writerMutex_;
+    // Checkpoints run on their own connection outside the write lock, instead of inside the
+    // commit that crosses the limit (which would stall every queued writer on an fsync).
+    std::unique_ptr<SqliteConnection> checkpointer_;
+    std::mutex checkpointMutex_;
+    std::atomic<int> walPages_{0};
     std::mutex readersMutex_;
     std::condition_variable readerFreed_;
     std::vector<std::unique_ptr<SqliteConnection>> readers_;

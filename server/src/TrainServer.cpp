@@ -15,6 +15,8 @@
 #include <optional>
 #include <thread>
 
+#include <sched.h>
+
 #ifndef TRAIN_SERVER_CATALOGUE
 #define TRAIN_SERVER_CATALOGUE "catalogue"
 #endif
@@ -48,6 +50,13 @@ struct TrainServer::State {
 };
 
 namespace {
+
+/// Cores this process may run on (an affinity mask or a container limit counts, not the machine).
+int UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 Result<std::unique_ptr<tcp::acceptor>> Listen(net::io_context& io, const std::string& address, int port) {
     using R = Result<std::unique_ptr<tcp::acceptor>>;
@@ -148,7 +157,7 @@ Status TrainServer::Start() {
     if (!tlsFiles) return Status::Failure("TLS: " + tlsFiles.Error());
     s.tlsFiles = *tlsFiles;
 
-    const int cores = std::max(1u, std::thread::hardware_concurrency());
+    const int cores = UsableCores();
     const int threads = s.settings.threads > 0 ? s.settings.threads : cores;
     auto store = TrainStore::Open(s.settings.DatabaseTarget(), threads * 2);
     if (!store) return Status::Failure("database: " + store.Error());

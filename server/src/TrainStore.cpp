@@ -45,7 +45,7 @@ const char* const SCHEMA[] = {
     " game_time INTEGER NOT NULL,"
     " seconds DOUBLE PRECISION NOT NULL,"
     " score DOUBLE PRECISION NOT NULL,"
-    " history TEXT NOT NULL,"
+    " upload TEXT NOT NULL,"
     " created_at BIGINT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS runs_user_game ON runs (user_id, game_index)",
     "CREATE TABLE IF NOT EXISTS bests ("
@@ -361,22 +361,22 @@ Result<PartOutcome> TrainStore::RecordPart(SqlSession& session, const RunRecord&
     return outcome;
 }
 
-Result<std::vector<PartOutcome>> TrainStore::RecordRun(const RunRecord& run) {
+struct TrainStore::PendingRun {
+    const RunRecord& run;
+    std::optional<Result<std::vector<PartOutcome>>> result;
+};
+
+Result<std::vector<PartOutcome>> TrainStore::RecordRunSteps(SqlSession& db, const RunRecord& run) {
     using R = Result<std::vector<PartOutcome>>;
-    auto session = database_->Acquire(Access::Write);
-    if (!session) return R::Failure(session.Error());
-    SqlSession& db = **session;
-    SqlTransaction transaction(db);
-    if (Status s = transaction.Begin(); !s) return R::Failure(s.Error());
     double wholeScore = 0;
     for (const auto& part : run.parts) {
         if (part.block.empty()) wholeScore = part.score;
     }
     auto inserted = db.Run(
-        "INSERT INTO runs (user_id, game_index, mode, game_time, seconds, score, history, created_at) "
+        "INSERT INTO runs (user_id, game_index, mode, game_time, seconds, score, upload, created_at) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
         {run.userId, int64_t{run.gameIndex}, int64_t{run.mode}, int64_t{run.gameTime}, run.seconds, wholeScore,
-         run.historyJson, run.now});
+         run.uploadJson, run.now});
     if (!inserted) return R::Failure(inserted.Error());
     std::vector<PartOutcome> outcomes;
     outcomes.reserve(run.parts.size());
@@ -385,8 +385,55 @@ Result<std::vector<PartOutcome>> TrainStore::RecordRun(const RunRecord& run) {
         if (!outcome) return R::Failure(outcome.Error());
         outcomes.push_back(std::move(*outcome));
     }
-    if (Status s = transaction.Commit(); !s) return R::Failure(s.Error());
     return outcomes;
+}
+
+void TrainStore::CommitBatch(std::vector<PendingRun*>& batch) {
+    using R = Result<std::vector<PartOutcome>>;
+    auto failAll = [&](const std::string& error) {
+        for (auto* pending : batch) pending->result = R::Failure(error);
+    };
+    auto session = database_->Acquire(Access::Write);
+    if (!session) return failAll(session.Error());
+    SqlSession& db = **session;
+    SqlTransaction transaction(db);
+    if (Status s = transaction.Begin(); !s) return failAll(s.Error());
+    std::vector<R> results;
+    results.reserve(batch.size());
+    for (auto* pending : batch) {
+        // A run that fails is rolled back alone; the others of the batch still commit.
+        if (auto r = db.Run("SAVEPOINT run", {}); !r) return failAll(r.Error());
+        R result = RecordRunSteps(db, pending->run);
+        if (!result && !db.Run("ROLLBACK TO SAVEPOINT run", {})) return failAll(result.Error());
+        if (auto r = db.Run("RELEASE SAVEPOINT run", {}); !r) return failAll(r.Error());
+        results.push_back(std::move(result));
+    }
+    if (Status s = transaction.Commit(); !s) return failAll(s.Error());
+    for (size_t i = 0; i < batch.size(); ++i) batch[i]->result = std::move(results[i]);
+}
+
+Result<std::vector<PartOutcome>> TrainStore::RecordRun(const RunRecord& run) {
+    PendingRun mine{run, std::nullopt};
+    std::unique_lock<std::mutex> lock(batchMutex_);
+    pendingRuns_.push_back(&mine);
+    while (!mine.result) {
+        if (committing_) {
+            batchDone_.wait(lock);
+            continue;
+        }
+        committing_ = true;
+        std::vector<PendingRun*> batch;
+        while (!pendingRuns_.empty() && batch.size() < MAX_BATCH) {
+            batch.push_back(pendingRuns_.front());
+            pendingRuns_.pop_front();
+        }
+        lock.unlock();
+        CommitBatch(batch);
+        lock.lock();
+        committing_ = false;
+        batchDone_.notify_all();
+    }
+    return std::move(*mine.result);
 }
 
 Result<int64_t> TrainStore::PlayCount(int64_t userId, int gameIndex) {

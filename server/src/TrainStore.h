@@ -3,7 +3,10 @@
 #include "Result.h"
 #include "SqlDatabase.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,7 +64,7 @@ struct RunRecord {
     int mode = 0;
     int gameTime = 0;
     double seconds = 0;
-    std::string historyJson;
+    std::string uploadJson;       ///< the upload as received (mode, game, history...)
     std::string band;             ///< the user's age band now
     std::vector<ScoredPart> parts;
     int64_t now = 0;
@@ -139,11 +142,23 @@ public:
 
     SqlDatabase::Dialect GetDialect() const { return database_->GetDialect(); }
 
+    /// Most runs committed in one transaction (see RecordRun).
+    static constexpr size_t MAX_BATCH = 256;
+
 private:
+    struct PendingRun;
     Result<PartOutcome> RecordPart(SqlSession& session, const RunRecord& run, const ScoredPart& part);
+    Result<std::vector<PartOutcome>> RecordRunSteps(SqlSession& session, const RunRecord& run);
+    void CommitBatch(std::vector<PendingRun*>& batch);
     Status MoveBests(SqlSession& session, int64_t userId, const std::string& band);
 
     std::unique_ptr<SqlDatabase> database_;
+    // Group commit of runs: callers queue their run; whoever finds no commit under way commits
+    // the whole queue in one transaction (one savepoint per run) and wakes the others.
+    std::mutex batchMutex_;
+    std::condition_variable batchDone_;
+    std::deque<PendingRun*> pendingRuns_;
+    bool committing_ = false;
 };
 
 }  // namespace train

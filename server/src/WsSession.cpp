@@ -85,7 +85,8 @@ net::awaitable<void> WsSession::Run() {
         const std::string* header = &authorization;
         auto found = co_await RunOnPool(shared_.requests, [&api, header]() {
             static const Json empty = Json::object();
-            ApiCall call{api, empty, Language::Chinese, "", std::nullopt};
+            static const std::string emptyText;
+            ApiCall call{api, empty, emptyText, Language::Chinese, "", std::nullopt};
             std::string_view text = *header;
             if (text.size() > 7 && (text.substr(0, 7) == "Bearer " || text.substr(0, 7) == "bearer ")) {
                 call.bearerToken = std::string(text.substr(7));

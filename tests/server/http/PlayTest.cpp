@@ -164,19 +164,21 @@ TEST_F(Play, BadRunsAreRefusedWithoutStoringAnything) {
 }
 
 TEST(PlayOnPostgres, RunsAreScoredTheSameOnPostgreSql) {
-    const char* url = std::getenv("TRAIN_TEST_PG");
-    if (!url || !*url) GTEST_SKIP() << "TRAIN_TEST_PG is not set: no PostgreSQL to test against";
-    TestServer server(url);
+    PostgresSchema schema;
+    if (!schema.Configured()) GTEST_SKIP() << "TRAIN_TEST_PG is not set: no PostgreSQL to test against";
+    ASSERT_FALSE(schema.Url().empty()) << schema.Error();
+    TestServer server(schema.Url());
     ASSERT_TRUE(server.Started()) << server.Started().Error();
     HttpsClient client = server.Client();
-    std::string account = "pg_" + std::to_string(server.Now() % 100000) + "_" + std::to_string(std::rand() % 100000);
-    std::string token = RegisterUser(client, account);
+    std::string token = RegisterUser(client, "postgres_player");
     ASSERT_FALSE(token.empty());
     HttpAnswer run = client.PostJson("/statistic/create", RunBody(1, History(9, 1, 1000, 2)), token);
     ASSERT_EQ(ErrCode(run), 0) << run.body;
     EXPECT_EQ(run.json["score"], 113) << "10 * 9 * 0.9 * 1 * 1.4";
     EXPECT_EQ(client.PostJson("/statistic/total", {{"game_index", 1}}, token).json["total"], 1);
+    EXPECT_EQ(client.Post("/rank", "", token).json["ranks"][1], 1);
     EXPECT_EQ(ErrCode(client.Post("/delete", "", token)), 0);
+    EXPECT_EQ(ErrCode(client.PostJson("/login", {{"account", "postgres_player"}, {"password", "secret1"}})), 2004);
 }
 
 }  // namespace

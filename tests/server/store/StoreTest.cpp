@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <thread>
 
 namespace train::testing {
@@ -18,28 +17,15 @@ protected:
         if (GetParam() == "sqlite") {
             target_ = folder_.Path() + "/store.db";
         } else {
-            const char* url = std::getenv("TRAIN_TEST_PG");
-            if (!url || !*url) GTEST_SKIP() << "TRAIN_TEST_PG is not set: no PostgreSQL to test against";
-            std::random_device random;
-            schema_ = "store_test_" + std::to_string(random()) + std::to_string(random());
-            admin_ = std::move(SqlDatabase::Open(url, 1).Value());
-            auto session = admin_->Acquire(SqlDatabase::Access::Write);
-            ASSERT_TRUE(session);
-            ASSERT_TRUE((*session)->Run("CREATE SCHEMA " + schema_, {}));
-            target_ = std::string(url) + (std::string(url).find('?') == std::string::npos ? "?" : "&") +
-                      "options=-csearch_path%3D" + schema_;
+            if (!schema_.Configured()) GTEST_SKIP() << "TRAIN_TEST_PG is not set: no PostgreSQL to test against";
+            ASSERT_FALSE(schema_.Url().empty()) << schema_.Error();
+            target_ = schema_.Url();
         }
         auto opened = TrainStore::Open(target_, 4);
         ASSERT_TRUE(opened) << opened.Error();
         store_ = std::move(*opened);
     }
-    void TearDown() override {
-        store_.reset();
-        if (admin_) {
-            auto session = admin_->Acquire(SqlDatabase::Access::Write);
-            if (session) (*session)->Run("DROP SCHEMA " + schema_ + " CASCADE", {});
-        }
-    }
+    void TearDown() override { store_.reset(); }
 
     int64_t NewUser(const std::string& account, int birthYear = 1986) {
         auto id = store_->CreateUser(account, "hash-of-" + account, UserProfile{1, birthYear, 3}, 1000);
@@ -51,7 +37,7 @@ protected:
         RunRecord run;
         run.userId = user;
         run.gameIndex = game;
-        run.historyJson = "[{\"success\":true}]";
+        run.uploadJson = "[{\"success\":true}]";
         run.band = band;
         run.parts.push_back({"", score});
         for (auto& block : blocks) run.parts.push_back(block);
@@ -62,9 +48,8 @@ protected:
     }
 
     TempFolder folder_;
+    PostgresSchema schema_;
     std::string target_;
-    std::string schema_;
-    std::unique_ptr<SqlDatabase> admin_;
     std::unique_ptr<TrainStore> store_;
 };
 
@@ -201,7 +186,7 @@ TEST_P(Store, ConcurrentRunsOfOneUserLoseNoPlay) {
                 RunRecord run;
                 run.userId = user;
                 run.gameIndex = 5;
-                run.historyJson = "[]";
+                run.uploadJson = "[]";
                 run.band = "30-44";
                 run.parts.push_back({"", static_cast<double>(t * RUNS + i)});
                 if (!store_->RecordRun(run)) ++failures;

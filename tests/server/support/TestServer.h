@@ -5,6 +5,7 @@
 
 #include "Json.h"
 #include "PushHub.h"
+#include "SqlDatabase.h"
 #include "ServerSettings.h"
 #include "TrainServer.h"
 #include "TrainStore.h"
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace train::testing {
@@ -262,6 +264,43 @@ private:
     std::atomic<int64_t> now_{START_TIME};
     std::unique_ptr<TrainServer> server_;
     Status started_;
+};
+
+/// A schema of its own in the PostgreSQL named by TRAIN_TEST_PG, dropped with the object, so
+/// tests that run in parallel or again never meet old tables. Url() is empty without TRAIN_TEST_PG.
+class PostgresSchema {
+public:
+    PostgresSchema() {
+        const char* url = std::getenv("TRAIN_TEST_PG");
+        if (!url || !*url) return;
+        std::random_device random;
+        name_ = "test_" + std::to_string(random()) + "_" + std::to_string(random());
+        auto admin = SqlDatabase::Open(url, 1);
+        if (!admin) {
+            error_ = admin.Error();
+            return;
+        }
+        admin_ = std::move(*admin);
+        auto session = admin_->Acquire(SqlDatabase::Access::Write);
+        if (!session || !(*session)->Run("CREATE SCHEMA " + name_, {})) {
+            error_ = "cannot create schema " + name_;
+            return;
+        }
+        std::string base(url);
+        url_ = base + (base.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + name_;
+    }
+    ~PostgresSchema() {
+        if (!admin_ || url_.empty()) return;
+        auto session = admin_->Acquire(SqlDatabase::Access::Write);
+        if (session) (*session)->Run("DROP SCHEMA " + name_ + " CASCADE", {});
+    }
+    bool Configured() const { const char* url = std::getenv("TRAIN_TEST_PG"); return url && *url; }
+    const std::string& Url() const { return url_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::string name_, url_, error_;
+    std::unique_ptr<SqlDatabase> admin_;
 };
 
 /// Registers `account` and returns "Bearer <access token>" ("" on failure).
