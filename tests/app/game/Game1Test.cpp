@@ -3,6 +3,8 @@
 #include "GameFixture.h"
 
 #include "Scripts/Game/Game_1.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/NullAudioBackend.h"
 #include "engine/ui/Graphic.h"
 
 #include <cmath>
@@ -171,6 +173,8 @@ TEST_F(Game1Test, AWholeTimedExamBuildsItsHistoryAndEndsOnTheTickThatShowsZero) 
     double shown = Now(); // the first arrow appeared in the frame that loaded Game 1
     EXPECT_DOUBLE_EQ(game->QuestionStartTime(), shown);
     std::vector<std::string> expected;
+    const std::string right = Define::soundFiles[Define::Right], wrong = Define::soundFiles[Define::Wrong];
+    std::vector<std::string> sounds;
 
     // A right swipe.
     harness.StepSeconds(0.5);
@@ -178,6 +182,7 @@ TEST_F(Game1Test, AWholeTimedExamBuildsItsHistoryAndEndsOnTheTickThatShowsZero) 
     std::string code = Game_1::questionCodes[RightDirection(*g)];
     double up = Swipe(Offset(RightDirection(*g)));
     expected.push_back(RecordText(type, question, code, 0, Ms(up - shown), Ms(up - shown), 1, true));
+    sounds.push_back(right);
     shown = Now();
 
     // A wrong swipe, then the right one: counted wrong, saved once with both letters.
@@ -190,7 +195,10 @@ TEST_F(Game1Test, AWholeTimedExamBuildsItsHistoryAndEndsOnTheTickThatShowsZero) 
     EXPECT_TRUE(Element("Image_Border_Fail")->ActiveSelf());
     up = Swipe(Offset(RightDirection(*g)));
     expected.push_back(RecordText(type, question, code, 1, Ms(up - shown), Ms(up - shown) / 2, 2, true));
+    sounds.insert(sounds.end(), {wrong, right});
     shown = Now();
+    harness.StepSeconds(1.2);
+    EXPECT_FALSE(Element("Image_Border_Fail")->ActiveSelf()); // the flash is over
 
     // Too short, then diagonal with equal extents (read as up), closed by the right swipe.
     type = g->type, question = g->question;
@@ -204,6 +212,8 @@ TEST_F(Game1Test, AWholeTimedExamBuildsItsHistoryAndEndsOnTheTickThatShowsZero) 
         up = Swipe(Offset(RightDirection(*g)));
     }
     const int count = upIsRight ? 1 : 2;
+    if (!upIsRight) sounds.push_back(wrong);
+    sounds.push_back(right);
     expected.push_back(RecordText(type, question, code, 2, Ms(up - shown), Ms(up - shown) / count, count, true));
     shown = Now();
 
@@ -211,6 +221,7 @@ TEST_F(Game1Test, AWholeTimedExamBuildsItsHistoryAndEndsOnTheTickThatShowsZero) 
     type = g->type, question = g->question;
     code = Game_1::questionCodes[Game_1::Opposite(RightDirection(*g))];
     Swipe(Offset(Game_1::Opposite(RightDirection(*g))));
+    sounds.insert(sounds.end(), {wrong, Define::soundFiles[Define::End]});
 
     auto* bar = Element("Image_TimeBar")->GetComponent<engine::Graphic>();
     std::optional<std::string> redAt;
@@ -232,6 +243,9 @@ TEST_F(Game1Test, AWholeTimedExamBuildsItsHistoryAndEndsOnTheTickThatShowsZero) 
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(game->answerJSONs[i].dump(), expected[i]) << i;
     EXPECT_EQ(game->rightCount, upIsRight ? 2 : 1);
     EXPECT_EQ(game->wrongCount, upIsRight ? 2 : 3);
+    std::vector<std::string> played;
+    for (const auto& p : engine::AudioSystem::Get()->Null()->Played()) played.push_back(p.clip);
+    EXPECT_EQ(played, sounds);
 
     // The mini-game stops; the banner shows the clock ran out, then the scored result page.
     EXPECT_FALSE(g->Enabled());
