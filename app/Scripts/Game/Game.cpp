@@ -189,6 +189,8 @@ void Game::StartCountDown() {
     if (gameTotalTime <= 0 || runEnded) return;
     startTime = engine::Time::time();
     gameTime = gameTotalTime;
+    // A full bar, so that it empties in exactly the exam's seconds.
+    SetTimeBarWidth(timeBarDefaultSize.x);
     StartClockRoutine();
 }
 

@@ -85,7 +85,8 @@ public:
     void StartExam();
 
     // [SECTION] exam clock and progress display
-    /// Starts the clock from gameTotalTime (first tick at once, then every second).
+    /// Starts the clock from gameTotalTime with a full time bar (first tick at once, then every
+    /// second).
     void StartCountDown();
     void StopCountDown(bool resetStartTime);
     /// Restarts the ticks (first at once) without resetting gameTime.

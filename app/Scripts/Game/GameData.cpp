@@ -89,3 +89,21 @@ std::optional<GameData> GameData::FromCatalogueEntry(const engine::JsonValue& en
     data.second = engine::JsonInt(entry, "second", data.second);
     return data;
 }
+
+engine::JsonValue GameData::Extra() const {
+    if (!json || !json->is_object()) return engine::JsonValue::object();
+    auto it = json->find("extra");
+    if (it == json->end() || it->is_null()) return engine::JsonValue::object();
+    if (it->is_object()) return *it;
+    std::optional<engine::JsonValue> parsed;
+    if (it->is_string()) {
+        std::string text = it->get<std::string>();
+        for (std::size_t at = 0; (at = text.find("\\\"", at)) != std::string::npos;) text.erase(at, 1);
+        parsed = engine::ParseJson(text);
+    }
+    if (!parsed || !parsed->is_object()) {
+        engine::Log::Warning("[GameData] \"extra\" of game " + std::to_string(index) + " is not a JSON object: " + it->dump());
+        return engine::JsonValue::object();
+    }
+    return *parsed;
+}

@@ -54,4 +54,9 @@ public:
     /// Reads a rule text: "a,b" gives rule a and count b; "n" gives count n and leaves `rule`.
     /// Parts are trimmed of spaces. Returns false (both left as they were) when it does not parse.
     static bool ParseRule(std::string_view text, int& rule, int& count);
+
+    /// The entry's "extra" settings: a JSON text whose quotes may be escaped as backslash-quote
+    /// (unescaped before parsing), or an object as is. An empty object when absent; an empty
+    /// object (logged) when the text is not a JSON object.
+    engine::JsonValue Extra() const;
 };

@@ -137,6 +137,7 @@ TEST_F(GameRunTest, PractiseEndsInThePromptAndTheStartButtonCountsDownIntoTheExa
     EXPECT_EQ(game->GetAnswerSize(), 0); // the exam starts from a fresh history
     EXPECT_EQ(TextOf("Text_Time"), "00:30");
     EXPECT_TRUE(Shown("Text_Time"));
+    EXPECT_FLOAT_EQ(BarWidth(), game->timeBarDefaultSize.x); // the exam's bar starts full
 }
 
 TEST_F(GameRunTest, WithoutThePracticeMenuTheExamStartsAtOnce) {
