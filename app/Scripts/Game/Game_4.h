@@ -20,7 +20,8 @@
 //
 // Scene: refs "centerText" (the level-up banner); below this node "Image_Basket" (children
 // "Image_Right" and "Image_Wrong", each with an Animation whose default clip plays once),
-// "Panel_1" and "Panel_2" (the resting and the moving panel), "Panel_Basket/Button_1..3",
+// "Panel_Play/Panel_1" and "Panel_Play/Panel_2" (the resting and the moving panel, inside the
+// masked play area), "Panel_Basket/Button_1..3",
 // "Panel_Die" (collider and UICollisionHandler; the basket has both too) and "Panel_Recycle".
 // Templates "Prefabs/Image_Eggs" and "Prefabs/Image_Stone": an Image and a BoxCollider2D.
 // Main thread only.
