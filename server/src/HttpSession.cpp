@@ -17,6 +17,17 @@ bool IsExpectedEnding(const beast::error_code& ec) {
 
 }  // namespace
 
+void LogEscapedException(std::exception_ptr error) {
+    if (!error) return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        ServerLog::Error(std::string("connection ended by an exception: ") + e.what());
+    } catch (...) {
+        ServerLog::Error("connection ended by an unknown exception");
+    }
+}
+
 net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
     beast::error_code ec;
     beast::get_lowest_layer(stream).expires_after(shared.readTimeout);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <exception>
 
 namespace train {
 
@@ -30,6 +31,10 @@ struct SessionShared {
     std::chrono::seconds readTimeout;
     std::chrono::seconds wsPing;
 };
+
+/// co_spawn's completion for the server's coroutines: an exception that escapes one (none
+/// should) is logged and ends only that connection, never the thread running it.
+void LogEscapedException(std::exception_ptr error);
 
 /// Runs `work` on `pool` and resumes the awaiting coroutine on its own executor with the result.
 template <class Work>

@@ -129,11 +129,11 @@ void TrainServer::State::Accept(tcp::acceptor& acceptor, bool webSocket) {
                     std::make_shared<WsSession>(std::move(stream), *shared)->Start();
                 } else {
                     auto executor = stream.get_executor();
-                    net::co_spawn(executor, HttpSession::Run(std::move(stream), *shared), net::detached);
+                    net::co_spawn(executor, HttpSession::Run(std::move(stream), *shared), LogEscapedException);
                 }
             }
         },
-        net::detached);
+        LogEscapedException);
 }
 
 TrainServer::TrainServer(ServerSettings settings) : state_(std::make_unique<State>(std::move(settings))) {}

@@ -15,7 +15,7 @@ WsSession::~WsSession() {
 }
 
 void WsSession::Start() {
-    net::co_spawn(ws_.get_executor(), [self = shared_from_this()]() { return self->Run(); }, net::detached);
+    net::co_spawn(ws_.get_executor(), [self = shared_from_this()]() { return self->Run(); }, LogEscapedException);
 }
 
 void WsSession::Deliver(std::shared_ptr<const std::string> frame) {
@@ -28,7 +28,7 @@ void WsSession::Deliver(std::shared_ptr<const std::string> frame) {
         self->queue_.push_back(std::move(frame));
         if (!self->writing_) {
             self->writing_ = true;
-            net::co_spawn(self->ws_.get_executor(), [self]() { return self->WriteQueued(); }, net::detached);
+            net::co_spawn(self->ws_.get_executor(), [self]() { return self->WriteQueued(); }, LogEscapedException);
         }
     });
 }
