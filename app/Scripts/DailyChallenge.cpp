@@ -1,0 +1,158 @@
+#include "Scripts/DailyChallenge.h"
+
+#include "Scripts/Client/UserInfo.h"
+#include "Scripts/Define.h"
+#include "Scripts/Game/ChallengeProgress.h"
+#include "Scripts/GameIntro.h"
+#include "Scripts/HomePanel.h"
+#include "Scripts/MessagePanel.h"
+#include "Scripts/TrainPanel.h"
+#include "Scripts/Utils/AudioManager.h"
+#include "Scripts/Utils/Lang.h"
+#include "Scripts/Utils/Utils.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Assets.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Button.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+ENGINE_REGISTER_COMPONENT(DailyChallenge)
+
+namespace {
+
+constexpr const char* PATH_PLAY = "Button_Play";
+constexpr const char* PATH_PLAY_OLD = "Button_PlayOld";
+
+void PlayClick() {
+    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click);
+}
+
+bool Contains(const std::vector<int>& list, int value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+} // namespace
+
+// [SECTION] the stored text
+
+std::vector<int> DailyChallenge::LanguageRemoveIndexs(int languageIndex) {
+    return languageIndex == 0 ? std::vector<int>{} : std::vector<int>{20, 21};
+}
+
+std::optional<std::vector<int>> DailyChallenge::Split(std::string_view text) {
+    std::vector<int> indexes;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(text.find('-', start), text.size());
+        const std::string_view part = text.substr(start, end - start);
+        int value = -1;
+        const auto [last, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (part.empty() || error != std::errc() || last != part.data() + part.size() || value < 0 ||
+            value >= int(Define::gameInfo.size()))
+            return std::nullopt;
+        indexes.push_back(value);
+        if (end == text.size()) return indexes;
+        start = end + 1;
+    }
+}
+
+std::optional<std::vector<int>> DailyChallenge::ParseBegun(std::string_view stored) {
+    if (stored.empty() || std::count(stored.begin(), stored.end(), '-') == GAME_COUNT - 1) return std::nullopt;
+    std::optional<std::vector<int>> games = Split(stored);
+    if (!games)
+        engine::Log::Warning("[DailyChallenge] The stored challenge '" + std::string(stored) +
+                             "' is not game indexes joined by '-'; a new one is drawn");
+    return games;
+}
+
+std::vector<int> DailyChallenge::Draw(const std::vector<int>& active, const std::vector<int>& removed) {
+    std::vector<std::pair<std::string, int>> keyed;
+    std::vector<int> seen;
+    for (int index : active) {
+        if (Contains(removed, index) || Contains(seen, index) || !GameIntro::HasGameScreen(index)) continue;
+        seen.push_back(index);
+        keyed.emplace_back(engine::Uuid::NewText(), index);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<int> games;
+    for (std::size_t i = 0; i < keyed.size() && i < std::size_t(GAME_COUNT); ++i) games.push_back(keyed[i].second);
+    return games;
+}
+
+// [SECTION] buttons
+
+engine::Node* DailyChallenge::PlayButton() const {
+    return GetNode()->FindOrNull(PATH_PLAY);
+}
+
+engine::Node* DailyChallenge::PlayOldButton() const {
+    return GetNode()->FindOrNull(PATH_PLAY_OLD);
+}
+
+TrainPanel* DailyChallenge::Train() const {
+    return GetNode()->Root()->GetComponentInChildren<TrainPanel>(true);
+}
+
+std::vector<int> DailyChallenge::DrawForTrainList() const {
+    const TrainPanel* train = Train();
+    if (!train) return {};
+    return Draw(train->activeGameIndexList, LanguageRemoveIndexs(HomePanel::StoredLanguageIndex()));
+}
+
+void DailyChallenge::OnCreate() {
+    if (engine::Node* play = PlayButton())
+        if (auto* button = play->GetComponent<engine::Button>()) button->onClick.AddListener([this] {
+            PlayClick();
+            Play();
+        });
+    if (engine::Node* old = PlayOldButton())
+        if (auto* button = old->GetComponent<engine::Button>()) button->onClick.AddListener([this] {
+            PlayClick();
+            PlayOld();
+        });
+}
+
+void DailyChallenge::Play() {
+    engine::Settings& settings = engine::Settings::Current();
+    std::vector<int> games;
+    if (std::optional<std::vector<int>> begun = ParseBegun(settings.GetString(Define::PP_ChallengeIndexs))) {
+        // A game whose screen is not built yet could never be finished: leave it out.
+        std::erase_if(*begun, [](int index) { return !GameIntro::HasGameScreen(index); });
+        games = std::move(*begun);
+    }
+    if (games.empty()) {
+        games = DrawForTrainList();
+    }
+    if (games.empty()) {
+        MessagePanel::ShowMessage(Lang::getString("no_challenge_game"));
+        return;
+    }
+    UserInfo* user = UserInfo::Instance();
+    if (!user) return;
+    Room& room = user->Room();
+    room.Clear();
+    room.GameIndexs() = games;
+    settings.SetString(Define::PP_ChallengeIndexs, ChallengeProgress::Join(games));
+    room.SetIsChallenge(true);
+    if (auto* utils = Utils::Instance()) utils->FadeScene(Define::SCENE_GAME_INTRO, true);
+}
+
+void DailyChallenge::PlayOld() {
+    engine::Engine& engine = engine::Engine::Current();
+    if (!engine.GetAssets().Exists(std::string("Scenes/") + Define::SCENE_GAME_OLD)) {
+        MessagePanel::ShowMessage(Lang::getString("game_not_ready"));
+        return;
+    }
+    engine.Scenes().LoadAdditive(Define::SCENE_GAME_OLD);
+}
+
+void DailyChallenge::RedrawPending() {
+    engine::Settings& settings = engine::Settings::Current();
+    if (settings.GetString(Define::PP_ChallengeIndexs).empty()) return;
+    settings.SetString(Define::PP_ChallengeIndexs, ChallengeProgress::Join(DrawForTrainList()));
+}

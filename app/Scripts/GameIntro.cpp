@@ -1,0 +1,251 @@
+#include "Scripts/GameIntro.h"
+
+#include "Language/LanguageService.h"
+#include "Scripts/Client/UserInfo.h"
+#include "Scripts/Define.h"
+#include "Scripts/Game/Game.h"
+#include "Scripts/HomePanel.h"
+#include "Scripts/LoadingPanel.h"
+#include "Scripts/MessagePanel.h"
+#include "Scripts/Network/Restful.h"
+#include "Scripts/Utils/ActionManager.h"
+#include "Scripts/Utils/AudioManager.h"
+#include "Scripts/Utils/Lang.h"
+#include "Scripts/Utils/SystemManager.h"
+#include "Scripts/Utils/Utils.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/SpriteLibrary.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Assets.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+
+#include <array>
+
+ENGINE_REGISTER_COMPONENT(GameIntro)
+
+namespace {
+
+constexpr const char* PATH_BACK = "Button_Back";
+constexpr const char* PATH_PRACTISE = "Panel_Bottom/Button_Practise";
+constexpr const char* PATH_START = "Panel_Bottom/Button_Start";
+constexpr const char* PATH_TITLE = "Text_Title";
+constexpr const char* PATH_NAME = "Text_Name";
+constexpr const char* PATH_ICON = "Image_Icon";
+constexpr const char* PATH_ARROW_LEFT = "Scroll View/Button_Arrow_Left";
+constexpr const char* PATH_ARROW_RIGHT = "Scroll View/Button_Arrow_Right";
+constexpr const char* PATH_CONTENT = "Scroll View/Viewport/Content";
+constexpr const char* PATH_PAGINATION = "Scroll View/Panel_Pagination";
+constexpr const char* PATH_NUMBER = "Scroll View/Text_Number";
+constexpr const char* TEMPLATE_PAGE = "Prefabs/Panel_IntroPage";
+constexpr const char* TEMPLATE_DOT = "Prefabs/Toggle_PageDot";
+
+/// Games whose help pictures show words, drawn once per language.
+constexpr std::array<int, 3> WORDED_PICTURE_GAMES = {1, 16, 17};
+
+void PlayClick() {
+    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click);
+}
+
+void SetText(engine::Node* node, const std::string& text) {
+    if (!node) return;
+    if (auto* label = node->GetComponent<engine::Text>()) label->text = text;
+}
+
+void OnClick(engine::Node* node, std::function<void()> action) {
+    if (!node) return;
+    if (auto* button = node->GetComponent<engine::Button>()) button->onClick.AddListener(std::move(action));
+}
+
+void SetActive(engine::Node* node, bool active) {
+    if (node) node->SetActive(active);
+}
+
+/// The page's place in its parent at unit scale and the origin.
+void PlaceAtOrigin(engine::Node* node) {
+    node->Rect().localScale = {1, 1, 1};
+    node->SetLocalPosition({0, 0, 0});
+}
+
+std::string StoredLanguage() {
+    return engine::Settings::Current().GetString(Define::PP_Language, "Chinese");
+}
+
+} // namespace
+
+// [SECTION] shared rules
+
+bool GameIntro::HasGameScreen(int gameIndex) {
+    if (gameIndex < 0 || gameIndex >= int(Define::gameInfo.size())) return false;
+    engine::Engine* engine = engine::Engine::CurrentOrNull();
+    return engine && engine->GetAssets().Exists("Scenes/Game_" + std::to_string(gameIndex + 1));
+}
+
+std::string GameIntro::HelpPicturePath(int gameIndex, int page, const std::string& language) {
+    std::string path = "Sprites/help/help_" + std::to_string(gameIndex + 1) + "_" + std::to_string(page);
+    const bool worded = std::find(WORDED_PICTURE_GAMES.begin(), WORDED_PICTURE_GAMES.end(), gameIndex) !=
+                        WORDED_PICTURE_GAMES.end();
+    if (worded && language == "English") path += "_en";
+    return path;
+}
+
+std::string GameIntro::HelpText(int gameIndex, int page) {
+    std::string text =
+        Lang::getString("game_help_" + std::to_string(gameIndex + 1) + "_" + std::to_string(page));
+    for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
+        text.replace(at, 2, "\n");
+    return text;
+}
+
+bool GameIntro::ApplyTotal(const engine::JsonValue& result, engine::Node* startButton) {
+    const int errcode = result.is_object() && result.contains("errcode") && result["errcode"].is_number()
+                            ? result["errcode"].get<int>()
+                            : 0;
+    bool open = false;
+    if (errcode > 0) {
+        if (errcode == ERRCODE_NO_ANSWER) {
+            open = true;
+        } else {
+            const auto msg = result.find("msg");
+            MessagePanel::ShowMessage(msg != result.end() && msg->is_string() ? msg->get<std::string>() : "");
+        }
+    } else if (result.is_object()) {
+        const auto total = result.find("total");
+        open = total != result.end() && total->is_number() && total->get<double>() > FREE_START_AFTER;
+    }
+    if (open && startButton)
+        if (auto* button = startButton->GetComponent<engine::Button>()) button->SetInteractable(true);
+    return open;
+}
+
+// [SECTION] opening
+
+void GameIntro::OnStart() {
+    UserInfo* user = UserInfo::Instance();
+    if (!user || user->Room().GameIndexs().empty()) return;
+    gameIndex_ = user->Room().CurrentGameIndex();
+    if (gameIndex_ < 0 || gameIndex_ >= int(Define::gameInfo.size())) {
+        engine::Log::Error("[GameIntro] The room's current game " + std::to_string(gameIndex_) +
+                           " is not a game index");
+        gameIndex_ = -1;
+        return;
+    }
+    pageCount_ = Define::gameInfo[std::size_t(gameIndex_)];
+
+    Utils::SafeArea(GetNode());
+    BindButtons();
+    FillTexts();
+    BuildPages();
+    RequestTotal();
+}
+
+void GameIntro::OnDestroy() {
+    *alive_ = false;
+}
+
+void GameIntro::BindButtons() {
+    engine::Node* root = GetNode();
+    OnClick(root->Find(PATH_BACK), [this] { Back(); });
+    if (auto* actions = ActionManager::Instance()) actions->SetBegin([this] { Back(); });
+    OnClick(root->Find(PATH_PRACTISE), [this] { StartRun(int(GameMode::Practise)); });
+    OnClick(root->Find(PATH_START), [this] { StartRun(int(GameMode::Exam)); });
+}
+
+void GameIntro::FillTexts() {
+    const GameData data = SystemManager::Instance() ? SystemManager::Instance()->GetGameData(gameIndex_) : GameData{};
+    const std::string titleKey = "UITrain.TextGroup" + std::to_string(data.groupIndex + 1);
+    SetText(GetNode()->Find(PATH_TITLE), LanguageService::Instance().GetStringByKey(titleKey, ""));
+    SetText(GetNode()->Find(PATH_NAME), data.caption);
+    if (engine::Node* iconNode = GetNode()->FindOrNull(PATH_ICON))
+        if (auto* icon = iconNode->GetComponent<engine::Image>()) {
+            icon->sprite = engine::SpriteLibrary::LoadOrNull("Sprites/train/game_" + std::to_string(gameIndex_ + 1));
+            iconNode->SetActive(icon->sprite != nullptr);
+        }
+}
+
+void GameIntro::BuildPages() {
+    engine::Node* root = GetNode();
+    engine::Node* content = root->Find(PATH_CONTENT);
+    engine::Node* pagination = root->FindOrNull(PATH_PAGINATION);
+    engine::Node* left = root->FindOrNull(PATH_ARROW_LEFT);
+    engine::Node* right = root->FindOrNull(PATH_ARROW_RIGHT);
+    if (!content) return;
+
+    const std::string n = std::to_string(gameIndex_ + 1);
+    const bool prepared = content->FindOrNull("Panel_Anim_" + n + "_1") != nullptr;
+    const std::string language = StoredLanguage();
+    engine::SceneManager& scenes = engine::Engine::Current().Scenes();
+
+    for (int page = 1; page <= pageCount_; ++page) {
+        const std::string text = HelpText(gameIndex_, page);
+        if (prepared) {
+            engine::Node* anim = content->FindOrNull("Panel_Anim_" + n + "_" + std::to_string(page));
+            if (anim) {
+                SetText(anim->FindOrNull("Text"), text);
+                anim->SetActive(true);
+            }
+        } else if (engine::Node* pageNode = scenes.Instantiate(TEMPLATE_PAGE, content)) {
+            PlaceAtOrigin(pageNode);
+            pageNode->SetName("Page_" + std::to_string(page));
+            SetText(pageNode->FindOrNull("Text"), text);
+            if (engine::Node* imageNode = pageNode->FindOrNull("Image")) {
+                auto sprite = engine::SpriteLibrary::LoadOrNull(HelpPicturePath(gameIndex_, page, language));
+                auto* image = imageNode->GetComponent<engine::Image>();
+                if (sprite && image) image->sprite = std::move(sprite);
+                else imageNode->SetActive(false);
+            }
+        }
+        if (pageCount_ > 1 && pagination)
+            if (engine::Node* dot = scenes.Instantiate(TEMPLATE_DOT, pagination)) {
+                PlaceAtOrigin(dot);
+                dot->SetName("Toggle_PageDot_" + std::to_string(page));
+                if (auto* toggle = dot->GetComponent<engine::Toggle>())
+                    toggle->onValueChanged.AddListener([left, right, page, count = pageCount_](bool on) {
+                        if (!on) return;
+                        SetActive(left, page != 1);
+                        SetActive(right, page != count);
+                    });
+            }
+    }
+    if (pageCount_ > 1) SetActive(right, true);
+    SetActive(root->FindOrNull(PATH_NUMBER), false);
+}
+
+void GameIntro::RequestTotal() {
+    Restful* rest = Restful::Instance();
+    if (!rest) return;
+    engine::JsonValue body = {{"game_index", gameIndex_}};
+    std::weak_ptr<bool> alive = alive_;
+    engine::NodeRef startButton = RefOrNull("startBtn");
+    rest->RequestAsync(Define::API_Statistic_Total, std::move(body), [alive, startButton](engine::JsonValue result) {
+        // The user may have left the screen while the request ran: then the answer is dropped.
+        const auto live = alive.lock();
+        if (!live || !*live) return;
+        LoadingPanel::Close();
+        ApplyTotal(result, startButton.Get());
+    });
+}
+
+// [SECTION] leaving
+
+void GameIntro::Back() {
+    PlayClick();
+    UserInfo* user = UserInfo::Instance();
+    if (user && !user->Room().IsChallenge()) HomePanel::panelIndex = 1;
+    if (user) user->Room().Clear();
+    if (auto* utils = Utils::Instance()) utils->FadeScene(Define::SCENE_MAIN, true);
+}
+
+void GameIntro::StartRun(int mode) {
+    PlayClick();
+    if (!HasGameScreen(gameIndex_)) {
+        MessagePanel::ShowMessage(Lang::getString("game_not_ready"));
+        return;
+    }
+    Game::mode = GameMode(mode);
+    if (auto* utils = Utils::Instance()) utils->FadeScene(Define::SCENE_GAME, true);
+}

@@ -1,0 +1,197 @@
+#include "Scripts/TrainPanel.h"
+
+#include "Language/LanguageService.h"
+#include "Scripts/Client/UserInfo.h"
+#include "Scripts/DailyChallenge.h"
+#include "Scripts/Define.h"
+#include "Scripts/Game/Game.h"
+#include "Scripts/GameIntro.h"
+#include "Scripts/MessagePanel.h"
+#include "Scripts/Utils/AudioManager.h"
+#include "Scripts/Utils/Lang.h"
+#include "Scripts/Utils/SystemManager.h"
+#include "Scripts/Utils/Utils.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Assets.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
+
+#include <algorithm>
+#include <charconv>
+
+ENGINE_REGISTER_COMPONENT(TrainPanel)
+
+namespace {
+
+constexpr const char* PATH_SCROLL_VIEW = "Scroll View";
+constexpr const char* PATH_GROUP_LIST = "Scroll View/Viewport/Content/ScrollView_";
+constexpr const char* PATH_CONTAINER = "/Viewport/Content";
+
+engine::ScrollRect* ScrollOf(engine::Node* node) {
+    return node ? node->GetComponent<engine::ScrollRect>() : nullptr;
+}
+
+int SortNumber(const std::string& name) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), value);
+    return error == std::errc() && end == name.data() + name.size() ? value : 0;
+}
+
+} // namespace
+
+void TrainPanel::OnEnable() {
+    if (restorePending_) RestoreScroll();
+}
+
+// [SECTION] elements
+
+engine::Node* TrainPanel::ScrollView() const {
+    return GetNode()->FindOrNull(PATH_SCROLL_VIEW);
+}
+
+engine::Node* TrainPanel::GroupList(int group) const {
+    if (group < 1 || group > GROUP_COUNT) return nullptr;
+    return GetNode()->FindOrNull(PATH_GROUP_LIST + std::to_string(group));
+}
+
+engine::Node* TrainPanel::GroupContainer(int group) const {
+    engine::Node* list = GroupList(group);
+    return list ? list->FindOrNull(PATH_CONTAINER) : nullptr;
+}
+
+DailyChallenge* TrainPanel::Challenge() const {
+    return GetNode()->Root()->GetComponentInChildren<DailyChallenge>(true);
+}
+
+// [SECTION] the list
+
+std::string TrainPanel::ButtonCaption(const std::string& caption) {
+    return Game::TitleText(caption);
+}
+
+std::string TrainPanel::ButtonTemplate(int index) {
+    return "Prefabs/Game/Button_" + std::to_string(index + 1);
+}
+
+void TrainPanel::SortButtons(engine::Node* container) {
+    if (!container) return;
+    std::vector<engine::Node*> buttons;
+    for (const auto& child : container->Children()) buttons.push_back(child.get());
+    std::stable_sort(buttons.begin(), buttons.end(), [](const engine::Node* a, const engine::Node* b) {
+        return SortNumber(a->Name()) < SortNumber(b->Name());
+    });
+    for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->SetSiblingIndex(int(i));
+}
+
+void TrainPanel::RefreshGameMenu() {
+    activeGameIndexList.clear();
+    trainCaptionTexts.clear();
+    hasOldGame = false;
+    for (int group = 1; group <= GROUP_COUNT; ++group) Utils::RemoveAllChild(GroupContainer(group));
+
+    engine::Engine& engine = engine::Engine::Current();
+    SystemManager* system = SystemManager::Instance();
+    if (!system) return;
+    for (int i = 0; i < int(Define::gameInfo.size()); ++i) {
+        const GameData data = system->GetGameData(i);
+        if (data.caption.empty()) continue;
+        if (data.status == 9) {
+            hasOldGame = true;
+            continue;
+        }
+        const int group = data.groupIndex + 1;
+        engine::Node* container = GroupContainer(group);
+        if (!container || !engine.GetAssets().Exists(ButtonTemplate(i))) continue;
+        container->Parent()->Parent()->SetActive(true);
+        engine::Node* button = engine.Scenes().Instantiate(ButtonTemplate(i), container);
+        if (!button) continue;
+        button->Rect().localScale = {1, 1, 1};
+        button->SetName(std::to_string(data.sort));
+        if (data.sort > 0) SortButtons(container);
+        activeGameIndexList.push_back(data.index);
+        if (engine::Node* caption = button->FindOrNull("Text")) {
+            if (auto* text = caption->GetComponent<engine::Text>()) text->text = ButtonCaption(data.caption);
+            trainCaptionTexts[i] = caption;
+        }
+        if (auto* click = button->GetComponent<engine::Button>())
+            click->onClick.AddListener([this, i, group] { ChooseGame(i, group); });
+    }
+
+    if (hasOldGame)
+        if (DailyChallenge* challenge = Challenge())
+            if (engine::Node* old = challenge->PlayOldButton()) old->SetActive(true);
+
+    restorePending_ = engine::Settings::Current().Has(PP_ScrollPos);
+    if (restorePending_ && GetNode()->ActiveInHierarchy()) RestoreScroll();
+}
+
+void TrainPanel::RestoreScroll() {
+    restorePending_ = false;
+    const engine::Settings& settings = engine::Settings::Current();
+    if (!settings.Has(PP_ScrollPos)) return;
+    if (engine::ScrollRect* list = ScrollOf(ScrollView()))
+        list->SetVerticalNormalizedPosition(std::clamp(settings.GetFloat(PP_ScrollPos), 0.f, 1.f));
+    if (engine::ScrollRect* group = ScrollOf(GroupList(settings.GetInt(PP_ScrollSub))))
+        group->SetHorizontalNormalizedPosition(std::clamp(settings.GetFloat(PP_ScrollSubPos), 0.f, 1.f));
+}
+
+void TrainPanel::ChooseGame(int index, int group) {
+    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click);
+    if (!GameIntro::HasGameScreen(index)) {
+        MessagePanel::ShowMessage(Lang::getString("game_not_ready"));
+        return;
+    }
+    engine::Settings& settings = engine::Settings::Current();
+    if (engine::ScrollRect* list = ScrollOf(ScrollView()))
+        settings.SetFloat(PP_ScrollPos, list->VerticalNormalizedPosition());
+    settings.SetInt(PP_ScrollSub, group);
+    if (engine::ScrollRect* groupList = ScrollOf(GroupList(group)))
+        settings.SetFloat(PP_ScrollSubPos, groupList->HorizontalNormalizedPosition());
+
+    if (UserInfo* user = UserInfo::Instance()) {
+        // A room left over from an interrupted start must not put another game first.
+        user->Room().Clear();
+        user->Room().GameIndexs().push_back(index);
+    }
+    if (auto* utils = Utils::Instance()) utils->FadeScene(Define::SCENE_GAME_INTRO, true);
+}
+
+// [SECTION] the tab button and the language change
+
+bool TrainPanel::IsChallengeLimited() {
+    SystemManager* system = SystemManager::Instance();
+    if (!system || system->GetInt(LIMIT_KEY, 0) != 1) return false;
+    return engine::Settings::Current().GetString(Define::PP_ChallengeDate) != engine::Dates::Today().ToString();
+}
+
+bool TrainPanel::TryOpen() {
+    if (IsChallengeLimited()) {
+        engine::NodeRef self = GetNode();
+        MessagePanel::ShowMessage(
+            Lang::getString("train_limit"),
+            [self] {
+                engine::Node* node = self.Get();
+                TrainPanel* panel = node ? node->GetComponent<TrainPanel>() : nullptr;
+                if (DailyChallenge* challenge = panel ? panel->Challenge() : nullptr) challenge->Play();
+            },
+            LanguageService::Instance().GetStringByKey("UIHome.BtnPlay", "GO!"));
+        return false;
+    }
+    engine::Settings& settings = engine::Settings::Current();
+    settings.Delete(PP_ScrollPos);
+    settings.Delete(PP_ScrollSub);
+    settings.Delete(PP_ScrollSubPos);
+    return true;
+}
+
+void TrainPanel::RenameCaptions() {
+    for (const auto& [index, ref] : trainCaptionTexts)
+        if (engine::Node* node = ref.Get())
+            if (auto* text = node->GetComponent<engine::Text>())
+                text->text = ButtonCaption(Lang::getString("game_name_" + std::to_string(index + 1)));
+}
