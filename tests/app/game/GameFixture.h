@@ -27,10 +27,18 @@ namespace gametest {
 constexpr float FRAME = 1.f / 64.f;
 constexpr int PROBE_INDEX = 26;
 
-/// The app's assets with the fixture scenes added, as a folder of links made once per process.
+/// The app's assets with the fixture scenes added, as a folder of links made once per process
+/// and removed when it ends (removing links leaves their targets alone).
 inline std::filesystem::path AssetsWithFixtures() {
     namespace fs = std::filesystem;
-    static const fs::path dir = [] {
+    struct LinkFolder {
+        fs::path path;
+        ~LinkFolder() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    };
+    static const LinkFolder dir{[] {
         const fs::path real = engine::Harness::SourceAssetsDir();
         const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
         const fs::path out = fs::temp_directory_path() / ("game-test-assets-" + std::to_string(::getpid()));
@@ -43,8 +51,8 @@ inline std::filesystem::path AssetsWithFixtures() {
             for (const auto& entry : fs::directory_iterator(dirName))
                 fs::create_symlink(entry.path(), out / "Scenes" / entry.path().filename());
         return out;
-    }();
-    return dir;
+    }()};
+    return dir.path;
 }
 
 /// A catalogue record for game `index`.

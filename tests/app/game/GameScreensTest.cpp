@@ -40,6 +40,13 @@ TEST_F(GameScreensTest, ARunInItsStates) {
     EXPECT_TRUE(Near(frame->GetPixel(int(centre.x), 1920 - int(centre.y)), g1->colors[g1->currentColor]));
     Save("game1_exam");
 
+    auto wrongWay = Game_1::Direction(g1->currentDirection);
+    if (g1->currentColor == 0) wrongWay = Game_1::Opposite(wrongWay);
+    g1->Answer(wrongWay);
+    harness.StepSeconds(0.1);
+    Save("wrong_flash");
+    harness.StepSeconds(1.2);
+
     game->StartExam();
     harness.StepSeconds(1.3);
     Save("countdown");
