@@ -4,20 +4,33 @@
 //   Utils::Instance()->FadeScene(Define::SCENE_MAIN, true);   // change screen with the transition
 //   Utils::SafeArea(root);                                     // fit a screen's root when it opens
 //
-// Sections below are filled by the parts of the app that own them; device services, downloads of
-// images, crash reports and the back key join here as they are built.
+//   Utils::SendRepeatingNotification();                        // the training reminder
+//   Utils::Instance()->DownloadAndSaveImage(name, [](const std::string& error) { ... });
+//   Utils::Instance()->LoadImage(name, [](std::shared_ptr<engine::Sprite> sprite) { ... });
+//
+// While the instance lives it shows due reminders (polled every frame), sends the reminder again
+// when the app returns from the background, and turns the back key into ActionManager::Back()
+// unless the loading overlay is up.
 // Main thread only, except SaveToFile, which any thread may call.
 #include "Scripts/Utils/Singleton.h"
 #include "engine/platform/Files.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace engine {
 class Node;
+class Sprite;
+class Texture;
 struct ScreenInfo;
+struct FetchResult;
 } // namespace engine
 
 class Utils : public Singleton<Utils> {
@@ -45,6 +58,97 @@ class Utils : public Singleton<Utils> {
     /// Diagonal, in inches, from which a screen counts as a tablet.
     static constexpr float TABLET_DIAGONAL_INCHES = 7.f;
 
+    // [SECTION] start-up and frame hooks
+    /// Keeps the display awake, loads textures at full resolution, aims at 90 frames per second
+    /// on displays of 90 Hz or more (else 60), and queues the creation of the download folder.
+    void OnCreate() override;
+    /// Shows due reminders and handles the back key.
+    void Update() override;
+    /// Returning from the background sends the reminder again, so it fires N days from now.
+    void OnPause(bool paused) override;
+
+    // [SECTION] reminder notification
+    /// Id of the registered notification channel; "" until one is registered in this process.
+    inline static std::string channelId;
+    /// Small icon resource of notifications.
+    inline static const std::string notificationIcon = "notify_icon_small";
+    static constexpr const char* CHANNEL_ID = "default_channel";
+    static constexpr const char* CHANNEL_NAME = "Default Channel";
+    static constexpr const char* CHANNEL_DESCRIPTION = "Generic notifications";
+    static constexpr int CHANNEL_IMPORTANCE_HIGH = 4;
+    /// Server value with the reminder interval in days; below 1 means no reminders.
+    static constexpr const char* NOTIFICATION_DAYS_KEY = "notification_train";
+    static constexpr std::int64_t SECONDS_PER_DAY = 86400;
+
+    /// Does nothing when a channel was registered in this process already; otherwise cancels
+    /// every pending notification, registers the channel `id` and remembers it in channelId.
+    static void RegisterNotificationChannel(const std::string& id);
+    /// With N = the server value "notification_train": N < 1 cancels every pending notification;
+    /// otherwise replaces them with one reminder N days from now, repeating every N days (title:
+    /// the product name; text: "notification" of the string table with N as {0}).
+    static void SendRepeatingNotification();
+    /// Cancels every pending notification (sign-out, account deletion).
+    static void StopNotification();
+    /// UTC seconds since the epoch, from the wall clock or the source set below.
+    static std::int64_t Now();
+    /// Replaces the wall clock (tests); an empty function restores it.
+    static void SetNowSource(std::function<std::int64_t()> source);
+
+    // [SECTION] network and device
+    /// Whether the platform reports any internet reachability.
+    static bool IsNetwork();
+    /// Host whose address families tell an IPv6-only network apart (it has both kinds).
+    static constexpr const char* IPV6_CHECK_HOST = "example.com";
+    static constexpr std::chrono::milliseconds IPV6_CHECK_LIMIT{3000};
+    /// False without network (no lookup); otherwise resolves IPV6_CHECK_HOST on a worker thread
+    /// and answers true when only IPv6 addresses came back. A failed lookup, or none within
+    /// `limit`, answers false. Blocks the caller for at most `limit`.
+    static bool IsIPv6Only(std::chrono::milliseconds limit = IPV6_CHECK_LIMIT);
+    /// The installation's device identifier.
+    static std::string GetDeviceID();
+
+    // [SECTION] children
+    /// Destroys the direct children of `parent` at once, except those in `ignores`.
+    /// Nothing for a null parent.
+    static void RemoveAllChild(engine::Node* parent, const std::vector<engine::Node*>& ignores = {});
+
+    // [SECTION] downloaded images
+    using DownloadCallback = std::function<void(const std::string& error)>;
+    using SpriteCallback = std::function<void(std::shared_ptr<engine::Sprite> sprite)>;
+    /// Requests of one address before a download or load gives up.
+    static constexpr int DOWNLOAD_ATTEMPTS = 3;
+    /// The error a download reports when it ran out of time.
+    static constexpr const char* DOWNLOAD_TIMEOUT_ERROR = "timeout";
+
+    /// The name a downloaded address is stored under in the download folder: its last path
+    /// component. nullopt when that cannot name a file there ("", ".", "..", or a backslash or a
+    /// control character in it), so no address can write outside the folder.
+    static std::optional<std::string> DownloadFileName(std::string_view url);
+    /// Define::DOWNLOAD_PATH() + DownloadFileName(url), or "" when there is no valid name.
+    static std::string DownloadFilePath(std::string_view url);
+    /// The address to request for `url`: itself when it is an http(s) address, else
+    /// Define::FILE_URL + url.
+    static std::string RemoteAddress(const std::string& url);
+
+    /// Makes sure the picture `url` (an address, or a name in the server's file store) is in the
+    /// download folder. `callback("")` runs at once when `url` is "", is in the sprite cache or
+    /// its file exists; otherwise the picture is requested (up to DOWNLOAD_ATTEMPTS times on
+    /// connection and HTTP errors), checked to be a picture, and written as PNG. `callback`
+    /// receives "" on success, else the error text. Within Define::DOWNLOAD_TIMEOUT real seconds
+    /// or the download is abandoned: the loading overlay closes, the "timeout" text is shown and
+    /// `callback(DOWNLOAD_TIMEOUT_ERROR)` runs, so a caller waiting on it goes on.
+    void DownloadAndSaveImage(const std::string& url, DownloadCallback callback);
+    /// Loads the picture whose address is the stored setting `key` as a sprite (whole texture,
+    /// pivot at the centre, 100 pixels per unit), from the sprite cache, else its file in the
+    /// download folder, else its address, and keeps it in the cache under `key`. `callback` gets
+    /// the sprite, or nullptr when it could not be loaded. Without a stored address nothing
+    /// happens and `callback` never runs.
+    void LoadImage(const std::string& key, SpriteCallback callback);
+    /// Queues a PNG of `texture` to the download folder under the file name of `url`, then
+    /// `callback`. Nothing for a null texture or an address without a valid file name.
+    static void SaveTextureToFile(std::shared_ptr<engine::Texture> texture, const std::string& url,
+                                  std::function<void()> callback = {});
+
     // [SECTION] files
     /// Serialises the app's file writes.
     inline static std::mutex ioLock;
@@ -54,4 +158,27 @@ class Utils : public Singleton<Utils> {
     /// null bytes or without a running engine.
     static void SaveToFile(std::shared_ptr<const engine::Bytes> bytes, std::string path,
                            std::function<void(const std::string& path)> callback = {});
+    /// Under ioLock: creates the parent folder when missing and writes `bytes` to `path`.
+    static engine::FileResult WriteFile(const std::string& path, const engine::Bytes& bytes);
+
+  private:
+    // Coroutines keep few locals: g++ 12 mishandles some objects living across a co_await.
+    engine::Routine DownloadRoutine(std::string url, std::string filePath, DownloadCallback callback);
+    engine::Routine SpriteLoaderRoutine(std::string key, std::string url, SpriteCallback callback);
+    /// Requests `address`, again on connection and HTTP errors until DOWNLOAD_ATTEMPTS, and
+    /// completes `state` with the last result. Any thread.
+    static void FetchWithRetries(std::string address, int attempt,
+                                 std::shared_ptr<engine::AsyncState<engine::FetchResult>> state);
+    /// Checks the completed download is a picture and writes it as PNG; the error text or "".
+    static std::string SaveDownload(const std::string& url, const std::string& filePath,
+                                    engine::AsyncState<engine::FetchResult>& state);
+    /// The sprite from the cache, else from the file of `url` in the download folder; nullptr.
+    static std::shared_ptr<engine::Sprite> LoadLocalSprite(const std::string& key, const std::string& url);
+    static std::shared_ptr<engine::Texture> DecodeFetched(const std::string& key,
+                                                          engine::AsyncState<engine::FetchResult>& state);
+    /// A sprite of the whole texture, kept in the cache under `key` (an entry there stays).
+    static std::shared_ptr<engine::Sprite> CacheSprite(const std::string& key, std::shared_ptr<engine::Texture> texture);
+
+    inline static std::mutex destroyListLock;
+    inline static std::vector<engine::Node*> destroyList;
 };

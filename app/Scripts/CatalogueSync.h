@@ -1,0 +1,71 @@
+#pragma once
+// The start-up synchronisation of the game catalogue with the server's "update" call.
+//
+//   CatalogueSync::Create()->Run([] { /* sign-in step */ });
+//
+// The request carries the stored data versions; the answer fills SystemManager (game records,
+// per-game extras, slogans, server values) and is cached in the stored settings, so the server
+// may leave out whatever the app already holds. The pictures of a new catalogue are downloaded
+// one after another into the download folder; the first failure skips the rest, clears the data
+// versions (the next start asks for everything again) and shows a message. Then the sign-in step
+// runs. A refused "update", or no catalogue at all, shows a message whose OK quits the app, and
+// the sign-in step does not run (it would clear a stored login while offline).
+//
+// Cached lists that are empty or do not parse count as absent. Main thread only; the object
+// keeps itself alive until its work is done.
+#include "engine/core/Json.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CatalogueSync : public std::enable_shared_from_this<CatalogueSync> {
+  public:
+    using Step = std::function<void()>;
+
+    /// Shown when a picture of the catalogue could not be downloaded.
+    static constexpr const char* DOWNLOAD_FAILED_TEXT = "下載資料失敗，請稍後在試。";
+    static constexpr std::size_t MENU_LINK_COUNT = 4;
+
+    static std::shared_ptr<CatalogueSync> Create();
+
+    /// Sends "update" (Define::RESTFUL_URL must be composed) and handles its answer;
+    /// `onSignInStep` runs once the catalogue and its pictures are in place.
+    void Run(Step onSignInStep);
+    /// Handles one "update" answer; what Run does when it arrives.
+    void HandleResponse(const engine::JsonValue& response);
+
+    /// The "update" body: {"version": "", "data_versions": the stored versions split at ","}.
+    static engine::JsonValue BuildRequest();
+
+    /// The menu's link targets for the stored language, set by the answer ("" when absent).
+    const std::array<std::string, MENU_LINK_COUNT>& MenuLinks() const { return urls; }
+
+  private:
+    CatalogueSync() = default;
+
+    /// Shows `text` (after closing the loading overlay); its OK quits the app.
+    static void StopWithMessage(const std::string& text);
+    /// The stored JSON array under `key`, or null when it is absent, empty or does not parse.
+    static engine::JsonValue CachedArray(const char* key);
+
+    void ApplyGames(const engine::JsonValue& games, bool fresh);
+    void ApplyExtras(const engine::JsonValue& response);
+    static void ApplySlogans(const engine::JsonValue& response);
+    static void ApplySystems(const engine::JsonValue& response);
+    void ApplyMenuLinks();
+
+    void QueueDownload(std::string address, std::string imageName);
+    void QueueDownloadCheck();
+    void RunNext();
+
+    Step onSignInStep_;
+    std::vector<Step> steps_;
+    std::size_t nextStep_ = 0;
+    int queuedDownloads_ = 0;
+    int successCount_ = 0;
+    bool downloadFailed_ = false;
+    std::array<std::string, MENU_LINK_COUNT> urls;
+};
