@@ -3,6 +3,7 @@
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/Define.h"
 #include "Scripts/Game/GameBase.h"
+#include "Scripts/Game/ResultPage.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/SystemManager.h"
@@ -496,6 +497,7 @@ void Game::GameOver() {
         SetText(resultTexts[1], std::to_string(rightCount));
         SetText(resultTexts[2], std::to_string(wrongCount));
     }
+    resultPage = ResultPage::Open(*this);
 
     if (auto* actions = ActionManager::Instance()) {
         auto showResults = [this] { ShowResultPanel(); };
@@ -510,9 +512,15 @@ void Game::GameOver() {
     }
 
     if (reactionCount > 0) Next(false, true);
+    ResultPage::Upload(*this);
 }
 
-void Game::ShowResultPanel() { SetActive(resultPanel, true); }
+void Game::ShowResultPanel() {
+    if (resultPage)
+        resultPage->ShowPanel();
+    else
+        SetActive(resultPanel, true);
+}
 
 void Game::Exit() {
     EndRun();

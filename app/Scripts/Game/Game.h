@@ -28,6 +28,7 @@
 
 class AudioManager;
 class GameBase;
+class ResultPage;
 
 enum class GameMode { Exam = 1, Practise = 2 };
 
@@ -103,6 +104,8 @@ public:
     /// Leaves the run for the home screen.
     void Exit();
     bool IsRunEnded() const { return runEnded; }
+    /// The result panels of the screen: the normal one, then the scored one.
+    const std::vector<engine::NodeRef>& ResultPanels() const { return resultPanels; }
 
     /// When the current question started (game-clock seconds).
     double QuestionStartTime() const { return reactionClock.QuestionStart(); }
@@ -185,4 +188,5 @@ private:
     engine::NodeRef readyText;
     engine::NodeRef startButton;
     std::vector<engine::NodeRef> resultPanels;
+    ResultPage* resultPage = nullptr;
 };

@@ -1,0 +1,74 @@
+#pragma once
+// Game runs that end on the result page, with every platform service faked: "statistic/create"
+// answers come from the fake transport, stored settings live in memory.
+#include "../game/GameFixture.h"
+#include "Scripts/Game/ResultPage.h"
+#include "Scripts/MessagePanel.h"
+#include "Scripts/Network/Restful.h"
+#include "Scripts/Network/UploadOutbox.h"
+#include "engine/testing/FakeHttp.h"
+#include "engine/testing/FakeServices.h"
+
+#include <chrono>
+#include <thread>
+
+namespace resultstest {
+
+using engine::FakeHttpReply;
+
+class ResultsTest : public gametest::GameTest {
+  protected:
+    static constexpr const char* UPLOAD = "statistic/create";
+
+    void SetUp() override {
+        GameTest::SetUp();
+        UploadOutbox::ResetForTests();
+        MessagePanel::ResetForTests();
+    }
+    void TearDown() override {
+        WaitForWorkers();
+        UploadOutbox::ResetForTests();
+        MessagePanel::ResetForTests();
+        GameTest::TearDown();
+    }
+
+    void WaitForWorkers() {
+        Restful* restful = Restful::Instance();
+        for (int i = 0; restful && restful->PendingCount() > 0 && i < 2000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    /// Steps frames, giving request workers time between them, until `done` holds (bounded).
+    bool StepUntilAnswered(const std::function<bool()>& done, int maxFrames = 3000) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            harness.StepFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
+    /// Opens a run of the probe game, records `right` right and `wrong` wrong answers and ends it.
+    Game* FinishRun(int status, int right, int wrong) {
+        Game* game = OpenRun(gametest::Record(gametest::PROBE_INDEX, 0, status));
+        if (!game) return nullptr;
+        for (int i = 0; i < right; ++i) {
+            game->Right(false);
+            game->Next(false, false);
+        }
+        for (int i = 0; i < wrong; ++i) {
+            game->Wrong(false);
+            game->Next(false, false);
+        }
+        game->GameOver();
+        return game;
+    }
+
+    ResultPage* Page() const { return Game::self ? Game::self->GetNode()->GetComponent<ResultPage>() : nullptr; }
+    engine::Node* ScoredPage() const { return Element("Panel_Result/Scroll View/Viewport/Content/Panel_Result_2"); }
+    int UploadsSent() const { return int(fakes.http->RequestsTo(UPLOAD).size()); }
+
+    engine::FakeServices fakes;
+};
+
+} // namespace resultstest
