@@ -206,17 +206,15 @@ TEST_F(GameRunTest, GameOverIsEnteredOnceAndCallsNoMoreIntoTheMiniGame) {
 
 TEST_F(GameRunTest, ExitEndsTheRunAndClearsTheRoom) {
     Game::mode = GameMode::Practise;
-    PractiseProbe* probe = OpenProbe(Record(0, 30));
-    ASSERT_NE(probe, nullptr);
-    Game* game = Game::self;
-    game->StartExam();
+    ASSERT_NE(OpenProbe(Record(0, 30)), nullptr);
+    Game::self->StartExam();
     harness.StepSeconds(1);
-    harness.ClearLogs();
+    PractiseProbe::startGameCalls = 0;
     ActionManager::Instance()->Back(); // the back key runs the exit button's action
-    harness.StepSeconds(4);
-    EXPECT_TRUE(game->IsRunEnded());
-    EXPECT_EQ(probe->startModes.size(), 1u);
+    EXPECT_TRUE(Game::self->IsRunEnded());
     EXPECT_TRUE(UserInfo::Instance()->Room().GameIndexs().empty());
+    harness.StepSeconds(4); // the screen may change meanwhile: only the counter is read
+    EXPECT_EQ(PractiseProbe::startGameCalls, 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 void PractiseProbe::StartGame() {
     startModes.push_back(Game::mode);
+    ++startGameCalls;
     Game* game = Game::self;
     if (Game::mode == GameMode::Practise) {
         game->ShowPractiseTitle();

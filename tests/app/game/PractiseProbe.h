@@ -21,6 +21,8 @@ public:
     void Answer(bool right);
 
     std::vector<GameMode> startModes;
+    /// StartGame calls of every probe, also after the probe's screen is gone.
+    inline static int startGameCalls = 0;
     int questions = 0;
     int timeouts = 0;
     int gameOvers = 0;
