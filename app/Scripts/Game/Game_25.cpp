@@ -17,7 +17,9 @@
 
 namespace {
 
-ActionManager* Actions() { return ActionManager::ApplicationIsQuitting() ? nullptr : ActionManager::Instance(); }
+ActionManager* Actions() {
+    return ActionManager::ApplicationIsQuitting() ? nullptr : ActionManager::Instance();
+}
 
 engine::Animation* AnimationOf(engine::NodeRef ref) {
     engine::Node* n = ref.Get();
@@ -35,20 +37,29 @@ void SetActive(engine::NodeRef ref, bool active) {
 
 } // namespace
 
-std::string Game_25::LevelText(int cards) { return "變" + std::to_string(cards) + "顆"; }
+std::string Game_25::LevelText(int cards) {
+    return "變" + std::to_string(cards) + "顆";
+}
 
 std::deque<Game_25::Question> Game_25::Plan() {
     std::deque<Question> plan;
     for (int block = 0; block < BLOCKS; ++block)
-        for (int i = 0; i < QUESTIONS_PER_BLOCK; ++i) plan.push_back({.levelIndex = block});
+        for (int i = 0; i < QUESTIONS_PER_BLOCK; ++i)
+            plan.push_back({.levelIndex = block});
     return plan;
 }
 
-bool Game_25::InExam() const { return Game::mode != GameMode::Practise; }
+bool Game_25::InExam() const {
+    return Game::mode != GameMode::Practise;
+}
 
-bool Game_25::RunActive() const { return Game::self && !Game::self->IsRunEnded(); }
+bool Game_25::RunActive() const {
+    return Game::self && !Game::self->IsRunEnded();
+}
 
-float& Game_25::LimitSeconds() { return Game::self ? Game::self->currentGameData.reaction : noLimit; }
+float& Game_25::LimitSeconds() {
+    return Game::self ? Game::self->currentGameData.reaction : noLimit;
+}
 
 // [SECTION] set-up
 
@@ -117,7 +128,8 @@ void Game_25::StartGame() {
 void Game_25::SetCardsInteractable(bool interactable, bool onlyExpected) {
     for (int i = 0; i < CARD_COUNT; ++i) {
         const bool expected = std::find(answerIndexQ.begin(), answerIndexQ.end(), i) != answerIndexQ.end();
-        if (auto* button = ButtonOf(cards[std::size_t(i)])) button->interactable = interactable && (!onlyExpected || expected);
+        if (auto* button = ButtonOf(cards[std::size_t(i)]))
+            button->interactable = interactable && (!onlyExpected || expected);
     }
 }
 
@@ -143,10 +155,12 @@ void Game_25::CreateQuestion() {
     if (!keep) {
         auto code = [&] {
             std::string text;
-            for (int k = 0; k < size; ++k) text += std::to_string(indexs[std::size_t(k)]);
+            for (int k = 0; k < size; ++k)
+                text += std::to_string(indexs[std::size_t(k)]);
             return text;
         };
-        do rand.Shuffle(indexs);
+        do
+            rand.Shuffle(indexs);
         while (code() == lastQuestion);
         lastQuestion = code();
     }

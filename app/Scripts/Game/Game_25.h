@@ -24,7 +24,7 @@
 
 class Game_25 : public GameBase {
     ENGINE_COMPONENT(Game_25)
-public:
+  public:
     /// One planned exam question.
     struct Question {
         std::string level;
@@ -87,7 +87,7 @@ public:
     float levelUpSeconds = 1;
     std::vector<int> customQustion;
 
-private:
+  private:
     bool InExam() const;
     bool RunActive() const;
     /// Lights the sequence's cards one after another; at the end the expected cards take taps, and

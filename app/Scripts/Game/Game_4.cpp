@@ -43,7 +43,9 @@ std::vector<float> Numbers(const engine::JsonValue& list) {
     return out;
 }
 
-ActionManager* Actions() { return ActionManager::ApplicationIsQuitting() ? nullptr : ActionManager::Instance(); }
+ActionManager* Actions() {
+    return ActionManager::ApplicationIsQuitting() ? nullptr : ActionManager::Instance();
+}
 
 } // namespace
 
@@ -60,11 +62,13 @@ void Game_4::ReadConfiguration(const engine::JsonValue& extra) {
     if (auto it = extra.find("offsets"); it != extra.end() && it->is_array()) offsetList = Numbers(*it);
     if (auto it = extra.find("basket"); it != extra.end() && it->is_array()) {
         basketList.clear();
-        for (float v : Numbers(*it)) basketList.push_back(int(v));
+        for (float v : Numbers(*it))
+            basketList.push_back(int(v));
     }
     if (auto it = extra.find("speeds"); it != extra.end() && it->is_array()) {
         speedList.clear();
-        for (float ms : Numbers(*it)) speedList.push_back(ms / 1000.f);
+        for (float ms : Numbers(*it))
+            speedList.push_back(ms / 1000.f);
     }
 }
 
@@ -78,10 +82,12 @@ void Game_4::OnStart() {
     basket = node->Find("Image_Basket");
     if (engine::Node* b = basket.Get()) basketAnims = {b->Find("Image_Right"), b->Find("Image_Wrong")};
     bgs = {node->Find("Panel_Play/Panel_1"), node->Find("Panel_Play/Panel_2")};
-    for (int i = 0; i < 3; ++i) basketObjs[i] = node->Find("Panel_Basket/Button_" + std::to_string(i + 1));
+    for (int i = 0; i < 3; ++i)
+        basketObjs[i] = node->Find("Panel_Basket/Button_" + std::to_string(i + 1));
     if (auto* engine = engine::Engine::CurrentOrNull())
         for (const char* path : OBJECT_TEMPLATES)
-            if (!engine->GetAssets().Exists(path)) engine::Log::Error(std::string("[Game_4] Missing template ") + path);
+            if (!engine->GetAssets().Exists(path))
+                engine::Log::Error(std::string("[Game_4] Missing template ") + path);
     if (engine::Node* rest = bgs[0].Get()) endBgPos = rest->WorldPosition();
 
     if (Game::self) ReadConfiguration(Game::self->currentGameData.Extra());
@@ -102,9 +108,12 @@ void Game_4::OnStart() {
     for (engine::Node* catcher : {basket.Get(), node->Find("Panel_Die")})
         if (catcher)
             if (auto* handler = catcher->GetComponent<UICollisionHandler>())
-                handler->onCollisionEnter.AddListener([this](engine::Collider2D* other) { OnContact(other); });
+                handler->onCollisionEnter.AddListener(
+                    [this](engine::Collider2D* other) { OnContact(other); });
 
-    if (auto* actions = Actions()) actions->StartDelayProcess(START_DELAY, [this] { StartGame(); }, startProcessKey);
+    if (auto* actions = Actions())
+        actions->StartDelayProcess(
+            START_DELAY, [this] { StartGame(); }, startProcessKey);
 }
 
 void Game_4::OnDestroy() {
@@ -114,9 +123,13 @@ void Game_4::OnDestroy() {
     }
 }
 
-bool Game_4::InExam() const { return Game::mode != GameMode::Practise; }
+bool Game_4::InExam() const {
+    return Game::mode != GameMode::Practise;
+}
 
-bool Game_4::RunActive() const { return Game::self && !Game::self->IsRunEnded() && Enabled(); }
+bool Game_4::RunActive() const {
+    return Game::self && !Game::self->IsRunEnded() && Enabled();
+}
 
 float Game_4::VerticalScale() const {
     const float s = GetNode()->WorldScale().y;
@@ -129,7 +142,9 @@ int Game_4::LaneCount(int l) const {
     return lanes == 2 || lanes == 3 ? lanes : DEFAULT_LANES;
 }
 
-int Game_4::ShownLaneCount() const { return shownLanes; }
+int Game_4::ShownLaneCount() const {
+    return shownLanes;
+}
 
 // [SECTION] run
 
@@ -155,7 +170,8 @@ void Game_4::StartGame() {
 }
 
 void Game_4::CreateBatch() {
-    for (int i = 0; i < firstCount; ++i) CreateQuestion();
+    for (int i = 0; i < firstCount; ++i)
+        CreateQuestion();
 }
 
 void Game_4::Update() {
@@ -199,7 +215,7 @@ void Game_4::CreateQuestion() {
     const engine::Vec3 lanePos = laneNode->WorldPosition();
     engine::Node* last = lastQuestionObj.Get();
     const float y = last && last->Parent() == panel ? last->WorldPosition().y + offset * scale
-                                                     : basketNode->WorldPosition().y + startPos * scale;
+                                                    : basketNode->WorldPosition().y + startPos * scale;
 
     engine::Node* object = GenerateObject(kind);
     if (!object) return;
@@ -221,7 +237,8 @@ engine::Node* Game_4::GenerateObject(int kind) {
     if (!object) {
         auto* engine = engine::Engine::CurrentOrNull();
         engine::Node* panel = bgs[std::size_t(currentBgIndex)].Get();
-        object = engine ? engine->Scenes().Instantiate(OBJECT_TEMPLATES[std::size_t(kind)], panel ? panel : GetNode())
+        object = engine ? engine->Scenes().Instantiate(OBJECT_TEMPLATES[std::size_t(kind)],
+                                                       panel ? panel : GetNode())
                         : nullptr;
         if (!object) return nullptr;
         object->SetName(std::to_string(kind));
@@ -287,7 +304,8 @@ void Game_4::SetBasketCount(int count) {
 }
 
 void Game_4::SetLevel(int l) {
-    if (l >= 0 && l < int(speedList.size()) && speedList[std::size_t(l)] > 0) speed = SCREEN_HEIGHT / speedList[std::size_t(l)];
+    if (l >= 0 && l < int(speedList.size()) && speedList[std::size_t(l)] > 0)
+        speed = SCREEN_HEIGHT / speedList[std::size_t(l)];
     if (l >= 0 && l < int(offsetList.size()) && offsetList[std::size_t(l)] > 0)
         offset = std::max(MIN_SPACING, SCREEN_HEIGHT / offsetList[std::size_t(l)]);
     const int lanes = LaneCount(l);
@@ -338,16 +356,24 @@ bool Game_4::CheckPractise() {
         speed = SCREEN_HEIGHT / DEFAULT_SCREEN_SECONDS;
         customQuestion = 1;
         break;
-    case 2: customQuestion = 2; break;
-    case 3: customQuestion = 0; break;
+    case 2:
+        customQuestion = 2;
+        break;
+    case 3:
+        customQuestion = 0;
+        break;
     case 4:
         speed = SCREEN_HEIGHT / DEFAULT_SCREEN_SECONDS;
         customQuestion = 1;
         SetBasketCount(3);
         PlayLevelUp(levelUpSeconds);
         return false;
-    case 5: customQuestion = 2; break;
-    case 6: customQuestion = 0; break;
+    case 5:
+        customQuestion = 2;
+        break;
+    case 6:
+        customQuestion = 0;
+        break;
     default:
         offset = defaultOffset;
         GetNode()->SetActive(false);

@@ -41,7 +41,7 @@ class Collider2D;
 
 class Game_4 : public GameBase {
     ENGINE_COMPONENT(Game_4)
-public:
+  public:
     /// One object in flight.
     struct Question {
         /// "E" egg, "S" stone.
@@ -54,7 +54,8 @@ public:
     /// The object kinds, also the digit each object carries as its name.
     enum Kind { Egg = 0, Stone = 1 };
 
-    static constexpr std::array<const char*, 2> OBJECT_TEMPLATES = {"Prefabs/Image_Eggs", "Prefabs/Image_Stone"};
+    static constexpr std::array<const char*, 2> OBJECT_TEMPLATES = {"Prefabs/Image_Eggs",
+                                                                    "Prefabs/Image_Stone"};
     /// Layout height of the screen the speeds and spacings are fractions of.
     static constexpr float SCREEN_HEIGHT = 1920.f;
     /// Lanes when the configuration names none (or an unusable count) for a level.
@@ -150,7 +151,7 @@ public:
     /// Practice: 0 random kinds, 1 eggs only, 2 stones only.
     int customQuestion = 0;
 
-private:
+  private:
     void OnContact(engine::Collider2D* other);
     void PlayFeedback(int index);
     void CreateBatch();

@@ -35,7 +35,8 @@ GameData CatalogueRecord(float reaction = -1) {
         for (const auto& e : *games)
             if (engine::JsonInt(e, "index", -1) == 24) entry = GameQuickStart::ResolveLanguage(e, "zh-TW");
     std::string escaped;
-    for (char c : entry["extra"].dump()) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+    for (char c : entry["extra"].dump())
+        escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
     entry["extra"] = escaped;
     if (reaction >= 0) entry["reaction"] = reaction;
     auto data = GameData::FromCatalogueEntry(entry);
@@ -46,7 +47,7 @@ GameData CatalogueRecord(float reaction = -1) {
 using Pattern = std::string;
 
 class Game25Test : public GameTest {
-protected:
+  protected:
     Game_25* Open(const GameData& data) {
         Game* game = OpenRun(data);
         g = game ? dynamic_cast<Game_25*>(game->currentGame) : nullptr;
@@ -72,7 +73,8 @@ protected:
 
     static std::string Digits(const std::vector<int>& cards) {
         std::string out;
-        for (int c : cards) out += std::to_string(c + 1);
+        for (int c : cards)
+            out += std::to_string(c + 1);
         return out;
     }
 
@@ -88,13 +90,15 @@ protected:
         EXPECT_FLOAT_EQ(game->currentGameData.reaction, base * float(cards + 1));
         for (int c = 0; c < Game_25::CARD_COUNT; ++c) {
             const bool inSequence = std::find(expected.begin(), expected.end(), c) != expected.end();
-            EXPECT_EQ(g->cards[std::size_t(c)]->GetComponent<engine::Button>()->interactable, inSequence) << c;
+            EXPECT_EQ(g->cards[std::size_t(c)]->GetComponent<engine::Button>()->interactable, inSequence)
+                << c;
         }
         std::string reaction;
         double end = 0;
         bool success = false;
         if (what == 'R') {
-            for (int c : expected) end = TapCard(c);
+            for (int c : expected)
+                end = TapCard(c);
             reaction = Digits(expected);
             success = true;
         } else if (what == 'W') {
@@ -107,9 +111,16 @@ protected:
             EXPECT_NEAR(end - start, base * float(cards + 1), FRAME);
         }
         const int ms = int(std::floor((end - start) * 1000 + 1e-6));
-        return {{"level", level},   {"level_value", cards}, {"type", ""},     {"question", Digits(expected)},
-                {"reaction", reaction}, {"index", records++}, {"reaction_ms", ms}, {"average_ms", ms},
-                {"count", success ? 1 : 0}, {"success", success}};
+        return {{"level", level},
+                {"level_value", cards},
+                {"type", ""},
+                {"question", Digits(expected)},
+                {"reaction", reaction},
+                {"index", records++},
+                {"reaction_ms", ms},
+                {"average_ms", ms},
+                {"count", success ? 1 : 0},
+                {"success", success}};
     }
 
     Game_25* g = nullptr;
@@ -153,7 +164,8 @@ TEST_F(Game25Test, PassingEveryBlockClimbsFromThreeToNineCardsAndEndsAfterThePla
     EXPECT_TRUE(game->IsRunEnded());
     EXPECT_EQ(g->currentCardSize, 9);
     ASSERT_EQ(game->answerJSONs.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(game->answerJSONs[i].dump(), expected[i].dump()) << i;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(game->answerJSONs[i].dump(), expected[i].dump()) << i;
 }
 
 TEST_F(Game25Test, ARunEndsByItsBlockOrThresholdRule) {
@@ -241,7 +253,8 @@ TEST_F(Game25Test, PractiseRepeatsAWrongSequenceThenEndsAfterARightOneOrTheFifth
         ASSERT_TRUE(Shown("Panel_Practise/Card/Button_Start"));
 
         // The exam starts at three cards without an announcement, with its own limit.
-        engine::InputDriver(harness).Tap(engine::InputDriver::CenterOf(Element("Panel_Practise/Card/Button_Start")));
+        engine::InputDriver(harness).Tap(
+            engine::InputDriver::CenterOf(Element("Panel_Practise/Card/Button_Start")));
         harness.StepUntil([&] { return g->GetNode()->ActiveSelf(); }, 400);
         EXPECT_EQ(Game::mode, GameMode::Exam);
         EXPECT_EQ(game->GetAnswerSize(), 0);
@@ -258,7 +271,8 @@ TEST_F(Game25Test, MidExamScreenshots) {
     SystemManager::Instance()->SetValue("level_up_seconds", "1.5");
     ASSERT_NE(Open(CatalogueRecord()), nullptr);
     const auto dir = std::filesystem::path(TRAIN_BIN_DIR) / ".." / "screenshots" / "game25";
-    for (int i = 0; i < 5; ++i) PlayOne('R');
+    for (int i = 0; i < 5; ++i)
+        PlayOne('R');
     harness.StepSeconds(0.6);
     ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / "level_up.png"));
     // Mid-presentation of four cards: the two lit so far are drawn, the rest of the board is not.

@@ -7,6 +7,7 @@
 #include "Scripts/Game/Game_4.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
+#include "engine/physics/Collider2D.h"
 #include "engine/testing/InputDriver.h"
 #include "engine/testing/Screenshot.h"
 #include "engine/ui/Texture.h"
@@ -39,7 +40,8 @@ JsonValue CatalogueEntry() {
             JsonValue out = GameQuickStart::ResolveLanguage(entry, "zh-TW");
             std::string extra = out["extra"].dump();
             std::string escaped;
-            for (char c : extra) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+            for (char c : extra)
+                escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
             out["extra"] = escaped;
             return out;
         }
@@ -85,7 +87,7 @@ TEST(GameDataExtra, ReadsEscapedTextsAndObjectsAndIgnoresTheRest) {
 enum class Play { Right, Wrong };
 
 class Game4Test : public GameTest {
-protected:
+  protected:
     Game_4* Open(const GameData& data) {
         Game* game = OpenRun(data);
         g = game ? dynamic_cast<Game_4*>(game->currentGame) : nullptr;
@@ -164,7 +166,8 @@ protected:
             if (Null()->Played()[i].clip == Define::soundFiles[Define::Right]) step.rightSound = true;
         step.answered = oldest && (g->questionQ.empty() || g->questionQ.front().obj != oldest->obj);
         if (!step.answered) {
-            if (!game->IsRunEnded() || endedBefore) EXPECT_EQ(game->answerJSONs.size(), records) << "at " << Now();
+            if (!game->IsRunEnded() || endedBefore)
+                EXPECT_EQ(game->answerJSONs.size(), records) << "at " << Now();
             return step;
         }
         const int lane = g->currentBasketIndex;
@@ -200,7 +203,9 @@ protected:
 
     static engine::NullAudioBackend* Null() { return engine::AudioSystem::Get()->Null(); }
 
-    static std::filesystem::path ShotDir() { return std::filesystem::path(TRAIN_BIN_DIR) / ".." / "screenshots" / "game4"; }
+    static std::filesystem::path ShotDir() {
+        return std::filesystem::path(TRAIN_BIN_DIR) / ".." / "screenshots" / "game4";
+    }
     void Shoot(const std::string& name) {
         EXPECT_TRUE(engine::SaveScreenshot(harness.GetEngine(), ShotDir() / (name + ".png"))) << name;
     }
@@ -223,9 +228,21 @@ TEST_F(Game4Test, TheRecordsSettingsGiveSpeedsSpacingsAndLanesWithSafeDefaults) 
         {"the catalogue", std::nullopt, 1800, H / 3.0f, H / 2, {2, 2, 2, 2, 3, 3, 3, 3}},
         {"nothing set", JsonValue::object(), 2500, H / 1.5f, H / 2, {2, 2, 2, 2, 2, 2, 2, 2}},
         {"unusable values",
-         JsonValue{{"start_pos", -5}, {"offset", 0}, {"offsets", {-1, "x"}}, {"speeds", {0, -100}}, {"basket", {0, 5, 1, 3, -2}}},
-         2500, H / 1.5f, H / 2, {2, 2, 2, 3, 2, 2, 2, 2}},
-        {"objects too close", JsonValue{{"offset", 40}, {"speeds", {2000}}}, 2500, H / 2.0f, Game_4::MIN_SPACING, {2, 2, 2, 2, 2, 2, 2, 2}},
+         JsonValue{{"start_pos", -5},
+                   {"offset", 0},
+                   {"offsets", {-1, "x"}},
+                   {"speeds", {0, -100}},
+                   {"basket", {0, 5, 1, 3, -2}}},
+         2500,
+         H / 1.5f,
+         H / 2,
+         {2, 2, 2, 3, 2, 2, 2, 2}},
+        {"objects too close",
+         JsonValue{{"offset", 40}, {"speeds", {2000}}},
+         2500,
+         H / 2.0f,
+         Game_4::MIN_SPACING,
+         {2, 2, 2, 2, 2, 2, 2, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,7 +252,8 @@ TEST_F(Game4Test, TheRecordsSettingsGiveSpeedsSpacingsAndLanesWithSafeDefaults) 
         EXPECT_FLOAT_EQ(g->speed, c.speed0);
         EXPECT_FLOAT_EQ(g->offset, c.spacing0);
         std::vector<int> lanes;
-        for (int l = 0; l < 8; ++l) lanes.push_back(g->LaneCount(l));
+        for (int l = 0; l < 8; ++l)
+            lanes.push_back(g->LaneCount(l));
         EXPECT_EQ(lanes, c.lanes);
         EXPECT_EQ(g->ShownLaneCount(), c.lanes[0]);
         // The first batch: three objects, the lowest startPos above the basket, then the spacing.
@@ -256,6 +274,7 @@ TEST_F(Game4Test, AnExamClimbsEveryLevelAndEndsOnTheThreshold) {
     ASSERT_EQ(g->speedList.size(), 8u);
     EXPECT_FLOAT_EQ(g->levelUpSeconds, 1.5f);
 
+    std::set<engine::NodeId> objects;
     // A perfect player: ten answers at each level, eight of the last ten right, raise it.
     int eggs = 0, stones = 0;
     for (int level = 0; level < 8; ++level) {
@@ -266,6 +285,8 @@ TEST_F(Game4Test, AnExamClimbsEveryLevelAndEndsOnTheThreshold) {
         EXPECT_EQ(g->ShownLaneCount(), level < 4 ? 2 : 3);
         EXPECT_EQ(g->GetNode()->Find("Panel_Basket/Button_3")->ActiveSelf(), level >= 4);
         const auto steps = PlayAnswers(Play::Right, 10);
+        for (const auto& q : g->questionQ)
+            objects.insert(q.obj.id);
         ASSERT_EQ(steps.size(), 10u);
         for (const Step& s : steps) {
             EXPECT_TRUE(s.saved && s.success);
@@ -292,6 +313,8 @@ TEST_F(Game4Test, AnExamClimbsEveryLevelAndEndsOnTheThreshold) {
             EXPECT_EQ(g->questionQ.size(), 3u);
         }
     }
+    // Objects are pooled: a handful serve the whole exam.
+    EXPECT_LE(objects.size(), 12u);
     EXPECT_GT(eggs, 10);
     EXPECT_GT(stones, 10);
 
@@ -303,14 +326,28 @@ TEST_F(Game4Test, AnExamClimbsEveryLevelAndEndsOnTheThreshold) {
     const std::size_t before = game->answerJSONs.size();
     const auto wrong = PlayAnswers(Play::Wrong, 7);
     ASSERT_EQ(wrong.size(), 6u);
-    for (const Step& s : wrong) EXPECT_TRUE(s.saved && !s.success);
+    for (const Step& s : wrong)
+        EXPECT_TRUE(s.saved && !s.success);
     EXPECT_TRUE(game->IsRunEnded());
     EXPECT_EQ(game->wrongCombo, 6);
     EXPECT_FALSE(g->Enabled());
     harness.StepSeconds(3);
     EXPECT_EQ(game->answerJSONs.size(), before + 6);
     EXPECT_TRUE(Shown("Panel_Result"));
-    for (const auto& r : game->answerJSONs) EXPECT_EQ(r["level_value"], r["level"].get<int>() + 1);
+    for (const auto& r : game->answerJSONs)
+        EXPECT_EQ(r["level_value"], r["level"].get<int>() + 1);
+}
+
+TEST_F(Game4Test, AnObjectThatSlipsPastBothCatchersStillAnswers) {
+    ASSERT_NE(Open(FromEntry(CatalogueEntry(), 0)), nullptr);
+    // As after a very long frame: no contact is ever seen.
+    for (const char* catcher : {"Image_Basket", "Panel_Die"})
+        g->GetNode()->Find(catcher)->GetComponent<engine::Collider2D>()->SetEnabled(false);
+    const auto steps = PlayAnswers(Play::Right, 4, 20);
+    ASSERT_EQ(steps.size(), 4u);
+    for (const Step& s : steps)
+        EXPECT_TRUE(s.saved && s.success);
+    EXPECT_EQ(g->questionQ.size(), 3u);
 }
 
 TEST_F(Game4Test, TheClockEndsATimedExamAndSavesTheOldestObjectUnanswered) {
@@ -329,16 +366,11 @@ TEST_F(Game4Test, TheClockEndsATimedExamAndSavesTheOldestObjectUnanswered) {
     // A steady player reaches the three lanes within the exam.
     EXPECT_GE(level, 4);
     ASSERT_TRUE(oldest.has_value());
-    const JsonValue expected = {{"level", level},
-                                {"level_value", level + 1},
-                                {"type", oldest->code},
-                                {"question", Code(oldest->answerIndex, level)},
-                                {"reaction", "*"},
-                                {"index", game->answerJSONs.size() - 1},
-                                {"reaction_ms", 0},
-                                {"average_ms", 0},
-                                {"count", -1},
-                                {"success", false}};
+    const JsonValue expected = {{"level", level},       {"level_value", level + 1},
+                                {"type", oldest->code}, {"question", Code(oldest->answerIndex, level)},
+                                {"reaction", "*"},      {"index", game->answerJSONs.size() - 1},
+                                {"reaction_ms", 0},     {"average_ms", 0},
+                                {"count", -1},          {"success", false}};
     EXPECT_EQ(game->answerJSONs.back().dump(), expected.dump());
 }
 
@@ -365,7 +397,8 @@ TEST_F(Game4Test, PractiseRunsItsSevenStepsThenTheExamStarts) {
         EXPECT_FLOAT_EQ(g->offset, defaultSpacing * 3);
         EXPECT_FLOAT_EQ(g->speed, Game_4::SCREEN_HEIGHT / 1.5f);
         std::set<std::string> kinds;
-        for (const auto& q : g->questionQ) kinds.insert(q.code);
+        for (const auto& q : g->questionQ)
+            kinds.insert(q.code);
         EXPECT_TRUE(std::includes(steps[s].kinds.begin(), steps[s].kinds.end(), kinds.begin(), kinds.end()));
 
         // A wrong answer is neither saved nor counted towards the two rights of a step.
@@ -385,7 +418,8 @@ TEST_F(Game4Test, PractiseRunsItsSevenStepsThenTheExamStarts) {
     EXPECT_FALSE(g->GetNode()->ActiveSelf());
     EXPECT_FLOAT_EQ(g->offset, defaultSpacing);
     ASSERT_TRUE(Shown("Panel_Practise/Card/Button_Start"));
-    engine::InputDriver(harness).Tap(engine::InputDriver::CenterOf(Element("Panel_Practise/Card/Button_Start")));
+    engine::InputDriver(harness).Tap(
+        engine::InputDriver::CenterOf(Element("Panel_Practise/Card/Button_Start")));
     harness.StepUntil([&] { return g->GetNode()->ActiveSelf(); }, 400);
     EXPECT_EQ(Game::mode, GameMode::Exam);
     EXPECT_EQ(game->GetAnswerSize(), 0);
