@@ -11,7 +11,7 @@
 // While the instance lives it shows due reminders (polled every frame), sends the reminder again
 // when the app returns from the background, and turns the back key into ActionManager::Back()
 // unless the loading overlay is up.
-// Main thread only, except SaveToFile, which any thread may call.
+// Main thread only, except SaveToFile and WriteFile, which any thread may call.
 #include "Scripts/Utils/Singleton.h"
 #include "engine/platform/Files.h"
 
