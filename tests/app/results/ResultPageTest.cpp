@@ -1,5 +1,7 @@
 #include "ResultsFixture.h"
 
+#include "engine/platform/MemorySettings.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 
 namespace resultstest {
@@ -76,6 +78,44 @@ TEST_F(NormalResultTest, TheUploadCarriesTheRunAndAFailureShowsItsMessageAndIsKe
     ASSERT_EQ(UploadOutbox::Entries().size(), 1u);
     EXPECT_EQ(UploadOutbox::Entries()[0]["body"], body);
     ASSERT_TRUE(StepUntilAnswered([&] { return Page()->ButtonsShown(); }));
+}
+
+TEST_F(NormalResultTest, AChallengeGameLeadsToTheNextGameOrCompletesTheDay) {
+    const struct {
+        int stage;
+        const char* shown;
+        const char* hidden;
+        const char* stored;
+        bool completed;
+    } cases[] = {{1, "Button_Train_2", "Button_Next", "", true}, {0, "Button_Next", "Button_Train_2", "3", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        fakes.http->SetDefault(FakeHttpReply::Status(200, R"({"errcode":0})"));
+        const std::string today = engine::Dates::Today().ToString();
+        fakes.settings->SetString(Define::PP_ChallengeIndexs, c.stage == 0 ? "26-3" : "3");
+        fakes.settings->SetString(Define::PP_ChallengeLastDate, today);
+        fakes.settings->Delete(Define::PP_ChallengeDate);
+        Game* game = OpenRun(gametest::Record(gametest::PROBE_INDEX, 0, 0));
+        ASSERT_TRUE(game);
+        Room& room = UserInfo::Instance()->Room();
+        room.SetIsChallenge(true);
+        room.GameIndexs() = {gametest::PROBE_INDEX, 3};
+        room.SetStageIndex(c.stage);
+        game->GameOver();
+        ASSERT_TRUE(StepUntilAnswered([&] { return Page()->ButtonsShown() && UploadsSent() > 0; }));
+        EXPECT_TRUE(Shown(std::string("Panel_Result/") + c.shown));
+        EXPECT_FALSE(Shown(std::string("Panel_Result/") + c.hidden));
+        EXPECT_FALSE(Shown("Panel_Result/Button_Again"));
+        EXPECT_EQ(fakes.settings->GetString(Define::PP_ChallengeIndexs), c.stored);
+        EXPECT_EQ(fakes.settings->GetString(Define::PP_ChallengeDate), c.completed ? today : "");
+        EXPECT_EQ((*engine::ParseJson(fakes.http->RequestsTo(UPLOAD).back().body))["mode"], 1);
+        if (c.stage == 0) { // last case: the click fades away from the screen
+            Element("Panel_Result/Button_Next")->GetComponent<engine::Button>()->onClick.Invoke();
+            EXPECT_EQ(room.StageIndex(), 1);
+        }
+        WaitForWorkers();
+        room.SetIsChallenge(false);
+    }
 }
 
 class ScoredResultTest : public ResultsTest {
