@@ -1,0 +1,143 @@
+#pragma once
+// A harness on the app's assets with every platform service faked, the Chinese texts loaded and
+// helpers for the app's screens: nodes by scene, the message box, scripted server answers and
+// waiting for requests made on worker threads.
+#include "Language/LanguageInfo.h"
+#include "Language/LanguageService.h"
+#include "Scripts/Define.h"
+#include "Scripts/HomePanel.h"
+#include "Scripts/LoadingPanel.h"
+#include "Scripts/MessagePanel.h"
+#include "Scripts/Network/Restful.h"
+#include "Scripts/Utils/ActionManager.h"
+#include "Scripts/Utils/Lang.h"
+#include "Scripts/Utils/Singleton.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/NullAudioBackend.h"
+#include "engine/core/Json.h"
+#include "engine/testing/FakeServices.h"
+#include "engine/testing/Harness.h"
+#include "engine/testing/InputDriver.h"
+#include "engine/ui/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class AppScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Reset();
+        Define::InitURL(Define::Taiwan, false);
+        Lang::Instance()->LoadAsset("Chinese");
+        LanguageService::Instance().SetLanguage(LanguageInfo("Chinese"));
+    }
+    void TearDown() override {
+        WaitForWorkers();
+        Reset();
+    }
+
+    static void Reset() {
+        SingletonBase::ResetAllForTests();
+        LoadingPanel::ResetForTests();
+        MessagePanel::ResetForTests();
+        LanguageService::ResetForTests();
+        HomePanel::ResetForTests();
+        Define::ResetForTests();
+    }
+
+    /// Waits (bounded) until no request worker is running.
+    static void WaitForWorkers() {
+        Restful* restful = Restful::Instance();
+        for (int i = 0; restful && restful->PendingCount() > 0 && i < 2000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    /// Steps frames until `done` holds, giving worker threads time between frames (bounded).
+    bool StepUntil(const std::function<bool()>& done, int frames = 1500) {
+        for (int i = 0; i < frames; ++i) {
+            if (done()) return true;
+            harness.StepFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    /// Steps until every request has been answered and its handler ran (bounded).
+    void Settle() {
+        StepUntil([] { return Restful::Instance()->PendingCount() == 0; });
+        harness.StepFrames(3);
+    }
+
+    bool Loaded(const char* scene) { return harness.Scenes().IsLoaded(scene); }
+    /// A node of `scene` by path from its root, or nullptr.
+    engine::Node* InScene(const char* scene, const std::string& path) {
+        engine::Scene* s = harness.Scenes().GetScene(scene);
+        return s && s->Root() ? s->Root()->FindOrNull(path) : nullptr;
+    }
+    template <class T> T* Get(const char* scene, const std::string& path) {
+        engine::Node* node = InScene(scene, path);
+        return node ? node->GetComponent<T>() : nullptr;
+    }
+    bool Visible(const char* scene, const std::string& path) {
+        engine::Node* node = InScene(scene, path);
+        return node && node->ActiveInHierarchy();
+    }
+    /// Taps a node of `scene`; fails the test when it is missing.
+    void Tap(const char* scene, const std::string& path) {
+        engine::Node* node = InScene(scene, path);
+        ASSERT_TRUE(node) << scene << ": " << path;
+        input.Tap(engine::InputDriver::CenterOf(node));
+    }
+
+    /// The text of the message box on screen, or "<no box>".
+    std::string BoxText() {
+        auto* text = Get<engine::Text>("Message", "Panel_Message/Text_Content");
+        return text && Loaded("Message") ? text->text : "<no box>";
+    }
+    /// Presses the box's one button (or OK) and lets the next box come.
+    void ConfirmBox() {
+        const char* path = Visible("Message", "Panel_Message/Button_Enter") ? "Panel_Message/Button_Enter"
+                                                                            : "Panel_Message/Button_Ok";
+        Tap("Message", path);
+        harness.StepFrames(2);
+    }
+    void CancelBox() {
+        Tap("Message", "Panel_Message/Button_Cancel");
+        harness.StepFrames(2);
+    }
+    /// Waits for the next box (bounded) and returns its text.
+    std::string NextBox() {
+        StepUntil([this] { return MessagePanel::IsShow() && Loaded("Message"); }, 300);
+        return BoxText();
+    }
+
+    /// The bodies of requests made to `path`, parsed.
+    std::vector<engine::JsonValue> Bodies(const std::string& path) {
+        std::vector<engine::JsonValue> bodies;
+        for (const engine::HttpRequest& request : fakes.http->RequestsTo(path))
+            bodies.push_back(request.body.empty() ? engine::JsonValue() : engine::JsonValue::parse(request.body));
+        return bodies;
+    }
+    /// Scripts a JSON answer with status 200 for `path`.
+    void Answer(const std::string& path, const std::string& json) {
+        fakes.http->Script(path, engine::FakeHttpReply::Status(200, json));
+    }
+
+    /// Click sounds played so far.
+    static int Clicks() {
+        engine::AudioSystem* audio = engine::AudioSystem::Get();
+        engine::NullAudioBackend* null = audio ? audio->Null() : nullptr;
+        if (!null) return -1;
+        return int(std::count_if(null->Played().begin(), null->Played().end(),
+                                 [](const auto& record) { return record.clip == "Sounds/click"; }));
+    }
+
+    engine::FakeServices fakes;
+    engine::Harness harness{{.echoLog = false, .today = engine::LocalDate{2025, 6, 1}}};
+    engine::InputDriver input{harness};
+};
