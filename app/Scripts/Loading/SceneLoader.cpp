@@ -55,7 +55,10 @@ engine::Routine SceneLoader::LoadRoutine(std::string sceneName) {
     operation->AllowActivation();
     SetEnabled(false);
     // On success the next screen replaces this one, and this routine ends with it.
-    co_await engine::WaitUntil([operation] { return operation->IsDone(); });
+    // Capture a plain pointer: `operation` lives in this frame, and g++ 12 destroys owning
+    // temporaries of a co_await operand twice.
+    engine::SceneOperation* pendingLoad = operation.get();
+    co_await engine::WaitUntil([pendingLoad] { return pendingLoad->IsDone(); });
     operation_.reset();
     if (!operation->Failed()) co_return;
     engine::Log::Error("[SceneLoader] '" + sceneName + "' could not be built; staying on this screen");
