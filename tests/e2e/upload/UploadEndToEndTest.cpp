@@ -56,7 +56,12 @@ class ServerProcess {
     void Stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+            int i = 0;
+            for (; i < 100 && waitpid(pid_, nullptr, WNOHANG) != pid_; ++i) usleep(50 * 1000);
+            if (i == 100) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+            }
             pid_ = -1;
         }
         if (stdout_ >= 0) close(stdout_);
