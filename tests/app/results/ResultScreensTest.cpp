@@ -34,5 +34,25 @@ TEST_F(ResultScreensTest, ANormalPageAndAScoredPageWithStars) {
     Save("scored");
 }
 
+TEST_F(ResultScreensTest, TheBlockGamesPagesWithTheirArrows) {
+    fakes.http->SetDefault(FakeHttpReply::Status(200, R"({"errcode":0})"));
+    ASSERT_TRUE(OpenRun(gametest::Record(gametest::PROBE_INDEX, 0, 10)));
+    const engine::JsonValue extra = {{"level", {{"A", 1}, {"B", 2}, {"C", 3}}}};
+    ResultPage* page = Game::self->GetNode()->AddComponent<ResultPage>();
+    ResultPage::Setup setup;
+    setup.scored = true;
+    setup.panel = Element("Panel_Result");
+    setup.pages = ResultPage::PagesFor(ScoredPage(), 22, "Blocks", extra);
+    setup.scrollView = Element("Panel_Result/Scroll View");
+    page->Begin(setup);
+    page->ShowPanel();
+    page->HandleResponse(*engine::ParseJson(
+        R"({"level_results":[{"score":30,"best_score":42,"pr_percent":0.5},{"score":20,"best_score":20,"pr_percent":0.9},{"score":5,"best_score":8,"pr_percent":-1}]})"));
+    harness.StepSeconds(3);
+    page->ShowPage(1);
+    harness.StepSeconds(0.2);
+    Save("block_page_2");
+}
+
 } // namespace
 } // namespace resultstest
