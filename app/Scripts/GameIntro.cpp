@@ -137,6 +137,7 @@ void GameIntro::OnStart() {
     pageCount_ = Define::gameInfo[std::size_t(gameIndex_)];
 
     Utils::SafeArea(GetNode());
+    Utils::Instance(); // it turns the back key into the back action
     BindButtons();
     FillTexts();
     BuildPages();

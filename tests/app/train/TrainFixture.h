@@ -48,18 +48,24 @@ constexpr int UNBUILT_INDEX = 25;
 constexpr double REVEAL_SECONDS = 1.0;
 
 /// The app's assets plus the host screen and the stand-in game screens, as a folder of links made
-/// once per process.
-inline std::filesystem::path Assets() {
+/// once per process; without `helpPictures` the help pictures are left out.
+inline std::filesystem::path Assets(bool helpPictures = true) {
     namespace fs = std::filesystem;
-    static const fs::path dir = [] {
+    auto make = [](bool withHelp) {
         const fs::path real = engine::Harness::SourceAssetsDir();
         const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
-        const fs::path out = fs::temp_directory_path() / ("train-test-assets-" + std::to_string(::getpid()));
+        const fs::path out = fs::temp_directory_path() /
+                             ("train-test-assets-" + std::to_string(::getpid()) + (withHelp ? "" : "-nohelp"));
         std::error_code ec;
         fs::remove_all(out, ec);
         fs::create_directories(out / "Scenes");
+        fs::create_directories(out / "Sprites");
         for (const auto& entry : fs::directory_iterator(real))
-            if (entry.path().filename() != "Scenes") fs::create_directory_symlink(entry.path(), out / entry.path().filename());
+            if (entry.path().filename() != "Scenes" && entry.path().filename() != "Sprites")
+                fs::create_directory_symlink(entry.path(), out / entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(real / "Sprites"))
+            if (withHelp || entry.path().filename() != "help")
+                fs::create_directory_symlink(entry.path(), out / "Sprites" / entry.path().filename());
         const std::string unbuilt = "Game_" + std::to_string(UNBUILT_INDEX + 1) + ".json";
         for (const auto& folder : {real / "Scenes", fixtures / "Scenes"})
             for (const auto& entry : fs::directory_iterator(folder))
@@ -71,8 +77,11 @@ inline std::filesystem::path Assets() {
             std::ofstream(scene) << R"({"root": {"name": "Canvas", "components": [{"type": "Canvas"}]}})";
         }
         return out;
-    }();
-    return dir;
+    };
+    static const fs::path with = make(true);
+    if (helpPictures) return with;
+    static const fs::path without = make(false);
+    return without;
 }
 
 /// A catalogue record.
@@ -175,8 +184,12 @@ class TrainTest : public ::testing::Test {
         EXPECT_TRUE(engine::SaveScreenshot(harness.GetEngine(), std::filesystem::path(dir) / (name + ".png"), 540, 960));
     }
 
+    /// Whether the next test's assets have the help pictures (a suite without them clears it).
+    inline static bool withHelpPictures = true;
+
     engine::FakeServices fakes;
-    engine::Harness harness{{.assetsDir = Assets(), .echoLog = false, .today = engine::LocalDate{2024, 3, 14}}};
+    engine::Harness harness{
+        {.assetsDir = Assets(withHelpPictures), .echoLog = false, .today = engine::LocalDate{2024, 3, 14}}};
     engine::InputDriver input{harness};
 };
 

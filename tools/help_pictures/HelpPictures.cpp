@@ -1,0 +1,196 @@
+// Renders the help pictures of the built mini-games: each game's run opened headless on the
+// reference server's catalogue, played up to a typical moment of each help page, and the play area
+// of that frame cropped, rounded and written as assets/Sprites/help/help_<n>_<p>[_en].png, which
+// replaces the idea picture (.svg) of the same name.
+//
+//   help_pictures [--out DIR] [--games 1,4,25] [--catalogue DIR]
+//
+// --games takes game numbers (index + 1); by default every game whose screen exists.
+#include "Language/LanguageInfo.h"
+#include "Language/LanguageService.h"
+#include "Scripts/Client/UserInfo.h"
+#include "Scripts/Define.h"
+#include "Scripts/Game/Game.h"
+#include "Scripts/Game/GameBase.h"
+#include "Scripts/Game/GameQuickStart.h"
+#include "Scripts/Game/Game_1.h"
+#include "Scripts/Game/Game_4.h"
+#include "Scripts/GameIntro.h"
+#include "Scripts/Utils/Lang.h"
+#include "Scripts/Utils/Singleton.h"
+#include "engine/core/CommandLine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Files.h"
+#include "engine/testing/FakeServices.h"
+#include "engine/testing/Harness.h"
+#include "engine/testing/Screenshot.h"
+#include "engine/ui/Texture.h"
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Frames are rendered at this width (canvas 1080 wide), so the crop needs no scaling.
+constexpr int SHOT_WIDTH = 720;
+constexpr int SHOT_HEIGHT = 1280;
+constexpr float PIXELS_PER_UNIT = float(SHOT_WIDTH) / 1080.f;
+constexpr int CORNER_RADIUS = 36;
+
+/// The area of the game screen a picture shows, in canvas units from the top-left corner.
+struct Crop {
+    float top = 300;
+    float height = 1080;
+};
+
+/// When a page's picture is taken: after `seconds` of the exam, once `ready` holds (checked each
+/// frame from then on, for at most `patience` more seconds). A player's move `act` may come
+/// `actAt` seconds into the exam.
+struct Moment {
+    double seconds = 3;
+    std::function<bool(GameBase*)> ready;
+    Crop crop;
+    double patience = 20;
+    double actAt = 0;
+    std::function<void(GameBase*)> act;
+};
+
+/// The typical moment of each page; games without an entry get the default.
+Moment MomentOf(int gameIndex, int page) {
+    switch (gameIndex) {
+    case 0: // a blue arrow for page 1, an orange one for page 2
+        return {.seconds = 2, .ready = [page](GameBase* game) {
+                    auto* arrows = dynamic_cast<Game_1*>(game);
+                    return arrows && arrows->currentColor == page - 1;
+                }, .crop = {360, 1080}};
+    case 3: // the basket moved aside for a stone on its way down
+        return {.seconds = 3.4, .crop = {360, 1560}, .actAt = 1.4, .act = [](GameBase* game) {
+                    if (auto* eggs = dynamic_cast<Game_4*>(game)) eggs->SetBasketPosition(1);
+                }};
+    case 24: // the middle of a sequence lighting up
+        return {.seconds = 4.2, .crop = {330, 1160}};
+    default:
+        return {};
+    }
+}
+
+/// Copies the crop of `frame` into a new texture with rounded, transparent corners.
+std::shared_ptr<engine::Texture> CropRounded(const engine::Texture& frame, const Crop& crop) {
+    const int top = int(std::lround(crop.top * PIXELS_PER_UNIT));
+    const int height = std::min(int(std::lround(crop.height * PIXELS_PER_UNIT)), frame.Height() - top);
+    const int width = frame.Width();
+    auto out = engine::Texture::Solid(width, height, engine::Color{0, 0, 0, 0});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            engine::Color c = frame.GetPixel(x, top + y);
+            // Distance outside the rounded corner's arc, for a one-pixel soft edge.
+            const float cx = x < CORNER_RADIUS ? CORNER_RADIUS - x - 0.5f
+                             : x >= width - CORNER_RADIUS ? x - (width - CORNER_RADIUS) + 0.5f : 0;
+            const float cy = y < CORNER_RADIUS ? CORNER_RADIUS - y - 0.5f
+                             : y >= height - CORNER_RADIUS ? y - (height - CORNER_RADIUS) + 0.5f : 0;
+            if (cx > 0 && cy > 0) {
+                const float outside = std::sqrt(cx * cx + cy * cy) - CORNER_RADIUS;
+                c.a *= std::clamp(0.5f - outside, 0.f, 1.f);
+            }
+            out->SetPixel(x, y, c);
+        }
+    return out;
+}
+
+void ResetApp() {
+    SingletonBase::ResetAllForTests();
+    Define::ResetForTests();
+    LanguageService::ResetForTests();
+}
+
+/// Plays game `gameIndex` up to the moment of `page` in `language` and writes the picture.
+bool Render(int gameIndex, int page, const std::string& language, const fs::path& catalogue, const fs::path& file) {
+    ResetApp();
+    engine::FakeServices fakes;
+    engine::Harness harness({.seed = std::uint64_t(1000 + gameIndex * 10 + page), .echoLog = false});
+    fakes.settings->SetString(Define::PP_Language, language);
+    Lang::Instance()->LoadAsset(language);
+    LanguageService::Instance().SetLanguage(LanguageInfo(language));
+    if (!GameQuickStart::Prepare(gameIndex, catalogue) || !harness.Boot(Define::SCENE_GAME)) return false;
+    if (!harness.StepUntil([] { return Game::self && Game::self->currentGame; }, 120)) {
+        std::fprintf(stderr, "help_pictures: game %d did not start\n", gameIndex + 1);
+        return false;
+    }
+    const Moment moment = MomentOf(gameIndex, page);
+    if (moment.act) {
+        harness.StepSeconds(moment.actAt);
+        if (Game::self && Game::self->currentGame) moment.act(Game::self->currentGame);
+    }
+    harness.StepSeconds(moment.seconds - (moment.act ? moment.actAt : 0));
+    if (moment.ready) {
+        const int frames = int(moment.patience * 60);
+        if (!harness.StepUntil([&] { return Game::self && moment.ready(Game::self->currentGame); }, frames))
+            std::fprintf(stderr, "help_pictures: game %d page %d: moment not reached, taking the frame as it is\n",
+                         gameIndex + 1, page);
+    }
+    auto frame = engine::CaptureFrame(harness.GetEngine(), SHOT_WIDTH, SHOT_HEIGHT);
+    if (!frame) return false;
+    const std::vector<unsigned char> png = CropRounded(*frame, moment.crop)->ToPng();
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    const bool written = bool(out);
+    out.close();
+    ResetApp();
+    return written && !png.empty();
+}
+
+std::set<int> ParseGames(const std::string& text) {
+    std::set<int> games;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, ',');)
+        if (!part.empty()) games.insert(std::stoi(part) - 1);
+    return games;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const engine::CommandLine cl = engine::CommandLine::Parse(argc, argv);
+    const fs::path out = cl.GetOr("out", (engine::Harness::SourceAssetsDir() / "Sprites" / "help").string());
+    const fs::path catalogue = cl.GetOr("catalogue", GameQuickStart::DefaultCatalogueDir().string());
+    std::set<int> games;
+    if (cl.Has("games")) games = ParseGames(cl.GetOr("games", ""));
+    fs::create_directories(out);
+
+    int failures = 0;
+    for (int index = 0; index < int(Define::gameInfo.size()); ++index) {
+        if (!games.empty() && !games.contains(index)) continue;
+        {
+            engine::Harness probe({.echoLog = false});
+            if (!GameIntro::HasGameScreen(index)) continue;
+        }
+        for (int page = 1; page <= Define::gameInfo[std::size_t(index)]; ++page)
+            for (const char* language : {"Chinese", "English"}) {
+                const std::string asset = GameIntro::HelpPicturePath(index, page, language);
+                const std::string name = fs::path(asset).filename().string();
+                if (std::string(language) == "English" && name.find("_en") == std::string::npos) continue;
+                const fs::path file = out / (name + ".png");
+                if (!Render(index, page, language, catalogue, file)) {
+                    std::fprintf(stderr, "help_pictures: %s failed\n", name.c_str());
+                    ++failures;
+                    continue;
+                }
+                std::error_code ec;
+                fs::remove(out / (name + ".svg"), ec);
+                std::printf("%s\n", file.string().c_str());
+            }
+    }
+    return failures == 0 ? 0 : 1;
+}
