@@ -154,6 +154,15 @@ int Restful::PendingCount() const {
     return outbox_->pending.load();
 }
 
+namespace {
+std::function<void()>& SuccessObserver() {
+    static std::function<void()> observer;
+    return observer;
+}
+} // namespace
+
+void Restful::SetSuccessObserver(std::function<void()> observer) { SuccessObserver() = std::move(observer); }
+
 void Restful::Deliver(const std::shared_ptr<Outbox>& outbox, const engine::JsonValue& request,
                       engine::HttpResponse response, RestfulHandler handler) {
     if (!handler) return;
@@ -161,7 +170,11 @@ void Restful::Deliver(const std::shared_ptr<Outbox>& outbox, const engine::JsonV
     if (!outbox->open) return;
     // The result is built on the main thread, where the string table lives.
     outbox->dispatcher->Post([request, response = std::move(response), handler = std::move(handler)] {
-        handler(BuildResult(request, response, [](std::string_view key) { return Lang::getString(key); }));
+        engine::JsonValue result = BuildResult(request, response, [](std::string_view key) { return Lang::getString(key); });
+        const bool accepted = !HasPositiveErrcode(result);
+        handler(std::move(result));
+        if (accepted)
+            if (const std::function<void()> observer = SuccessObserver()) observer();
     });
 }
 

@@ -60,6 +60,9 @@ class Restful : public Singleton<Restful> {
     void Request(const std::string& url, const engine::JsonValue& json, RestfulHandler handler);
     /// Requests started by RequestAsync whose worker has not finished yet.
     int PendingCount() const;
+    /// `observer` runs on the main thread after the handler of each request whose result has no
+    /// "errcode" > 0 (requests without a handler are not observed). One observer; empty removes it.
+    static void SetSuccessObserver(std::function<void()> observer);
 
     /// Looks up a text of the string table by key ("timeout", "server_timeout").
     using TextLookup = std::function<std::string(std::string_view key)>;

@@ -23,6 +23,13 @@ int IdOf(const engine::JsonValue& entry) {
     return it != entry.end() && it->is_number_integer() ? it->get<int>() : 0;
 }
 
+// Any request the server accepts (at start-up the catalogue and the sign-in among them) sends
+// what waits.
+const bool DELIVER_ON_SUCCESS = [] {
+    Restful::SetSuccessObserver([] { UploadOutbox::Deliver(); });
+    return true;
+}();
+
 } // namespace
 
 engine::JsonValue UploadOutbox::Entries() {

@@ -93,6 +93,19 @@ TEST_F(UploadOutboxTest, DeliveryStopsAtTheFirstFailureAndKeepsTheRest) {
     EXPECT_TRUE(UploadOutbox::Entries().empty());
 }
 
+TEST_F(UploadOutboxTest, AnyRequestTheServerAcceptsSendsWhatWaits) {
+    Replies({FakeHttpReply::NoConnection(), FakeHttpReply::Status(200, R"({"errcode":0})")});
+    Send(1);
+    fakes.http->Script("login", FakeHttpReply::Status(200, R"({"errcode":2005,"msg":"wrong password"})"));
+    fakes.http->Script("login", FakeHttpReply::Status(200, R"({"access_token":"t"})"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Restful::Instance()->RequestAsync("login", {{"account", "a"}}, [](engine::JsonValue) {});
+        Settle();
+    }
+    EXPECT_EQ(SentRuns(), (std::vector<int>{1, 1}));
+    EXPECT_TRUE(UploadOutbox::Entries().empty());
+}
+
 TEST_F(UploadOutboxTest, AnUnreadableStoredOutboxIsKeptAsideAndNewUploadsStillGo) {
     fakes.settings->SetString(UploadOutbox::PP_UploadOutbox, "[{\"id\":1,");
     fakes.http->Script("statistic/create", FakeHttpReply::NoConnection());

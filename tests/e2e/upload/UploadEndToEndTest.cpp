@@ -210,7 +210,9 @@ TEST_F(UploadEndToEndTest, TheResultPageShowsTheServersAnswerAndAFailedUploadIsD
     ASSERT_GT(server.port, 0) << server.text;
     StartApp(server);
     ASSERT_EQ(UploadOutbox::Entries().size(), 1u); // kept across the restart
-    UploadOutbox::Deliver();
+    // The start-up's first accepted request (the catalogue) sends what waits.
+    Restful::Instance()->RequestAsync("update", {{"version", ""}, {"data_versions", {"", "", ""}}},
+                                      [](engine::JsonValue) {});
     ASSERT_TRUE(StepUntilAnswered([] { return UploadOutbox::Entries().empty(); }));
     UploadOutbox::Deliver();
     WaitForWorkers();
