@@ -28,8 +28,7 @@ class ChallengeProgress {
     /// list becomes [its first game, two fresh games] at stage 0, drawn from the indexes `playable`
     /// accepts (all when empty). Returns the games still to play.
     static std::vector<int> Advance(Room& room, engine::Settings& settings, const engine::LocalDate& today,
-                                    engine::Rng& random,
-                                    const std::function<bool(int)>& playable = {});
+                                    engine::Rng& random, const std::function<bool(int)>& playable = {});
     /// Indexes joined by "-"; parts that are empty or not integers are skipped.
     static std::vector<int> Split(std::string_view text);
     static std::string Join(const std::vector<int>& indexes);

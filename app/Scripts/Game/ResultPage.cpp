@@ -52,7 +52,9 @@ void PlayClickSound() {
     if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
 }
 
-std::string StarPath(int n) { return "Panel_Star/Panel/Image_" + std::to_string(n) + "/Image"; }
+std::string StarPath(int n) {
+    return "Panel_Star/Panel/Image_" + std::to_string(n) + "/Image";
+}
 
 /// A number of the answer, or nullptr when it is absent or not a number.
 const engine::JsonValue* NumberField(const engine::JsonValue& object, const char* key) {
@@ -78,7 +80,8 @@ ResultPage* ResultPage::Open(Game& game) {
     const auto& panels = game.ResultPanels();
     if (panels.size() > 1 && panels[1]) {
         engine::Node* first = panels[1].Get();
-        setup.pages = PagesFor(first, game.currentGameIndex, game.currentGameData.caption, game.currentGameData.Extra());
+        setup.pages = PagesFor(first, game.currentGameIndex, game.currentGameData.caption,
+                               game.currentGameData.Extra());
         for (engine::Node* n = first->Parent(); n; n = n->Parent())
             if (n->Name() == "Scroll View") {
                 setup.scrollView = n;
@@ -88,7 +91,8 @@ ResultPage* ResultPage::Open(Game& game) {
 
     engine::Node* panel = game.resultPanel.Get();
     auto button = [&](const char* name, std::function<void()> onClick) {
-        if (engine::Node* b = panel ? panel->FindOrNull(name) : nullptr) setup.buttons.push_back({b, std::move(onClick)});
+        if (engine::Node* b = panel ? panel->FindOrNull(name) : nullptr)
+            setup.buttons.push_back({b, std::move(onClick)});
     };
     auto fadeToIntro = [] {
         if (auto* utils = Utils::Instance()) utils->FadeScene(Define::SCENE_GAME_INTRO, true);
@@ -101,10 +105,11 @@ ResultPage* ResultPage::Open(Game& game) {
     if (user && user->Room().IsChallenge()) {
         Room& room = user->Room();
         engine::Rng random;
-        ChallengeProgress::Advance(room, engine::Settings::Current(), engine::Dates::Today(), random, [](int index) {
-            auto* system = SystemManager::Instance();
-            return !system || !system->GetGameData(index).caption.empty();
-        });
+        ChallengeProgress::Advance(room, engine::Settings::Current(), engine::Dates::Today(), random,
+                                   [](int index) {
+                                       auto* system = SystemManager::Instance();
+                                       return !system || !system->GetGameData(index).caption.empty();
+                                   });
         if (room.StageIndex() + 1 < int(room.GameIndexs().size()))
             button("Button_Next", [fadeToIntro] {
                 PlayClickSound();
@@ -138,18 +143,20 @@ void ResultPage::Upload(Game& game) {
     UserInfo* user = UserInfo::Instance();
     const bool challenge = user && user->Room().IsChallenge();
     engine::NodeRef screen = game.GetNode();
-    UploadOutbox::Send(Define::API_Statistic_Create, UploadBody(game, challenge), [screen](engine::JsonValue result) {
-        // The user may have left the run's screen; its answer then belongs to nothing shown.
-        engine::Node* node = screen.Get();
-        ResultPage* page = node && !node->IsDestroying() ? node->GetComponent<ResultPage>() : nullptr;
-        if (!page) return;
-        if (UploadOutbox::IsFailure(result)) {
-            const auto msg = result.find("msg");
-            MessagePanel::ShowMessage(msg != result.end() && msg->is_string() ? msg->get<std::string>() : std::string());
-            return;
-        }
-        page->HandleResponse(result);
-    });
+    UploadOutbox::Send(
+        Define::API_Statistic_Create, UploadBody(game, challenge), [screen](engine::JsonValue result) {
+            // The user may have left the run's screen; its answer then belongs to nothing shown.
+            engine::Node* node = screen.Get();
+            ResultPage* page = node && !node->IsDestroying() ? node->GetComponent<ResultPage>() : nullptr;
+            if (!page) return;
+            if (UploadOutbox::IsFailure(result)) {
+                const auto msg = result.find("msg");
+                MessagePanel::ShowMessage(msg != result.end() && msg->is_string() ? msg->get<std::string>()
+                                                                                  : std::string());
+                return;
+            }
+            page->HandleResponse(result);
+        });
 }
 
 int ResultPage::Stars(float prPercent) {
@@ -177,7 +184,8 @@ std::string ResultPage::PercentileText(float ratio) {
     return std::string(text, result.ptr + 1);
 }
 
-std::vector<engine::NodeRef> ResultPage::PagesFor(engine::Node* first, int gameIndex, const std::string& caption,
+std::vector<engine::NodeRef> ResultPage::PagesFor(engine::Node* first, int gameIndex,
+                                                  const std::string& caption,
                                                   const engine::JsonValue& extra) {
     std::vector<engine::NodeRef> pages{first};
     if (!first || gameIndex != 22 || !extra.is_object()) return pages;
@@ -230,7 +238,8 @@ void ResultPage::ShowPage(int index) {
     const int count = int(setup.pages.size());
     if (count == 0) return;
     pageIndex = std::clamp(index, 0, count - 1);
-    for (int i = 0; i < count; ++i) SetActive(setup.pages[i].Get(), i == pageIndex);
+    for (int i = 0; i < count; ++i)
+        SetActive(setup.pages[i].Get(), i == pageIndex);
     if (engine::Node* scroll = setup.scrollView.Get()) {
         SetActive(scroll->FindOrNull(PATH_ARROW_DOWN), pageIndex < count - 1);
         SetActive(scroll->FindOrNull(PATH_ARROW_UP), pageIndex > 0);
@@ -276,7 +285,8 @@ void ResultPage::Update() {
 
 void ResultPage::ShowButton() {
     buttonsShown = true;
-    for (auto& button : setup.buttons) SetActive(button.node.Get(), true);
+    for (auto& button : setup.buttons)
+        SetActive(button.node.Get(), true);
 }
 
 void ResultPage::HandleResponse(const engine::JsonValue& result) {
@@ -301,7 +311,9 @@ void ResultPage::FillPage(const engine::JsonValue& result) {
     }
     if (const auto* best = NumberField(result, "best_score")) {
         value.bestScore = int(std::lround(best->get<double>()));
-        if (page) SetText(page->FindOrNull(PATH_BEST), value.bestScore <= 0 ? "-" : std::to_string(value.bestScore));
+        if (page)
+            SetText(page->FindOrNull(PATH_BEST),
+                    value.bestScore <= 0 ? "-" : std::to_string(value.bestScore));
     }
     if (const auto* percent = NumberField(result, "pr_percent")) {
         const double pr = percent->get<double>();
@@ -324,7 +336,8 @@ void ResultPage::ShowResults() {
     }
     StopRoutine(fallback);
     fallback = {};
-    for (std::size_t i = 0; i < values.size(); ++i) StartRoutine(AnimatePage(setup.pages[i], values[i]));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        StartRoutine(AnimatePage(setup.pages[i], values[i]));
 }
 
 engine::Routine ResultPage::FallbackRoutine() {

@@ -80,8 +80,8 @@ class ResultPage : public engine::Component {
     void ShowPage(int index);
     /// The scored pages for a run of game `gameIndex`: `first`, and for game 22 one page per key
     /// of its extra's "level" object (copies of `first` beside it), titled caption + " " + key.
-    static std::vector<engine::NodeRef> PagesFor(engine::Node* first, int gameIndex, const std::string& caption,
-                                                 const engine::JsonValue& extra);
+    static std::vector<engine::NodeRef> PagesFor(engine::Node* first, int gameIndex,
+                                                 const std::string& caption, const engine::JsonValue& extra);
 
     const std::vector<ResultValue>& Values() const { return values; }
     bool ButtonsShown() const { return buttonsShown; }

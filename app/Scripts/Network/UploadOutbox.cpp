@@ -65,7 +65,8 @@ void UploadOutbox::Store(const engine::JsonValue& entries) {
 int UploadOutbox::Add(const std::string& url, const engine::JsonValue& body) {
     engine::JsonValue entries = Entries();
     int id = 1;
-    for (const auto& entry : entries) id = std::max(id, IdOf(entry) + 1);
+    for (const auto& entry : entries)
+        id = std::max(id, IdOf(entry) + 1);
     entries.push_back({{"id", id}, {"url", url}, {"body", body}});
     Store(entries);
     return id;
@@ -94,13 +95,14 @@ bool UploadOutbox::IsFailure(const engine::JsonValue& result) {
 void UploadOutbox::Send(const std::string& url, engine::JsonValue body, RestfulHandler handler) {
     const int id = Add(url, body);
     OnTheirWay().insert(id);
-    Restful::Instance()->RequestAsync(url, std::move(body), [id, handler = std::move(handler)](engine::JsonValue result) {
-        OnTheirWay().erase(id);
-        const bool failed = IsFailure(result);
-        if (!failed) Remove(id);
-        if (handler) handler(result);
-        if (!failed) Deliver();
-    });
+    Restful::Instance()->RequestAsync(url, std::move(body),
+                                      [id, handler = std::move(handler)](engine::JsonValue result) {
+                                          OnTheirWay().erase(id);
+                                          const bool failed = IsFailure(result);
+                                          if (!failed) Remove(id);
+                                          if (handler) handler(result);
+                                          if (!failed) Deliver();
+                                      });
 }
 
 void UploadOutbox::Deliver() {

@@ -26,7 +26,8 @@ TEST_F(ResultScreensTest, ANormalPageAndAScoredPageWithStars) {
     Save("normal");
 
     fakes.http->Clear();
-    fakes.http->Script(UPLOAD, FakeHttpReply::Status(200, R"({"score":1280,"best_score":1280,"pr_percent":0.66})"));
+    fakes.http->Script(UPLOAD,
+                       FakeHttpReply::Status(200, R"({"score":1280,"best_score":1280,"pr_percent":0.66})"));
     WaitForWorkers();
     ASSERT_TRUE(FinishRun(10, 12, 2));
     ASSERT_TRUE(StepUntilAnswered([&] { return Page() && Page()->ButtonsShown(); }));

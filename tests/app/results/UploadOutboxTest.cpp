@@ -39,7 +39,8 @@ class UploadOutboxTest : public ::testing::Test {
     }
     /// Replies to the uploads in this order; the last one repeats.
     void Replies(std::initializer_list<FakeHttpReply> replies) {
-        for (const auto& reply : replies) fakes.http->Script("statistic/create", reply);
+        for (const auto& reply : replies)
+            fakes.http->Script("statistic/create", reply);
     }
     std::vector<int> SentRuns() const {
         std::vector<int> runs;
@@ -119,9 +120,10 @@ TEST(UploadOutboxFailure, ErrcodeAboveZeroIsAFailure) {
     const struct {
         const char* answer;
         bool failure;
-    } cases[] = {{R"({})", false},         {R"({"errcode":0})", false},  {R"({"errcode":null})", false},
+    } cases[] = {{R"({})", false},           {R"({"errcode":0})", false},    {R"({"errcode":null})", false},
                  {R"({"errcode":1})", true}, {R"({"errcode":"404"})", true}, {R"([1])", true}};
-    for (const auto& c : cases) EXPECT_EQ(UploadOutbox::IsFailure(*engine::ParseJson(c.answer)), c.failure) << c.answer;
+    for (const auto& c : cases)
+        EXPECT_EQ(UploadOutbox::IsFailure(*engine::ParseJson(c.answer)), c.failure) << c.answer;
 }
 
 } // namespace

@@ -40,8 +40,8 @@ class ServerProcess {
             const std::string binary = std::string(TRAIN_BIN_DIR) + "/train-server";
             const std::string catalogue = train::testing::FixtureCatalogue();
             execl(binary.c_str(), binary.c_str(), "--bind", "127.0.0.1", "--rest-port", "0", "--ws-port", "0",
-                  "--data-dir", dataDir.c_str(), "--catalogue", catalogue.c_str(), "--password-cost", "minimal",
-                  "--quiet", static_cast<char*>(nullptr));
+                  "--data-dir", dataDir.c_str(), "--catalogue", catalogue.c_str(), "--password-cost",
+                  "minimal", "--quiet", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -57,7 +57,8 @@ class ServerProcess {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             int i = 0;
-            for (; i < 100 && waitpid(pid_, nullptr, WNOHANG) != pid_; ++i) usleep(50 * 1000);
+            for (; i < 100 && waitpid(pid_, nullptr, WNOHANG) != pid_; ++i)
+                usleep(50 * 1000);
             if (i == 100) {
                 kill(pid_, SIGKILL);
                 waitpid(pid_, nullptr, 0);
@@ -162,12 +163,16 @@ class UploadEndToEndTest : public gametest::GameTest {
     int StoredRuns(const ServerProcess& server) {
         HttpsClient client(server.caFile, server.port);
         auto answer = client.PostJson("/statistic/total", {{"game_index", 0}}, token);
-        return answer.json.is_object() && answer.json.contains("total") ? answer.json["total"].get<int>() : -1;
+        return answer.json.is_object() && answer.json.contains("total") ? answer.json["total"].get<int>()
+                                                                        : -1;
     }
 
-    ResultPage* Page() const { return Game::self ? Game::self->GetNode()->GetComponent<ResultPage>() : nullptr; }
+    ResultPage* Page() const {
+        return Game::self ? Game::self->GetNode()->GetComponent<ResultPage>() : nullptr;
+    }
     std::string PageText(const std::string& path) const {
-        auto* t = Element("Panel_Result/Scroll View/Viewport/Content/Panel_Result_2/" + path)->GetComponent<engine::Text>();
+        auto* t = Element("Panel_Result/Scroll View/Viewport/Content/Panel_Result_2/" + path)
+                      ->GetComponent<engine::Text>();
         return t ? t->text : "<no text>";
     }
 
@@ -187,7 +192,8 @@ TEST_F(UploadEndToEndTest, TheResultPageShowsTheServersAnswerAndAFailedUploadIsD
         StartApp(server);
 
         PlayExam();
-        ASSERT_TRUE(StepUntilAnswered([&] { return Page() && Page()->Values().size() == 1 && Page()->ButtonsShown(); }));
+        ASSERT_TRUE(StepUntilAnswered(
+            [&] { return Page() && Page()->Values().size() == 1 && Page()->ButtonsShown(); }));
         const ResultValue value = Page()->Values()[0];
         EXPECT_GT(value.currentScore, 0);
         EXPECT_EQ(value.bestScore, value.currentScore); // the first run is the best
