@@ -27,6 +27,7 @@
 #include "engine/platform/Settings.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
@@ -53,6 +54,8 @@ constexpr const char* PATH_ACCOUNT = "Text_Account";
 constexpr const char* PATH_SLOGAN = "Text_Slogan";
 constexpr const char* PATH_MENU_SCROLL = "Scroll View";
 constexpr const char* PATH_GROUP_TITLES = "Scroll View/Viewport/Content/ScrollView_";
+constexpr const char* PATH_MENU_VERSION = "Scroll View/Viewport/Content/Panel_Version/Text";
+constexpr const char* PATH_MENU_LANGUAGE = "Scroll View/Viewport/Content/Panel_Language/Dropdown";
 constexpr const char* PATH_RANK_ROWS = "Scroll View/Viewport/Content/Panel_";
 /// The rank rows shown only in Chinese (their games are left out in English).
 constexpr int CHINESE_ONLY_ROWS[] = {19, 20, 21, 22};
@@ -223,6 +226,7 @@ void HomePanel::OnStart() {
     }
 
     WireExitBox();
+    ShowMenuState();
     ChangeTrainLang(StoredLanguageIndex());
 
     std::weak_ptr<HomePanel*> weak = self_;
@@ -397,6 +401,19 @@ void HomePanel::ChangeTrainLang(int languageIndex) {
             title->font = fonts[v];
             if (fontSizes[v] > 0) title->fontSize = fontSizes[v];
         }
+    }
+}
+
+void HomePanel::ShowMenuState() {
+    engine::Node* menu = TabPanel(Tab::Menu);
+    if (!menu) return;
+    if (engine::Text* version = TextAt(menu, PATH_MENU_VERSION)) version->text += Define::VERSION_CLIENT();
+    engine::Node* dropdown = menu->FindOrNull(PATH_MENU_LANGUAGE);
+    if (auto* languages = dropdown ? dropdown->GetComponent<engine::Dropdown>() : nullptr) {
+        languages->ClearOptions();
+        languages->AddOptions({Lang::getString("lang_1"), Lang::getString("lang_2")});
+        languages->SetValueWithoutNotify(StoredLanguageIndex());
+        languages->RefreshShownValue();
     }
 }
 

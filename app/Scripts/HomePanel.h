@@ -118,6 +118,9 @@ class HomePanel : public engine::Component {
     void FindElements();
     void WireTabs();
     void WireExitBox();
+    /// The menu's version line and its language choice set to the stored language (the choice's
+    /// change handler belongs to the menu's own code).
+    void ShowMenuState();
     /// The first opening: update, then the login check.
     void StartUp();
     engine::Routine StartUpRoutine();
