@@ -53,7 +53,9 @@ void CollisionWorld::Step() {
     for (std::size_t i = 0; i < live.size(); ++i)
         for (std::size_t j = i + 1; j < live.size(); ++j) {
             if (live[i]->GetNode() == live[j]->GetNode() || !boxes[i].Overlaps(boxes[j])) continue;
-            auto key = std::minmax(live[i]->Serial(), live[j]->Serial());
+            // std::minmax returns references: keep the serials in locals, copy the pair out.
+            const std::uint64_t si = live[i]->Serial(), sj = live[j]->Serial();
+            const std::pair<std::uint64_t, std::uint64_t> key = std::minmax(si, sj);
             now.insert(key);
             if (!touching_.count(key)) starts.push_back({live[i], live[j], live[i]->Serial(), live[j]->Serial()});
         }
