@@ -69,13 +69,11 @@ net::awaitable<void> Connection(ssl::context& tls, int port, Phase& phase, size_
         ++tally.lost;
         co_return;
     }
-    http::request<http::string_body> request{http::verb::post, phase.path, 11};
-    request.set(http::field::host, "localhost");
-    request.set(http::field::content_type, "application/json");
-    request.set(http::field::accept_language, "zh-TW");
-    if (!phase.authorizations[index].empty()) request.set(http::field::authorization, phase.authorizations[index]);
-    request.body() = phase.bodies[index];
-    request.prepare_payload();
+    // The request is serialised once and its bytes sent as they are for every round.
+    std::string wire = "POST " + phase.path + " HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+                       "Accept-Language: zh-TW\r\n";
+    if (!phase.authorizations[index].empty()) wire += "Authorization: " + phase.authorizations[index] + "\r\n";
+    wire += "Content-Length: " + std::to_string(phase.bodies[index].size()) + "\r\n\r\n" + phase.bodies[index];
     beast::flat_buffer buffer;
     std::vector<double> latencies;
     long failed = 0, lost = 0;
@@ -84,7 +82,7 @@ net::awaitable<void> Connection(ssl::context& tls, int port, Phase& phase, size_
                         phase.budget.fetch_sub(1) > 0;
          ++sent) {
         auto start = Clock::now();
-        co_await http::async_write(stream, request, net::redirect_error(net::use_awaitable, ec));
+        co_await net::async_write(stream, net::buffer(wire), net::redirect_error(net::use_awaitable, ec));
         http::response<http::string_body> response;
         if (!ec) co_await http::async_read(stream, buffer, response, net::redirect_error(net::use_awaitable, ec));
         if (ec) {
@@ -112,13 +110,14 @@ void RunPhase(const char* name, const std::string& caFile, int port, Phase& phas
     ssl::context tls(ssl::context::tls_client);
     tls.load_verify_file(caFile);
     tls.set_verify_mode(ssl::verify_peer);
-    net::io_context io(threads);
+    net::io_context io(threads);  // one thread: no locking, the connections interleave on it
     Tally tally;
     phase.budget = requests;
     phase.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     auto start = Clock::now();
     for (size_t i = 0; i < phase.bodies.size(); ++i) {
-        net::co_spawn(net::make_strand(io), Connection(tls, port, phase, i, tally), net::detached);
+        net::co_spawn(threads == 1 ? io.get_executor() : net::any_io_executor(net::make_strand(io)),
+                      Connection(tls, port, phase, i, tally), net::detached);
     }
     std::vector<std::thread> pool;
     for (int i = 0; i < threads; ++i) pool.emplace_back([&io]() { io.run(); });
@@ -192,7 +191,7 @@ int main(int argc, char** argv) {
                                                       {"birth", std::to_string(1950 + i % 50)}, {"education", i % 7}}));
         registering.authorizations.push_back("");
     }
-    RunPhase("register (setup)", server.Tls().caFile, server.RestPort(), registering, 60, connections, 2);
+    RunPhase("register (setup)", server.Tls().caFile, server.RestPort(), registering, 60, connections, 1);
 
     Phase login;
     login.path = "/login";
@@ -233,8 +232,8 @@ int main(int argc, char** argv) {
     create.authorizations = login.authorizations;
     std::fill(login.authorizations.begin(), login.authorizations.end(), "");
 
-    RunPhase("login", server.Tls().caFile, server.RestPort(), login, seconds, logins, 2);
-    RunPhase("statistic/create", server.Tls().caFile, server.RestPort(), create, seconds, 10'000'000, 2);
+    RunPhase("login", server.Tls().caFile, server.RestPort(), login, seconds, logins, 1);
+    RunPhase("statistic/create", server.Tls().caFile, server.RestPort(), create, seconds, 10'000'000, 1);
     server.Stop();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -149,7 +149,26 @@ private:
 
 }  // namespace
 
-SqliteDatabase::~SqliteDatabase() = default;
+SqliteDatabase::~SqliteDatabase() {
+    {
+        std::lock_guard<std::mutex> lock(checkpointMutex_);
+        stopping_ = true;
+    }
+    checkpointWanted_.notify_one();
+    if (checkpointThread_.joinable()) checkpointThread_.join();
+}
+
+void SqliteDatabase::CheckpointLoop() {
+    std::unique_lock<std::mutex> lock(checkpointMutex_);
+    for (;;) {
+        checkpointWanted_.wait(lock, [this]() { return checkpointPending_ || stopping_; });
+        if (stopping_) return;
+        checkpointPending_ = false;
+        lock.unlock();
+        if (Status s = checkpointer_->Exec("PRAGMA wal_checkpoint(PASSIVE)"); !s) ServerLog::Warning(s.Error());
+        lock.lock();
+    }
+}
 
 Result<SqliteConnection*> SqliteDatabase::NewConnection() {
     sqlite3* db = nullptr;
@@ -188,6 +207,10 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const std::string& 
         static_cast<SqliteDatabase*>(self)->walPages_.store(pages, std::memory_order_relaxed);
         return SQLITE_OK;
     }, db.get());
+    auto checkpointer = db->NewConnection();
+    if (!checkpointer) return Opened::Failure(checkpointer.Error());
+    db->checkpointer_.reset(*checkpointer);
+    db->checkpointThread_ = std::thread([raw = db.get()]() { raw->CheckpointLoop(); });
     return Opened(std::move(db));
 }
 
@@ -215,14 +238,11 @@ Result<std::unique_ptr<SqlSession>> SqliteDatabase::Acquire(Access access) {
 void SqliteDatabase::Release(SqliteConnection* connection, bool writer) {
     if (writer) {
         if (walPages_.load(std::memory_order_relaxed) < CHECKPOINT_PAGES) return;
-        std::unique_lock<std::mutex> lock(checkpointMutex_, std::try_to_lock);
-        if (!lock.owns_lock()) return;  // another thread is checkpointing already
-        if (!checkpointer_) {
-            auto created = NewConnection();
-            if (!created) return;
-            checkpointer_.reset(*created);
+        {
+            std::lock_guard<std::mutex> lock(checkpointMutex_);
+            checkpointPending_ = true;
         }
-        if (Status s = checkpointer_->Exec("PRAGMA wal_checkpoint(PASSIVE)"); !s) ServerLog::Warning(s.Error());
+        checkpointWanted_.notify_one();
         return;
     }
     {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 struct sqlite3;
 
@@ -26,7 +27,8 @@ public:
     /// Called by a session when it is destroyed (for the writer: after the write lock is free).
     void Release(SqliteConnection* connection, bool writer);
 
-    /// WAL pages after which a finished write checkpoints (PASSIVE, so writers never wait).
+    /// WAL pages after which a finished write wakes the checkpoint thread (PASSIVE, so writers
+    /// never wait).
     static constexpr int CHECKPOINT_PAGES = 4000;
 
 private:
@@ -37,10 +39,16 @@ private:
     int maxReaders_ = 4;
     std::unique_ptr<SqliteConnection> writer_;
     std::mutex writerMutex_;
-    // Checkpoints run on their own connection outside the write lock, instead of inside the
-    // commit that crosses the limit (which would stall every queued writer on an fsync).
+    void CheckpointLoop();
+
+    // Checkpoints (and their fsyncs) run on their own thread and connection, outside the write
+    // lock and off every request's path: a commit that crosses the limit only wakes the thread.
     std::unique_ptr<SqliteConnection> checkpointer_;
     std::mutex checkpointMutex_;
+    std::condition_variable checkpointWanted_;
+    bool checkpointPending_ = false;
+    bool stopping_ = false;
+    std::thread checkpointThread_;
     std::atomic<int> walPages_{0};
     std::mutex readersMutex_;
     std::condition_variable readerFreed_;

@@ -158,8 +158,12 @@ Status TrainServer::Start() {
     s.tlsFiles = *tlsFiles;
 
     const int cores = UsableCores();
-    const int threads = s.settings.threads > 0 ? s.settings.threads : cores;
-    auto store = TrainStore::Open(s.settings.DatabaseTarget(), threads * 2);
+    // Socket threads only carry TLS and HTTP framing; request handling (JSON, scoring, storage)
+    // runs on the request pool. Half the cores for sockets leaves the rest to the pool instead
+    // of having both kinds of threads preempt each other.
+    const int threads = s.settings.threads > 0 ? s.settings.threads : std::max(1, cores / 2);
+    const int requestThreads = std::max(4, threads * 2);
+    auto store = TrainStore::Open(s.settings.DatabaseTarget(), requestThreads);
     if (!store) return Status::Failure("database: " + store.Error());
     s.store = std::move(*store);
 
@@ -181,7 +185,7 @@ Status TrainServer::Start() {
     if (!ec) s.tls->use_private_key_file(s.tlsFiles.keyFile, ssl::context::pem, ec);
     if (ec) return Status::Failure("TLS certificate or key: " + ec.message());
 
-    s.requestPool.emplace(std::max(4, threads * 2));
+    s.requestPool.emplace(requestThreads);
     s.shared.emplace(SessionShared{*s.api, *s.tls, s.pushes, s.requestPool->get_executor(), s.settings.bodyLimit,
                                    std::chrono::seconds(s.settings.readTimeoutSeconds),
                                    std::chrono::seconds(s.settings.wsPingSeconds)});
