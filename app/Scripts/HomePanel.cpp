@@ -356,10 +356,12 @@ void HomePanel::MarkTab(engine::Node* button, bool selected) {
 
 void HomePanel::MoveBar(engine::Vec3 position, bool animation) {
     engine::Node* bar = barImage.Get();
-    if (!bar) return;
-    const engine::Vec3 now = bar->WorldPosition();
-    barTargetPos = {position.x, now.y, position.z};
-    if (!animation) bar->SetWorldPosition(barTargetPos);
+    if (!bar || !bar->Parent()) return;
+    // Kept in the marker's parent space, so a window resize mid-way does not send it astray.
+    const engine::Vec2 local = bar->Parent()->WorldToLocal({position.x, position.y});
+    const engine::Vec3 now = bar->LocalPosition();
+    barTargetPos = {local.x, now.y, position.z};
+    if (!animation) bar->SetLocalPosition(barTargetPos);
 }
 
 void HomePanel::ShowTab(Tab tab, bool animation) { SetPanel(TabPanel(tab), TabButton(tab), animation); }
@@ -379,11 +381,11 @@ engine::Button* HomePanel::CurrentButton() const {
 void HomePanel::Update() {
     engine::Node* bar = barImage.Get();
     if (!bar) return;
-    const engine::Vec3 now = bar->WorldPosition();
+    const engine::Vec3 now = bar->LocalPosition();
     const engine::Vec3 delta{barTargetPos.x - now.x, barTargetPos.y - now.y, barTargetPos.z - now.z};
     if (delta.x * delta.x + delta.y * delta.y + delta.z * delta.z < BAR_ARRIVED_SQUARED) return;
     const float t = std::clamp(engine::Time::deltaTime() * BAR_SPEED, 0.f, 1.f);
-    bar->SetWorldPosition({now.x + delta.x * t, now.y + delta.y * t, now.z + delta.z * t});
+    bar->SetLocalPosition({now.x + delta.x * t, now.y + delta.y * t, now.z + delta.z * t});
 }
 
 void HomePanel::ChangeTrainLang(int languageIndex) {

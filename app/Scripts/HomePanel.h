@@ -69,7 +69,8 @@ class HomePanel : public engine::Component {
     /// Deactivates the current panel, activates `panel`, makes the current button clickable again
     /// and `button` not clickable, and moves the marker under `button`.
     void SetPanel(engine::Node* panel, engine::Button* button, bool animation);
-    /// The marker heads for (x and z of `position`, its own y); without animation it is there at once.
+    /// The marker heads for (x and z of the world `position`, its own y); without animation it is
+    /// there at once.
     void MoveBar(engine::Vec3 position, bool animation);
     /// SetPanel with the tab's panel and button.
     void ShowTab(Tab tab, bool animation);
@@ -79,6 +80,7 @@ class HomePanel : public engine::Component {
     engine::Node* CurrentPanel() const { return currentPanel.Get(); }
     engine::Button* CurrentButton() const;
     engine::Node* BarImage() const { return barImage.Get(); }
+    /// Where the marker is heading, in its parent's space.
     engine::Vec3 BarTargetPos() const { return barTargetPos; }
 
     /// The language-dependent settings for language index `languageIndex` (0 Chinese, 1 English):
