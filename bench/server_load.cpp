@@ -105,7 +105,8 @@ net::awaitable<void> Connection(ssl::context& tls, int port, Phase& phase, size_
     if (tally.firstFailure.empty()) tally.firstFailure = firstFailure;
 }
 
-void RunPhase(const char* name, const std::string& caFile, int port, Phase& phase, double seconds, long requests,
+/// Returns the number of requests answered without failure.
+long RunPhase(const char* name, const std::string& caFile, int port, Phase& phase, double seconds, long requests,
               int threads) {
     ssl::context tls(ssl::context::tls_client);
     tls.load_verify_file(caFile);
@@ -132,6 +133,7 @@ void RunPhase(const char* name, const std::string& caFile, int port, Phase& phas
                 l.empty() ? 0.0 : l.back(), tally.failed, tally.lost);
     if (!tally.firstFailure.empty()) std::printf("  first failure: %s\n", tally.firstFailure.c_str());
     std::fflush(stdout);
+    return static_cast<long>(l.size()) - tally.failed;
 }
 
 std::string RunBody(int records) {
@@ -233,7 +235,37 @@ int main(int argc, char** argv) {
     std::fill(login.authorizations.begin(), login.authorizations.end(), "");
 
     RunPhase("login", server.Tls().caFile, server.RestPort(), login, seconds, logins, 1);
-    RunPhase("statistic/create", server.Tls().caFile, server.RestPort(), create, seconds, 10'000'000, 1);
+    const long created = RunPhase("statistic/create", server.Tls().caFile, server.RestPort(), create, seconds,
+                                  10'000'000, 1);
+    // Every answered run must be stored exactly once: the users' play counts add up to it.
+    long stored = 0;
+    {
+        ssl::context tls(ssl::context::tls_client);
+        tls.load_verify_file(server.Tls().caFile);
+        tls.set_verify_mode(ssl::verify_peer);
+        net::io_context io;
+        beast::ssl_stream<beast::tcp_stream> stream(io, tls);
+        beast::get_lowest_layer(stream).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
+                                                              static_cast<unsigned short>(server.RestPort())));
+        stream.handshake(ssl::stream_base::client);
+        beast::flat_buffer buffer;
+        for (const auto& authorization : create.authorizations) {
+            http::request<http::string_body> request{http::verb::post, "/statistic/total", 11};
+            request.set(http::field::host, "localhost");
+            request.set(http::field::authorization, authorization);
+            request.body() = R"({"game_index": 1})";
+            request.prepare_payload();
+            http::write(stream, request);
+            http::response<http::string_body> response;
+            http::read(stream, buffer, response);
+            train::Json answer = train::ParseJson(response.body());
+            if (answer.is_object() && answer.contains("total") && answer["total"].is_number_integer()) {
+                stored += answer["total"].get<long>();
+            }
+        }
+    }
+    std::printf("stored runs       %ld of %ld answered%s\n", stored, created,
+                stored == created ? "" : "  MISMATCH (a lost request may have been stored)");
     server.Stop();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
