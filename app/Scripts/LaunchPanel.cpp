@@ -383,7 +383,8 @@ void LaunchPanel::OnSignedIn(const engine::JsonValue& result, const std::string&
 }
 
 void LaunchPanel::RemoveBackActions() {
-    ActionManager* actions = ActionManager::Instance();
+    // At the end of the process the manager may be gone already: nothing is left to remove then.
+    ActionManager* actions = ActionManager::ApplicationIsQuitting() ? nullptr : ActionManager::Instance();
     int count = exitPushed_ ? 1 : 0;
     for (bool open : open_) count += open ? 1 : 0;
     open_ = {};
