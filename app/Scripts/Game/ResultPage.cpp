@@ -4,6 +4,7 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/ChallengeProgress.h"
 #include "Scripts/Game/Game.h"
+#include "Scripts/HomePanel.h"
 #include "Scripts/MessagePanel.h"
 #include "Scripts/Network/UploadOutbox.h"
 #include "Scripts/Utils/AudioManager.h"
@@ -99,6 +100,7 @@ ResultPage* ResultPage::Open(Game& game) {
     };
     auto backToTraining = [&game] {
         PlayClickSound();
+        HomePanel::panelIndex = 1; // the home screen opens on its training tab
         game.Exit();
     };
     UserInfo* user = UserInfo::Instance();
