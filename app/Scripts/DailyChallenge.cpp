@@ -62,7 +62,8 @@ std::optional<std::vector<int>> DailyChallenge::Split(std::string_view text) {
 }
 
 std::optional<std::vector<int>> DailyChallenge::ParseBegun(std::string_view stored) {
-    if (stored.empty() || std::count(stored.begin(), stored.end(), '-') == GAME_COUNT - 1) return std::nullopt;
+    if (stored.empty() || std::count(stored.begin(), stored.end(), '-') == GAME_COUNT - 1)
+        return std::nullopt;
     std::optional<std::vector<int>> games = Split(stored);
     if (!games)
         engine::Log::Warning("[DailyChallenge] The stored challenge '" + std::string(stored) +
@@ -80,7 +81,8 @@ std::vector<int> DailyChallenge::Draw(const std::vector<int>& active, const std:
     }
     std::sort(keyed.begin(), keyed.end());
     std::vector<int> games;
-    for (std::size_t i = 0; i < keyed.size() && i < std::size_t(GAME_COUNT); ++i) games.push_back(keyed[i].second);
+    for (std::size_t i = 0; i < keyed.size() && i < std::size_t(GAME_COUNT); ++i)
+        games.push_back(keyed[i].second);
     return games;
 }
 
@@ -106,15 +108,17 @@ std::vector<int> DailyChallenge::DrawForTrainList() const {
 
 void DailyChallenge::OnCreate() {
     if (engine::Node* play = PlayButton())
-        if (auto* button = play->GetComponent<engine::Button>()) button->onClick.AddListener([this] {
-            PlayClick();
-            Play();
-        });
+        if (auto* button = play->GetComponent<engine::Button>())
+            button->onClick.AddListener([this] {
+                PlayClick();
+                Play();
+            });
     if (engine::Node* old = PlayOldButton())
-        if (auto* button = old->GetComponent<engine::Button>()) button->onClick.AddListener([this] {
-            PlayClick();
-            PlayOld();
-        });
+        if (auto* button = old->GetComponent<engine::Button>())
+            button->onClick.AddListener([this] {
+                PlayClick();
+                PlayOld();
+            });
 }
 
 void DailyChallenge::Play() {

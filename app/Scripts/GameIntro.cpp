@@ -157,13 +157,15 @@ void GameIntro::BindButtons() {
 }
 
 void GameIntro::FillTexts() {
-    const GameData data = SystemManager::Instance() ? SystemManager::Instance()->GetGameData(gameIndex_) : GameData{};
+    const GameData data =
+        SystemManager::Instance() ? SystemManager::Instance()->GetGameData(gameIndex_) : GameData{};
     const std::string titleKey = "UITrain.TextGroup" + std::to_string(data.groupIndex + 1);
     SetText(GetNode()->Find(PATH_TITLE), LanguageService::Instance().GetStringByKey(titleKey, ""));
     SetText(GetNode()->Find(PATH_NAME), data.caption);
     if (engine::Node* iconNode = GetNode()->FindOrNull(PATH_ICON))
         if (auto* icon = iconNode->GetComponent<engine::Image>()) {
-            icon->sprite = engine::SpriteLibrary::LoadOrNull("Sprites/train/game_" + std::to_string(gameIndex_ + 1));
+            icon->sprite =
+                engine::SpriteLibrary::LoadOrNull("Sprites/train/game_" + std::to_string(gameIndex_ + 1));
             iconNode->SetActive(icon->sprite != nullptr);
         }
 }
@@ -196,8 +198,10 @@ void GameIntro::BuildPages() {
             if (engine::Node* imageNode = pageNode->FindOrNull("Image")) {
                 auto sprite = engine::SpriteLibrary::LoadOrNull(HelpPicturePath(gameIndex_, page, language));
                 auto* image = imageNode->GetComponent<engine::Image>();
-                if (sprite && image) image->sprite = std::move(sprite);
-                else imageNode->SetActive(false);
+                if (sprite && image)
+                    image->sprite = std::move(sprite);
+                else
+                    imageNode->SetActive(false);
             }
         }
         if (pageCount_ > 1 && pagination)
@@ -222,13 +226,15 @@ void GameIntro::RequestTotal() {
     engine::JsonValue body = {{"game_index", gameIndex_}};
     std::weak_ptr<bool> alive = alive_;
     engine::NodeRef startButton = RefOrNull("startBtn");
-    rest->RequestAsync(Define::API_Statistic_Total, std::move(body), [alive, startButton](engine::JsonValue result) {
-        // The user may have left the screen while the request ran: then the answer is dropped.
-        const auto live = alive.lock();
-        if (!live || !*live) return;
-        LoadingPanel::Close();
-        ApplyTotal(result, startButton.Get());
-    });
+    rest->RequestAsync(Define::API_Statistic_Total, std::move(body),
+                       [alive, startButton](engine::JsonValue result) {
+                           // The user may have left the screen while the request ran: then the answer is
+                           // dropped.
+                           const auto live = alive.lock();
+                           if (!live || !*live) return;
+                           LoadingPanel::Close();
+                           ApplyTotal(result, startButton.Get());
+                       });
 }
 
 // [SECTION] leaving

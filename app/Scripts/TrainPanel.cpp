@@ -81,18 +81,21 @@ std::string TrainPanel::ButtonTemplate(int index) {
 void TrainPanel::SortButtons(engine::Node* container) {
     if (!container) return;
     std::vector<engine::Node*> buttons;
-    for (const auto& child : container->Children()) buttons.push_back(child.get());
+    for (const auto& child : container->Children())
+        buttons.push_back(child.get());
     std::stable_sort(buttons.begin(), buttons.end(), [](const engine::Node* a, const engine::Node* b) {
         return SortNumber(a->Name()) < SortNumber(b->Name());
     });
-    for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->SetSiblingIndex(int(i));
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        buttons[i]->SetSiblingIndex(int(i));
 }
 
 void TrainPanel::RefreshGameMenu() {
     activeGameIndexList.clear();
     trainCaptionTexts.clear();
     hasOldGame = false;
-    for (int group = 1; group <= GROUP_COUNT; ++group) Utils::RemoveAllChild(GroupContainer(group));
+    for (int group = 1; group <= GROUP_COUNT; ++group)
+        Utils::RemoveAllChild(GroupContainer(group));
 
     engine::Engine& engine = engine::Engine::Current();
     SystemManager* system = SystemManager::Instance();
@@ -166,7 +169,8 @@ void TrainPanel::ChooseGame(int index, int group) {
 bool TrainPanel::IsChallengeLimited() {
     SystemManager* system = SystemManager::Instance();
     if (!system || system->GetInt(LIMIT_KEY, 0) != 1) return false;
-    return engine::Settings::Current().GetString(Define::PP_ChallengeDate) != engine::Dates::Today().ToString();
+    return engine::Settings::Current().GetString(Define::PP_ChallengeDate) !=
+           engine::Dates::Today().ToString();
 }
 
 bool TrainPanel::TryOpen() {

@@ -45,7 +45,8 @@ class TrainPanel : public engine::Component {
     /// Whether the obligation holds today.
     static bool IsChallengeLimited();
 
-    /// After a language change: sets every listed game's caption to the string table's "game_name_<index + 1>".
+    /// After a language change: sets every listed game's caption to the string table's "game_name_<index +
+    /// 1>".
     void RenameCaptions();
 
     /// The caption as a button shows it: a line break before its first "(".

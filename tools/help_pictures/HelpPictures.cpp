@@ -71,10 +71,13 @@ struct Moment {
 Moment MomentOf(int gameIndex, int page) {
     switch (gameIndex) {
     case 0: // a blue arrow for page 1, an orange one for page 2
-        return {.seconds = 2, .ready = [page](GameBase* game) {
-                    auto* arrows = dynamic_cast<Game_1*>(game);
-                    return arrows && arrows->currentColor == page - 1;
-                }, .crop = {360, 1080}};
+        return {.seconds = 2,
+                .ready =
+                    [page](GameBase* game) {
+                        auto* arrows = dynamic_cast<Game_1*>(game);
+                        return arrows && arrows->currentColor == page - 1;
+                    },
+                .crop = {360, 1080}};
     case 3: // the basket moved aside for a stone on its way down
         return {.seconds = 3.4, .crop = {360, 1560}, .actAt = 1.4, .act = [](GameBase* game) {
                     if (auto* eggs = dynamic_cast<Game_4*>(game)) eggs->SetBasketPosition(1);
@@ -96,10 +99,12 @@ std::shared_ptr<engine::Texture> CropRounded(const engine::Texture& frame, const
         for (int x = 0; x < width; ++x) {
             engine::Color c = frame.GetPixel(x, top + y);
             // Distance outside the rounded corner's arc, for a one-pixel soft edge.
-            const float cx = x < CORNER_RADIUS ? CORNER_RADIUS - x - 0.5f
-                             : x >= width - CORNER_RADIUS ? x - (width - CORNER_RADIUS) + 0.5f : 0;
-            const float cy = y < CORNER_RADIUS ? CORNER_RADIUS - y - 0.5f
-                             : y >= height - CORNER_RADIUS ? y - (height - CORNER_RADIUS) + 0.5f : 0;
+            const float cx = x < CORNER_RADIUS            ? CORNER_RADIUS - x - 0.5f
+                             : x >= width - CORNER_RADIUS ? x - (width - CORNER_RADIUS) + 0.5f
+                                                          : 0;
+            const float cy = y < CORNER_RADIUS             ? CORNER_RADIUS - y - 0.5f
+                             : y >= height - CORNER_RADIUS ? y - (height - CORNER_RADIUS) + 0.5f
+                                                           : 0;
             if (cx > 0 && cy > 0) {
                 const float outside = std::sqrt(cx * cx + cy * cy) - CORNER_RADIUS;
                 c.a *= std::clamp(0.5f - outside, 0.f, 1.f);
@@ -116,7 +121,8 @@ void ResetApp() {
 }
 
 /// Plays game `gameIndex` up to the moment of `page` in `language` and writes the picture.
-bool Render(int gameIndex, int page, const std::string& language, const fs::path& catalogue, const fs::path& file) {
+bool Render(int gameIndex, int page, const std::string& language, const fs::path& catalogue,
+            const fs::path& file) {
     ResetApp();
     engine::FakeServices fakes;
     engine::Harness harness({.seed = std::uint64_t(1000 + gameIndex * 10 + page), .echoLog = false});
@@ -137,7 +143,8 @@ bool Render(int gameIndex, int page, const std::string& language, const fs::path
     if (moment.ready) {
         const int frames = int(moment.patience * 60);
         if (!harness.StepUntil([&] { return Game::self && moment.ready(Game::self->currentGame); }, frames))
-            std::fprintf(stderr, "help_pictures: game %d page %d: moment not reached, taking the frame as it is\n",
+            std::fprintf(stderr,
+                         "help_pictures: game %d page %d: moment not reached, taking the frame as it is\n",
                          gameIndex + 1, page);
     }
     auto frame = engine::CaptureFrame(harness.GetEngine(), SHOT_WIDTH, SHOT_HEIGHT);

@@ -59,10 +59,13 @@ class IntroTest : public TrainTest {
         engine::Node* node = Element(path);
         return node && node->ActiveInHierarchy();
     }
-    engine::Button* StartButton() { return Element("Panel_Bottom/Button_Start")->GetComponent<engine::Button>(); }
+    engine::Button* StartButton() {
+        return Element("Panel_Bottom/Button_Start")->GetComponent<engine::Button>();
+    }
     std::vector<engine::Node*> Pages() {
         std::vector<engine::Node*> pages;
-        for (const auto& child : Element("Scroll View/Viewport/Content")->Children()) pages.push_back(child.get());
+        for (const auto& child : Element("Scroll View/Viewport/Content")->Children())
+            pages.push_back(child.get());
         return pages;
     }
     std::size_t DotCount() { return Element("Scroll View/Panel_Pagination")->ChildCount(); }
@@ -101,7 +104,8 @@ TEST_F(IntroTest, TheArrowsFollowThePageDots) {
         int page;
         bool left, right;
     };
-    for (const Step step : {Step{1, true, true}, Step{2, true, false}, Step{1, true, true}, Step{0, false, true}}) {
+    for (const Step step :
+         {Step{1, true, true}, Step{2, true, false}, Step{1, true, true}, Step{0, false, true}}) {
         SCOPED_TRACE(step.page);
         if (step.page > snap->CurrentPage())
             input.Tap("Canvas/Panel/Scroll View/Button_Arrow_Right");
@@ -109,7 +113,9 @@ TEST_F(IntroTest, TheArrowsFollowThePageDots) {
             input.Tap("Canvas/Panel/Scroll View/Button_Arrow_Left");
         harness.StepSeconds(0.5);
         EXPECT_EQ(snap->CurrentPage(), step.page);
-        auto* dot = Element("Scroll View/Panel_Pagination")->Child(std::size_t(step.page))->GetComponent<engine::Toggle>();
+        auto* dot = Element("Scroll View/Panel_Pagination")
+                        ->Child(std::size_t(step.page))
+                        ->GetComponent<engine::Toggle>();
         EXPECT_TRUE(dot->IsOn());
         EXPECT_EQ(Shown("Scroll View/Button_Arrow_Left"), step.left);
         EXPECT_EQ(Shown("Scroll View/Button_Arrow_Right"), step.right);
@@ -127,7 +133,8 @@ TEST(IntroPictures, GamesWithWordsInTheirPicturesHaveEnglishOnes) {
         {16, "English", "Sprites/help/help_17_1_en"}, {17, "English", "Sprites/help/help_18_1_en"},
         {0, "English", "Sprites/help/help_1_1"},      {14, "English", "Sprites/help/help_15_1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(GameIntro::HelpPicturePath(c.index, 1, c.language), c.path);
+    for (const Case& c : cases)
+        EXPECT_EQ(GameIntro::HelpPicturePath(c.index, 1, c.language), c.path);
 }
 
 TEST_F(IntroTest, EveryHelpPageHasItsPictureInBothLanguages) {
@@ -172,9 +179,11 @@ TEST_F(IntroTest, ThePlayCountDecidesTheExamButton) {
     const Case cases[] = {
         {"four plays", engine::FakeHttpReply::Status(200, R"({"errcode":0,"total":4})"), false, ""},
         {"five plays", engine::FakeHttpReply::Status(200, R"({"errcode":0,"total":5})"), true, ""},
-        {"unknown to the server", engine::FakeHttpReply::Status(200, R"({"errcode":404,"msg":"x"})"), true, ""},
+        {"unknown to the server", engine::FakeHttpReply::Status(200, R"({"errcode":404,"msg":"x"})"), true,
+         ""},
         {"no answer", engine::FakeHttpReply::NoConnection(), true, ""},
-        {"refused", engine::FakeHttpReply::Status(200, R"({"errcode":500,"msg":"伺服器忙碌"})"), false, "伺服器忙碌"},
+        {"refused", engine::FakeHttpReply::Status(200, R"({"errcode":500,"msg":"伺服器忙碌"})"), false,
+         "伺服器忙碌"},
         {"no total", engine::FakeHttpReply::Status(200, R"({"errcode":0})"), false, ""},
     };
     for (const Case& c : cases) {
@@ -225,7 +234,8 @@ TEST_P(IntroBackTest, BackLeavesForTheHomeScreenOnItsTrainingTabUnlessInAChallen
 INSTANTIATE_TEST_SUITE_P(Ways, IntroBackTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 /// (button, the mode it sets)
-class IntroStartTest : public IntroTest, public ::testing::WithParamInterface<std::tuple<const char*, GameMode>> {};
+class IntroStartTest : public IntroTest,
+                       public ::testing::WithParamInterface<std::tuple<const char*, GameMode>> {};
 
 TEST_P(IntroStartTest, PracticeAndExamSetTheModeAndOpenTheGame) {
     const auto [button, mode] = GetParam();

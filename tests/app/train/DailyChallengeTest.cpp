@@ -28,7 +28,8 @@ TEST(DailyChallengeText, StoredChallengesParseOnlyWhenBegunAndWellFormed) {
         {"9-12-", std::nullopt},
         {" 9", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(DailyChallenge::ParseBegun(c.stored), c.games) << "'" << c.stored << "'";
+    for (const Case& c : cases)
+        EXPECT_EQ(DailyChallenge::ParseBegun(c.stored), c.games) << "'" << c.stored << "'";
 }
 
 TEST_F(TrainTest, TheButtonResumesABegunChallengeOrDrawsANewOne) {
@@ -37,11 +38,7 @@ TEST_F(TrainTest, TheButtonResumesABegunChallengeOrDrawsANewOne) {
         std::vector<int> games; ///< empty: a fresh draw of three
     };
     const Case cases[] = {
-        {"9-12", {9, 12}},
-        {"12", {12}},
-        {"5-9-12", {}},
-        {"", {}},
-        {"not-a-challenge", {}},
+        {"9-12", {9, 12}}, {"12", {12}}, {"5-9-12", {}}, {"", {}}, {"not-a-challenge", {}},
     };
     SetCatalogue(FullCatalogue());
     OpenHost();
@@ -70,7 +67,8 @@ TEST_F(TrainTest, DrawsLeaveOutTheLanguagesGamesAndGamesNotBuilt) {
     Stored().SetString(Define::PP_Language, "English");
     std::set<int> drawn;
     for (int round = 0; round < 60; ++round) {
-        const std::vector<int> games = DailyChallenge::Draw(Train()->activeGameIndexList, DailyChallenge::LanguageRemoveIndexs(1));
+        const std::vector<int> games =
+            DailyChallenge::Draw(Train()->activeGameIndexList, DailyChallenge::LanguageRemoveIndexs(1));
         ASSERT_EQ(games.size(), 3u);
         drawn.insert(games.begin(), games.end());
     }
@@ -81,7 +79,8 @@ TEST_F(TrainTest, DrawsLeaveOutTheLanguagesGamesAndGamesNotBuilt) {
 
     Stored().SetString(Define::PP_ChallengeIndexs, "7-" + std::to_string(UNBUILT_INDEX));
     Challenge()->Play();
-    EXPECT_EQ(TheRoom().GameIndexs(), std::vector<int>{7}) << "a begun challenge skips a game that cannot be played";
+    EXPECT_EQ(TheRoom().GameIndexs(), std::vector<int>{7})
+        << "a begun challenge skips a game that cannot be played";
 }
 
 TEST_F(TrainTest, TwoPlayableGamesMakeAChallengeOfTwo) {
@@ -116,7 +115,8 @@ TEST_F(TrainTest, ALanguageChangeRedrawsOnlyAPendingChallenge) {
     const auto redrawn = DailyChallenge::Split(Stored().GetString(Define::PP_ChallengeIndexs));
     ASSERT_TRUE(redrawn);
     EXPECT_EQ(redrawn->size(), 3u);
-    for (int game : *redrawn) EXPECT_TRUE(game != 20 && game != 21) << game;
+    for (int game : *redrawn)
+        EXPECT_TRUE(game != 20 && game != 21) << game;
 
     Stored().SetString(Define::PP_ChallengeIndexs, "");
     Challenge()->RedrawPending();

@@ -6,7 +6,10 @@
 #include "Language/LanguageInfo.h"
 #include "Scripts/Game/GameQuickStart.h"
 #include "Scripts/GameIntro.h"
+#include "Scripts/HomePanel.h"
 #include "engine/ui/Image.h"
+
+#include <fstream>
 
 namespace traintest {
 namespace {
@@ -23,10 +26,24 @@ class TrainScreenshotTest : public TrainTest, public ::testing::WithParamInterfa
     }
 };
 
-TEST_P(TrainScreenshotTest, TheTrainingTab) {
+TEST_P(TrainScreenshotTest, TheHomeScreensChallengeAndTrainingTabs) {
     const std::string language = GetParam();
+    Stored().SetString("account", "amy");
     UseLanguage(language);
-    OpenHost();
+    std::ifstream slogans(GameQuickStart::DefaultCatalogueDir() / "slogans.json");
+    const engine::JsonValue all = engine::JsonValue::parse(slogans);
+    SystemManager::Instance()->AddSlogan(all[language == "English" ? "en" : "zh-TW"][0].get<std::string>());
+    // A later opening in the process: only the initial fill runs (no update, enter or news).
+    HomePanel::isInit = true;
+    HomePanel::isFirstNewsLoad = true;
+    ASSERT_TRUE(harness.Boot(Define::SCENE_MAIN));
+    harness.StepSeconds(REVEAL_SECONDS);
+    HomePanel* home = harness.Scenes().FindFirst<HomePanel>(true);
+    ASSERT_TRUE(home && Train());
+    EXPECT_TRUE(harness.Find("Canvas/Panel/Panel_Home/Button_Play")->ActiveInHierarchy());
+    Screenshot("home_challenge_" + language);
+
+    home->ShowTab(HomePanel::Tab::Train, false);
     harness.StepFrames(3);
     EXPECT_EQ(Train()->activeGameIndexList.size(), 26u);
     const std::string title = TextOf(Train()->GroupList(1)->Find("Text"));
@@ -38,7 +55,8 @@ TEST_P(TrainScreenshotTest, TheTrainingTab) {
 TEST_P(TrainScreenshotTest, AnIntroductionPageWithItsDots) {
     const std::string language = GetParam();
     UseLanguage(language);
-    fakes.http->Script(Define::API_Statistic_Total, engine::FakeHttpReply::Status(200, R"({"errcode":0,"total":2})"));
+    fakes.http->Script(Define::API_Statistic_Total,
+                       engine::FakeHttpReply::Status(200, R"({"errcode":0,"total":2})"));
     for (const int index : {0, 14}) {
         TheRoom().Clear();
         TheRoom().GameIndexs() = {index};
