@@ -125,7 +125,11 @@ bool GameIntro::ApplyTotal(const engine::JsonValue& result, engine::Node* startB
 // [SECTION] opening
 
 void GameIntro::OnStart() {
+    Utils::SafeArea(GetNode());
+    Utils::Instance(); // it turns the back key into the back action
+    BindBack();
     UserInfo* user = UserInfo::Instance();
+    // Without a game to introduce the screen stays empty; only the way back works.
     if (!user || user->Room().GameIndexs().empty()) return;
     gameIndex_ = user->Room().CurrentGameIndex();
     if (gameIndex_ < 0 || gameIndex_ >= int(Define::gameInfo.size())) {
@@ -135,10 +139,7 @@ void GameIntro::OnStart() {
         return;
     }
     pageCount_ = Define::gameInfo[std::size_t(gameIndex_)];
-
-    Utils::SafeArea(GetNode());
-    Utils::Instance(); // it turns the back key into the back action
-    BindButtons();
+    BindStartButtons();
     FillTexts();
     BuildPages();
     RequestTotal();
@@ -148,12 +149,14 @@ void GameIntro::OnDestroy() {
     *alive_ = false;
 }
 
-void GameIntro::BindButtons() {
-    engine::Node* root = GetNode();
-    OnClick(root->Find(PATH_BACK), [this] { Back(); });
+void GameIntro::BindBack() {
+    OnClick(GetNode()->Find(PATH_BACK), [this] { Back(); });
     if (auto* actions = ActionManager::Instance()) actions->SetBegin([this] { Back(); });
-    OnClick(root->Find(PATH_PRACTISE), [this] { StartRun(int(GameMode::Practise)); });
-    OnClick(root->Find(PATH_START), [this] { StartRun(int(GameMode::Exam)); });
+}
+
+void GameIntro::BindStartButtons() {
+    OnClick(GetNode()->Find(PATH_PRACTISE), [this] { StartRun(int(GameMode::Practise)); });
+    OnClick(GetNode()->Find(PATH_START), [this] { StartRun(int(GameMode::Exam)); });
 }
 
 void GameIntro::FillTexts() {

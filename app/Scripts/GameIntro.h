@@ -7,7 +7,8 @@
 //
 // Practice and exam set Game::mode and fade to "Game"; back clears the room and fades to "Main"
 // (on its training tab unless the run is the daily challenge). A game whose screen is not built
-// yet is introduced all the same, but practice and exam then show a message and stay here.
+// yet is introduced all the same, but practice and exam then show a message and stay here. Without
+// a game in the room the screen stays empty, and only its way back works.
 //
 // Elements below this node: "Button_Back", "Panel_Bottom/Button_Practise",
 // "Panel_Bottom/Button_Start", "Text_Title", "Text_Name", optionally "Image_Icon" (the game's
@@ -50,7 +51,8 @@ class GameIntro : public engine::Component {
     void OnDestroy() override;
 
   private:
-    void BindButtons();
+    void BindBack();
+    void BindStartButtons();
     void FillTexts();
     void BuildPages();
     void RequestTotal();

@@ -69,24 +69,32 @@ struct Moment {
 
 /// The typical moment of each page; games without an entry get the default.
 Moment MomentOf(int gameIndex, int page) {
+    Moment moment;
     switch (gameIndex) {
     case 0: // a blue arrow for page 1, an orange one for page 2
-        return {.seconds = 2,
-                .ready =
-                    [page](GameBase* game) {
-                        auto* arrows = dynamic_cast<Game_1*>(game);
-                        return arrows && arrows->currentColor == page - 1;
-                    },
-                .crop = {360, 1080}};
+        moment.seconds = 2;
+        moment.ready = [page](GameBase* game) {
+            auto* arrows = dynamic_cast<Game_1*>(game);
+            return arrows && arrows->currentColor == page - 1;
+        };
+        moment.crop = {360, 1080};
+        break;
     case 3: // the basket moved aside for a stone on its way down
-        return {.seconds = 3.4, .crop = {360, 1560}, .actAt = 1.4, .act = [](GameBase* game) {
-                    if (auto* eggs = dynamic_cast<Game_4*>(game)) eggs->SetBasketPosition(1);
-                }};
+        moment.seconds = 3.4;
+        moment.crop = {360, 1560};
+        moment.actAt = 1.4;
+        moment.act = [](GameBase* game) {
+            if (auto* eggs = dynamic_cast<Game_4*>(game)) eggs->SetBasketPosition(1);
+        };
+        break;
     case 24: // the middle of a sequence lighting up
-        return {.seconds = 4.2, .crop = {330, 1160}};
+        moment.seconds = 4.2;
+        moment.crop = {330, 1160};
+        break;
     default:
-        return {};
+        break;
     }
+    return moment;
 }
 
 /// Copies the crop of `frame` into a new texture with rounded, transparent corners.

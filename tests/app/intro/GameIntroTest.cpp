@@ -207,7 +207,9 @@ TEST_F(IntroTest, AnAnswerAfterTheUserLeftDoesNothing) {
         late.delayMs = 150;
         AnswerTotal(late);
         OpenIntro(3);
-        if (leave) ASSERT_TRUE(harness.LoadScene("Blank"));
+        if (leave) {
+            ASSERT_TRUE(harness.LoadScene("Blank"));
+        }
         SettleRequests();
         EXPECT_EQ(BoxText(), leave ? "" : "太晚了");
         MessagePanel::CloseAll();
@@ -264,7 +266,7 @@ TEST_F(IntroTest, AGameWithoutItsScreenIsIntroducedButNotStarted) {
     EXPECT_EQ(harness.Scenes().ActiveSceneName(), Define::SCENE_GAME_INTRO);
 }
 
-TEST_F(IntroTest, AnEmptyRoomLeavesTheScreenAsItIs) {
+TEST_F(IntroTest, AnEmptyRoomLeavesTheScreenEmptyWithItsWayBack) {
     TheRoom().Clear();
     ASSERT_TRUE(harness.Boot(Define::SCENE_GAME_INTRO));
     harness.StepSeconds(REVEAL_SECONDS);
@@ -272,6 +274,10 @@ TEST_F(IntroTest, AnEmptyRoomLeavesTheScreenAsItIs) {
     EXPECT_TRUE(fakes.http->Requests().empty());
     EXPECT_TRUE(Pages().empty());
     EXPECT_EQ(TextOf(Element("Text_Name")), "");
+    ASSERT_TRUE(input.Tap("Canvas/Panel/Panel_Bottom/Button_Practise"));
+    EXPECT_NE(Utils::Instance()->currentSceneName, Define::SCENE_GAME);
+    ASSERT_TRUE(input.Tap("Canvas/Panel/Button_Back"));
+    EXPECT_EQ(Utils::Instance()->currentSceneName, Define::SCENE_MAIN);
 }
 
 } // namespace

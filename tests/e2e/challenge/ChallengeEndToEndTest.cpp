@@ -154,7 +154,9 @@ class ChallengeEndToEndTest : public ::testing::Test {
     /// Waits for "Main" (loads it first when `boot`) until its opening (update, enter, news) has
     /// settled.
     void OpenHome(bool boot = false) {
-        if (boot) ASSERT_TRUE(harness.Boot(Define::SCENE_MAIN));
+        if (boot) {
+            ASSERT_TRUE(harness.Boot(Define::SCENE_MAIN));
+        }
         ASSERT_TRUE(Wait([] { return HomePanel::isInit && !LoadingPanel::IsShow(); }));
         ConfirmBoxes();
         ASSERT_TRUE(WaitForScene(Define::SCENE_MAIN));
