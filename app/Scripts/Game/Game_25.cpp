@@ -45,7 +45,7 @@ std::deque<Game_25::Question> Game_25::Plan() {
     std::deque<Question> plan;
     for (int block = 0; block < BLOCKS; ++block)
         for (int i = 0; i < QUESTIONS_PER_BLOCK; ++i)
-            plan.push_back({.levelIndex = block});
+            plan.push_back({.level = {}, .levelIndex = block});
     return plan;
 }
 
