@@ -18,10 +18,10 @@ struct NotificationChannel {
 };
 
 struct Notification {
-    std::string title;
-    std::string text;
-    std::string smallIcon;
-    std::string channelId;
+    std::string title{};
+    std::string text{};
+    std::string smallIcon{};
+    std::string channelId{};
     std::int64_t fireTime = 0;      ///< UTC, seconds since the epoch
     std::int64_t repeatSeconds = 0; ///< 0: fires once
 };

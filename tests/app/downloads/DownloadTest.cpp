@@ -62,7 +62,7 @@ TEST_F(DownloadTest, AnythingAlreadyThereAnswersAtOnceWithoutARequest) {
     CacheManager::Instance()->SetObject(std::string(FILE_URL) + "cached.png",
                                         engine::Sprite::FromTexture(engine::Texture::Solid(2, 2, {})));
 
-    for (const std::string url : {std::string(""), std::string("here.png"), std::string(FILE_URL) + "cached.png"}) {
+    for (const std::string& url : {std::string(""), std::string("here.png"), std::string(FILE_URL) + "cached.png"}) {
         std::optional<std::string> error;
         utils->DownloadAndSaveImage(url, [&](const std::string& e) { error = e; });
         EXPECT_EQ(error, "") << "'" << url << "' calls back inside the call";

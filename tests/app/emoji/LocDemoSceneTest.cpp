@@ -43,8 +43,9 @@ protected:
     }
 
     void Screenshot(const std::string& language) {
-        if (const char* dir = std::getenv("TRAIN_SCREENSHOT_DIR"))
+        if (const char* dir = std::getenv("TRAIN_SCREENSHOT_DIR")) {
             EXPECT_TRUE(engine::SaveScreenshot(h.GetEngine(), std::filesystem::path(dir) / ("LocDemo_" + language + ".png")));
+        }
     }
 
     engine::Harness h{{.echoLog = false}};

@@ -161,13 +161,16 @@ class Game4Test : public GameTest {
         const float reset = g->endBgPos.y + moving->RectSize().y;
         const float y = moving->WorldPosition().y;
         // Float positions far below the screen round to a few thousandths.
-        if (g->Enabled() && y != reset) EXPECT_NEAR(yBefore - y, speedBefore * FRAME, 0.05) << "at " << Now();
+        if (g->Enabled() && y != reset) {
+            EXPECT_NEAR(yBefore - y, speedBefore * FRAME, 0.05) << "at " << Now();
+        }
         for (std::size_t i = sounds; i < Null()->Played().size(); ++i)
             if (Null()->Played()[i].clip == Define::soundFiles[Define::Right]) step.rightSound = true;
         step.answered = oldest && (g->questionQ.empty() || g->questionQ.front().obj != oldest->obj);
         if (!step.answered) {
-            if (!game->IsRunEnded() || endedBefore)
+            if (!game->IsRunEnded() || endedBefore) {
                 EXPECT_EQ(game->answerJSONs.size(), records) << "at " << Now();
+            }
             return step;
         }
         const int lane = g->currentBasketIndex;
@@ -448,7 +451,9 @@ TEST_F(Game4Test, MidExamTheObjectsAndTheBasketAreDrawnWhereTheyAre) {
     EXPECT_NE(at(object), sky);
     EXPECT_NE(at(g->basket->WorldPosition()), sky);
     const engine::Vec3 highest = g->questionQ.back().obj->WorldPosition();
-    if (highest.y > 1700) EXPECT_EQ(at({highest.x, 1700, 0}), at({highest.x + 1, 1700, 0}));
+    if (highest.y > 1700) {
+        EXPECT_EQ(at({highest.x, 1700, 0}), at({highest.x + 1, 1700, 0}));
+    }
 }
 
 } // namespace

@@ -61,7 +61,9 @@ TEST(ChallengeProgress, AChallengeFromAnEarlierDayGetsTwoFreshGames) {
             EXPECT_NE(remaining[0], remaining[1]);
             for (int index : remaining) {
                 EXPECT_TRUE(index >= 0 && index < 26 && index != 5);
-                if (std::string(language) != "Chinese") EXPECT_TRUE(index != 20 && index != 21);
+                if (std::string(language) != "Chinese") {
+                    EXPECT_TRUE(index != 20 && index != 21);
+                }
             }
             EXPECT_EQ(room.GameIndexs(), (std::vector<int>{3, remaining[0], remaining[1]}));
             EXPECT_EQ(room.StageIndex(), 0);
