@@ -1,4 +1,5 @@
 #include "engine/core/Json.h"
+#include "engine/core/NumberText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,28 +17,10 @@ const JsonValue* Lookup(const JsonValue& obj, std::string_view key) {
     return &*it;
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
-// Culture-invariant: from_chars never looks at the locale. The whole text must be the number.
-template <class T> std::optional<T> ParseNumber(std::string_view text) {
-    text = Trim(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    T value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 std::optional<double> AsDouble(const JsonValue& v) {
     if (v.is_number()) return v.get<double>();
     if (v.is_string()) {
-        auto d = ParseNumber<double>(v.get_ref<const std::string&>());
-        if (d && std::isfinite(*d)) return d;
+        if (auto d = NumberText::ParseDouble(v.get_ref<const std::string&>())) return d;
     }
     return std::nullopt;
 }
@@ -68,7 +51,7 @@ int JsonInt(const JsonValue& obj, std::string_view key, int def) {
             return def;
         return static_cast<int>(d);
     }
-    if (v->is_string()) return ParseNumber<int>(v->get_ref<const std::string&>()).value_or(def);
+    if (v->is_string()) return NumberText::ParseInt(v->get_ref<const std::string&>()).value_or(def);
     return def;
 }
 
@@ -91,7 +74,7 @@ bool JsonBool(const JsonValue& obj, std::string_view key, bool def) {
     if (v->is_boolean()) return v->get<bool>();
     if (v->is_number_integer() || v->is_number_unsigned()) return v->get<std::int64_t>() != 0;
     if (v->is_string()) {
-        std::string s(Trim(v->get_ref<const std::string&>()));
+        std::string s(NumberText::Trim(v->get_ref<const std::string&>()));
         std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
         if (s == "true" || s == "1") return true;
         if (s == "false" || s == "0") return false;

@@ -1,6 +1,6 @@
 #include "Scripts/Game/GameData.h"
 
-#include "Scripts/Utils/NumberText.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/Log.h"
 
 namespace {
@@ -49,13 +49,13 @@ GameData GameData::Clone() const {
 bool GameData::ParseRule(std::string_view text, int& rule, int& count) {
     const auto comma = text.find(',');
     if (comma == std::string_view::npos) {
-        const auto n = NumberText::ParseInt(text);
+        const auto n = engine::NumberText::ParseInt(text);
         if (!n) return false;
         count = *n;
         return true;
     }
-    const auto a = NumberText::ParseInt(text.substr(0, comma));
-    const auto b = NumberText::ParseInt(text.substr(comma + 1));
+    const auto a = engine::NumberText::ParseInt(text.substr(0, comma));
+    const auto b = engine::NumberText::ParseInt(text.substr(comma + 1));
     if (!a || !b) return false;
     rule = *a;
     count = *b;

@@ -1,6 +1,6 @@
 #include "Scripts/Utils/EmojiUtils.h"
 
-#include "Scripts/Utils/NumberText.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/Utf8.h"
@@ -110,10 +110,10 @@ std::map<std::u16string, engine::Rect> EmojiUtils::ParseTable(std::string_view t
         std::u16string key = f.empty() ? std::u16string() : KeyOf(f[0]);
         std::optional<float> x, y, w, h;
         if (f.size() >= 5) {
-            x = NumberText::ParseFloat(f[1]);
-            y = NumberText::ParseFloat(f[2]);
-            w = NumberText::ParseFloat(f[3]);
-            h = NumberText::ParseFloat(f[4]);
+            x = engine::NumberText::ParseFloat(f[1]);
+            y = engine::NumberText::ParseFloat(f[2]);
+            w = engine::NumberText::ParseFloat(f[3]);
+            h = engine::NumberText::ParseFloat(f[4]);
         }
         if (key.empty() || !x || !y || !w || !h) {
             engine::Log::Warning(std::string(TABLE_ASSET) + " line " + std::to_string(lineNumber) +

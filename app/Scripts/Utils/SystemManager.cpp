@@ -1,6 +1,6 @@
 #include "Scripts/Utils/SystemManager.h"
 
-#include "Scripts/Utils/NumberText.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/Log.h"
 
 ENGINE_REGISTER_COMPONENT(SystemManager)
@@ -30,13 +30,13 @@ std::optional<std::string> SystemManager::GetValue(const std::string& key) const
 int SystemManager::GetInt(const std::string& key, int defaultValue) const {
     auto it = valueDict.find(key);
     if (it == valueDict.end()) return defaultValue;
-    return NumberText::ParseInt(it->second).value_or(defaultValue);
+    return engine::NumberText::ParseInt(it->second).value_or(defaultValue);
 }
 
 float SystemManager::GetFloat(const std::string& key, float defaultValue) const {
     auto it = valueDict.find(key);
     if (it == valueDict.end()) return defaultValue;
-    return NumberText::ParseFloat(it->second).value_or(defaultValue);
+    return engine::NumberText::ParseFloat(it->second).value_or(defaultValue);
 }
 
 void SystemManager::SetGameData(GameData data) {

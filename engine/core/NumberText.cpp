@@ -1,8 +1,9 @@
-#include "Scripts/Utils/NumberText.h"
+#include "engine/core/NumberText.h"
 
 #include <charconv>
 #include <cmath>
 
+namespace engine {
 namespace {
 
 // from_chars takes no leading '+'; a sign after it ("+-1") must still fail.
@@ -34,13 +35,21 @@ std::optional<int> NumberText::ParseInt(std::string_view text) {
     return ParseWhole<int>(text);
 }
 
-std::optional<float> NumberText::ParseFloat(std::string_view text) {
-    const std::string_view trimmed = Trim(text);
-    // from_chars also reads "inf", "nan" and hexadecimal-looking forms; only plain decimals count.
+namespace {
+// from_chars also reads "inf", "nan" and hexadecimal-looking forms; only plain decimals count.
+template <class T> std::optional<T> ParseDecimal(std::string_view text) {
+    const std::string_view trimmed = NumberText::Trim(text);
     for (char c : trimmed)
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
             return std::nullopt;
-    auto value = ParseWhole<float>(trimmed);
+    auto value = ParseWhole<T>(trimmed);
     if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
+} // namespace
+
+std::optional<float> NumberText::ParseFloat(std::string_view text) { return ParseDecimal<float>(text); }
+
+std::optional<double> NumberText::ParseDouble(std::string_view text) { return ParseDecimal<double>(text); }
+
+} // namespace engine
