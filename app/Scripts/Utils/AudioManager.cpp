@@ -26,10 +26,6 @@ float ClipSeconds(const AudioSource* player) {
     return player && player->Clip() ? player->Clip()->Length() : 0.f;
 }
 
-bool IsWebAddress(const std::string& url) {
-    return url.find("http://") != std::string::npos || url.find("https://") != std::string::npos;
-}
-
 /// "file://" address of an absolute path, with the characters a URL cannot carry escaped.
 std::string FileUrl(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";
@@ -408,12 +404,8 @@ void AudioManager::ClearPreloadSound() {
 }
 
 std::string AudioManager::LocalCopyPath(const std::string& url) {
-    const std::size_t slash = url.find_last_of('/');
-    const std::string file = slash == std::string::npos ? url : url.substr(slash + 1);
-    if (file.empty() || file == "." || file == "..") return "";
-    for (unsigned char c : file)
-        if (c < 0x20 || c == 0x7f || c == '\\') return "";
-    return Define::SOUND_PATH() + file;
+    const std::optional<std::string> file = Utils::DownloadFileName(url);
+    return file ? Define::SOUND_PATH() + *file : std::string();
 }
 
 engine::Routine AudioManager::LoaderRoutine(std::string url, bool save, std::string name,
@@ -424,10 +416,8 @@ engine::Routine AudioManager::LoaderRoutine(std::string url, bool save, std::str
     std::string address;
     if (hasLocal)
         address = FileUrl(local);
-    else if (IsWebAddress(url))
-        address = url;
     else
-        address = Define::FILE_URL + url;
+        address = Utils::RemoteAddress(url);
 
     engine::FetchResult result;
     int failures = 0;
