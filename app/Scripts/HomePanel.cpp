@@ -4,6 +4,7 @@
 #include "Language/LanguageService.h"
 #include "Scripts/CatalogueSync.h"
 #include "Scripts/Client/UserInfo.h"
+#include "Scripts/DailyChallenge.h"
 #include "Scripts/Define.h"
 #include "Scripts/InfoPanel.h"
 #include "Scripts/LoadingPanel.h"
@@ -390,7 +391,7 @@ void HomePanel::Update() {
 
 void HomePanel::ChangeTrainLang(int languageIndex) {
     const bool chinese = languageIndex == 0;
-    langRemoveIndexs = chinese ? std::vector<int>{} : std::vector<int>{20, 21};
+    langRemoveIndexs = DailyChallenge::LanguageRemoveIndexs(languageIndex);
     isRankLoad = false;
     if (engine::Node* rank = TabPanel(Tab::Rank))
         for (int row : CHINESE_ONLY_ROWS)

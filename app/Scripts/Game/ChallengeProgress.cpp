@@ -1,10 +1,12 @@
 #include "Scripts/Game/ChallengeProgress.h"
 
 #include "Scripts/Client/Room.h"
+#include "Scripts/DailyChallenge.h"
 #include "Scripts/Define.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Settings.h"
 
+#include <algorithm>
 #include <charconv>
 
 std::vector<int> ChallengeProgress::Split(std::string_view text) {
@@ -37,10 +39,12 @@ std::vector<int> ChallengeProgress::Advance(Room& room, engine::Settings& settin
     const std::string last = settings.GetString(Define::PP_ChallengeLastDate, todayText);
     std::vector<int> remaining;
     if (last != todayText) {
-        const bool chinese = settings.GetString(Define::PP_Language) == "Chinese";
+        // The stored language defaults to Chinese, as everywhere else in the app.
+        const int languageIndex = settings.GetString(Define::PP_Language, "Chinese") == "Chinese" ? 0 : 1;
+        const std::vector<int> removed = DailyChallenge::LanguageRemoveIndexs(languageIndex);
         std::vector<int> candidates;
         for (int index = 0; index < GAME_INDEX_COUNT; ++index) {
-            if (!chinese && (index == 20 || index == 21)) continue;
+            if (std::find(removed.begin(), removed.end(), index) != removed.end()) continue;
             if (playable && !playable(index)) continue;
             candidates.push_back(index);
         }
