@@ -283,27 +283,34 @@ engine::Routine ActionManager::ScaleOverSecondsRoutine(engine::NodeRef obj, engi
     if (callback) callback();
 }
 
-void ActionManager::StopTween(engine::NodeId id) {
+// Unregisters under the table's lock, then stops outside it (a stopped routine may call back in).
+template <class Key>
+void ActionManager::StopRegistered(std::map<Key, Registration>& table, std::mutex& lock, const Key& key) {
     std::optional<Registration> stopped;
     {
-        std::lock_guard lock(tweenLock_);
-        auto it = tweenDict.find(id);
-        if (it == tweenDict.end()) return;
+        std::lock_guard guard(lock);
+        auto it = table.find(key);
+        if (it == table.end()) return;
         stopped = it->second;
-        tweenDict.erase(it);
+        table.erase(it);
     }
     StopRoutine(stopped->handle);
 }
 
-void ActionManager::StopAllTween() {
-    std::map<engine::NodeId, Registration> stopped;
+template <class Key>
+void ActionManager::StopAllRegistered(std::map<Key, Registration>& table, std::mutex& lock) {
+    std::map<Key, Registration> stopped;
     {
-        std::lock_guard lock(tweenLock_);
-        stopped.swap(tweenDict);
+        std::lock_guard guard(lock);
+        stopped.swap(table);
     }
-    for (auto& [id, registration] : stopped)
-        StopRoutine(registration.handle);
+    for (auto& entry : stopped)
+        StopRoutine(entry.second.handle);
 }
+
+void ActionManager::StopTween(engine::NodeId id) { StopRegistered(tweenDict, tweenLock_, id); }
+
+void ActionManager::StopAllTween() { StopAllRegistered(tweenDict, tweenLock_); }
 
 // [SECTION] value tweens
 
@@ -428,27 +435,9 @@ engine::Routine ActionManager::RepeatProcessRoutine(float repeatSecond, float ma
     }
 }
 
-void ActionManager::StopProcess(const std::string& key) {
-    std::optional<Registration> stopped;
-    {
-        std::lock_guard lock(processLock_);
-        auto it = processDict.find(key);
-        if (it == processDict.end()) return;
-        stopped = it->second;
-        processDict.erase(it);
-    }
-    StopRoutine(stopped->handle);
-}
+void ActionManager::StopProcess(const std::string& key) { StopRegistered(processDict, processLock_, key); }
 
-void ActionManager::StopAllProcess() {
-    std::map<std::string, Registration> stopped;
-    {
-        std::lock_guard lock(processLock_);
-        stopped.swap(processDict);
-    }
-    for (auto& [key, registration] : stopped)
-        StopRoutine(registration.handle);
-}
+void ActionManager::StopAllProcess() { StopAllRegistered(processDict, processLock_); }
 
 bool ActionManager::HasProcess(const std::string& key) const {
     std::lock_guard lock(processLock_);

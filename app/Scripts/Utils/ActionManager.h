@@ -118,6 +118,8 @@ private:
     bool RemoveTween(engine::NodeId id, std::uint64_t token);
     bool RemoveProcess(const std::string& key, std::uint64_t token);
     void RegisterTween(engine::NodeId id, Registration registration);
+    template <class Key> void StopRegistered(std::map<Key, Registration>& table, std::mutex& lock, const Key& key);
+    template <class Key> void StopAllRegistered(std::map<Key, Registration>& table, std::mutex& lock);
 
     engine::Routine PlayAnimationRoutine(engine::NodeRef node, engine::Animation* animation, Action callback,
                                          float callbackDelaySecond, std::uint64_t token);
