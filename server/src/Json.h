@@ -78,12 +78,21 @@ private:
 }  // namespace detail
 
 /// Parses without throwing; a text that is not JSON gives a discarded value (`is_discarded()`).
-inline Json ParseJson(std::string_view text) {
+/// Builds the same tree as Json::parse: a fast validating parser does the reading, and a text
+/// it refuses goes to nlohmann's parser, which has the last word.
+Json ParseJson(std::string_view text);
+
+namespace detail {
+
+/// The reference reader behind ParseJson.
+inline Json ParseJsonSlowly(std::string_view text) {
     Json root;
-    detail::JsonTreeBuilder builder(root);
+    JsonTreeBuilder builder(root);
     if (!Json::sax_parse(text.begin(), text.end(), &builder)) return Json(Json::value_t::discarded);
     return root;
 }
+
+}  // namespace detail
 
 /// Compact print that never throws: invalid UTF-8 in a string is replaced, not fatal.
 inline std::string DumpJson(const Json& value) {

@@ -61,6 +61,33 @@ TEST(RunScorer, ABlockCountsOnlyItsRecordsInEitherLanguage) {
     EXPECT_EQ(advanced.score, 0);
 }
 
+TEST(ParseJson, BuildsTheSameTreeAsTheReferenceParser) {
+    std::string manyKeys = "{";
+    for (int i = 0; i < 40; ++i) manyKeys += "\"k" + std::to_string(i % 25) + "\":" + std::to_string(i) + ",";
+    manyKeys += "\"last\":[]}";
+    const std::string deep = std::string(3000, '[') + std::string(3000, ']');
+    const std::vector<std::string> texts = {
+        R"({"b":1,"a":[true,false,null,-3,0,2.5,-1.5e300,"x\u00e9\n"],"b":{"c":"d"}})",
+        R"({"big":123456789012345678901234567890,"max":18446744073709551615,"neg":-9223372036854775808})",
+        "\xEF\xBB\xBF{\"bom\":1}",
+        manyKeys,
+        deep,
+        R"("just a string")",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        Json reference = Json::parse(text);
+        Json parsed = ParseJson(text);
+        EXPECT_EQ(DumpJson(parsed), DumpJson(reference));
+        EXPECT_EQ(parsed.type(), reference.type());
+        if (parsed.is_object() && parsed.contains("a")) EXPECT_EQ(parsed["a"][4].type(), reference["a"][4].type());
+    }
+    for (std::string bad : {"", "{", "{\"a\":1,}", "[1 2]", "{\"a\":\"\xC3\x28\"}", "nan", "{\"a\":01}", "[1e400]"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_TRUE(ParseJson(bad).is_discarded());
+    }
+}
+
 TEST(NormTable, BlendWeighsThePriorAndTheRealUsers) {
     ScoreDistribution prior{100, 20, 10};
     ScoreDistribution alone = NormTable::Blend(prior, BandStats{});

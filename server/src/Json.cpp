@@ -1,0 +1,87 @@
+#include "Json.h"
+
+#include <simdjson.h>
+
+#include <unordered_map>
+
+namespace train {
+
+namespace {
+
+/// Objects up to this size find a repeated key by scanning; larger ones keep an index so a
+/// hostile body with many keys costs linear time.
+constexpr size_t SCANNED_OBJECT_SIZE = 16;
+
+Json Convert(simdjson::dom::element element);
+
+Json ConvertObject(simdjson::dom::object object) {
+    Json result = Json::object();
+    auto& members = *result.get_ptr<Json::object_t*>();
+    const size_t size = object.size();
+    members.reserve(size);
+    if (size <= SCANNED_OBJECT_SIZE) {
+        // A repeated key keeps its first place and takes the last value, as Json::parse does.
+        for (auto field : object) result[std::string(field.key)] = Convert(field.value);
+        return result;
+    }
+    std::unordered_map<std::string_view, size_t> places;
+    places.reserve(size);
+    for (auto field : object) {
+        auto [place, added] = places.try_emplace(field.key, members.size());
+        if (added) {
+            members.emplace_back(std::string(field.key), Convert(field.value));
+        } else {
+            (members.begin() + static_cast<std::ptrdiff_t>(place->second))->second = Convert(field.value);
+        }
+    }
+    return result;
+}
+
+Json Convert(simdjson::dom::element element) {
+    using simdjson::dom::element_type;
+    switch (element.type()) {
+    case element_type::OBJECT:
+        return ConvertObject(element.get_object().value_unsafe());
+    case element_type::ARRAY: {
+        Json result = Json::array();
+        auto& items = *result.get_ptr<Json::array_t*>();
+        auto array = element.get_array().value_unsafe();
+        items.reserve(array.size());
+        for (auto item : array) items.push_back(Convert(item));
+        return result;
+    }
+    case element_type::INT64: {
+        // Json::parse keeps non-negative integers unsigned; the tree must match it.
+        const int64_t value = element.get_int64().value_unsafe();
+        if (value >= 0) return Json(static_cast<Json::number_unsigned_t>(value));
+        return Json(static_cast<Json::number_integer_t>(value));
+    }
+    case element_type::UINT64:
+        return Json(static_cast<Json::number_unsigned_t>(element.get_uint64().value_unsafe()));
+    case element_type::DOUBLE:
+        return Json(element.get_double().value_unsafe());
+    case element_type::STRING:
+        return Json(std::string(element.get_string().value_unsafe()));
+    case element_type::BOOL:
+        return Json(element.get_bool().value_unsafe());
+    case element_type::NULL_VALUE:
+        return Json(nullptr);
+    }
+    return Json(nullptr);
+}
+
+}  // namespace
+
+Json ParseJson(std::string_view text) {
+    // One parser per thread keeps its buffers between requests.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) {
+        // Integers beyond 64 bits, very deep nesting, a byte-order mark...: the reference
+        // reader decides.
+        return detail::ParseJsonSlowly(text);
+    }
+    return Convert(root);
+}
+
+}  // namespace train
