@@ -17,17 +17,19 @@ struct Endpoint {
     std::string_view path;
     Json (*handle)(ApiCall&);
     bool signedIn;
-    bool hashesPassword = false;
+    bool onSocketThread = false;
+    /// Instead of `handle`: prepares a run whose answer waits for its storing.
+    std::variant<Json, PreparedRun> (*prepareRun)(ApiCall&) = nullptr;
 };
 
 // Public endpoints ignore the Authorization header: the app keeps sending a stale one after
 // signing out. "account/reset-password" checks the token itself in its signed-in form.
 constexpr Endpoint ENDPOINTS[] = {
     {"/update", ContentEndpoints::Update, false},
-    {"/register", AccountEndpoints::Register, false, true},
-    {"/login", AccountEndpoints::Login, false, true},
+    {"/register", AccountEndpoints::Register, false},
+    {"/login", AccountEndpoints::Login, false},
     {"/account/check", AccountEndpoints::Check, false},
-    {"/account/reset-password", AccountEndpoints::ResetPassword, false, true},
+    {"/account/reset-password", AccountEndpoints::ResetPassword, false},
     {"/crash", ContentEndpoints::Crash, false},
     {"/log", ContentEndpoints::Log, false},
     {"/account/reset-info", AccountEndpoints::ResetInfo, true},
@@ -37,8 +39,8 @@ constexpr Endpoint ENDPOINTS[] = {
     {"/delete", AccountEndpoints::Delete, true},
     {"/rank", PlayEndpoints::Rank, true},
     {"/analyze", PlayEndpoints::Analyze, true},
-    {"/statistic/create", PlayEndpoints::CreateStatistic, true},
-    {"/statistic/total", PlayEndpoints::Total, true},
+    {"/statistic/create", nullptr, true, true, PlayEndpoints::PrepareStatistic},
+    {"/statistic/total", PlayEndpoints::Total, true, true},
 };
 
 const Endpoint* FindEndpoint(std::string_view path) {
@@ -96,7 +98,13 @@ HttpResponse ServeFile(const HttpRequest& request, ApiContext& context, std::str
     return response;
 }
 
-HttpResponse Handle(const HttpRequest& request, ApiContext& context) {
+RequestStep Answer(HttpResponse response) {
+    RequestStep step;
+    step.response = std::move(response);
+    return step;
+}
+
+RequestStep Begin(const HttpRequest& request, ApiContext& context) {
     const Language language = ParseAcceptLanguage(request[http::field::accept_language]);
     const std::string_view path = PathOf(request.target());
     const unsigned version = request.version();
@@ -104,21 +112,21 @@ HttpResponse Handle(const HttpRequest& request, ApiContext& context) {
 
     if (path.rfind("/files/", 0) == 0) {
         if (request.method() != http::verb::get && request.method() != http::verb::head) {
-            return JsonResponse(http::status::method_not_allowed, ErrorEnvelope(ErrorCode::MethodNotAllowed, language),
-                                version, keepAlive);
+            return Answer(JsonResponse(http::status::method_not_allowed,
+                                       ErrorEnvelope(ErrorCode::MethodNotAllowed, language), version, keepAlive));
         }
-        return ServeFile(request, context, path, language);
+        return Answer(ServeFile(request, context, path, language));
     }
     const Endpoint* endpoint = FindEndpoint(path);
     if (!endpoint) {
-        return JsonResponse(http::status::not_found, ErrorEnvelope(ErrorCode::UnknownPath, language), version,
-                            keepAlive);
+        return Answer(JsonResponse(http::status::not_found, ErrorEnvelope(ErrorCode::UnknownPath, language),
+                                   version, keepAlive));
     }
     if (request.method() != http::verb::post) {
         HttpResponse response = JsonResponse(http::status::method_not_allowed,
                                              ErrorEnvelope(ErrorCode::MethodNotAllowed, language), version, keepAlive);
         response.set(http::field::allow, "POST");
-        return response;
+        return Answer(std::move(response));
     }
 
     // "rank", "logout" and "delete" come without a body.
@@ -126,19 +134,33 @@ HttpResponse Handle(const HttpRequest& request, ApiContext& context) {
     bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
     Json body = blank ? Json::object() : ParseJson(text);
     if (body.is_discarded() || !body.is_object()) {
-        return JsonResponse(http::status::ok, ErrorEnvelope(ErrorCode::MalformedJson, language), version, keepAlive);
+        return Answer(
+            JsonResponse(http::status::ok, ErrorEnvelope(ErrorCode::MalformedJson, language), version, keepAlive));
     }
 
     ApiCall call{context, body, text, language, BearerToken(request[http::field::authorization]), std::nullopt};
     if (endpoint->signedIn) {
         auto user = call.Authenticate();
         if (!user) {
-            return JsonResponse(http::status::ok, call.Error(ErrorCode::ServerFailure), version, keepAlive);
+            return Answer(JsonResponse(http::status::ok, call.Error(ErrorCode::ServerFailure), version, keepAlive));
         }
-        if (!*user) return JsonResponse(http::status::ok, call.Error(ErrorCode::NotSignedIn), version, keepAlive);
+        if (!*user) {
+            return Answer(JsonResponse(http::status::ok, call.Error(ErrorCode::NotSignedIn), version, keepAlive));
+        }
         call.user = std::move(*user);
     }
-    return JsonResponse(http::status::ok, endpoint->handle(call), version, keepAlive);
+    if (!endpoint->prepareRun) {
+        return Answer(JsonResponse(http::status::ok, endpoint->handle(call), version, keepAlive));
+    }
+    auto prepared = endpoint->prepareRun(call);
+    if (auto* answer = std::get_if<Json>(&prepared)) {
+        return Answer(JsonResponse(http::status::ok, *answer, version, keepAlive));
+    }
+    RequestStep step;
+    step.run = std::move(std::get<PreparedRun>(prepared));
+    step.version = version;
+    step.keepAlive = keepAlive;
+    return step;
 }
 
 }  // namespace
@@ -154,20 +176,43 @@ std::optional<bool> EndpointNeedsSignIn(std::string_view path) {
     return endpoint->signedIn;
 }
 
-bool RequestRunsLong(const HttpRequest& request) {
+bool RequestRunsOnSocketThread(const HttpRequest& request) {
     const Endpoint* endpoint = FindEndpoint(PathOf(request.target()));
-    return endpoint && endpoint->hashesPassword;
+    return endpoint && endpoint->onSocketThread;
+}
+
+namespace {
+
+HttpResponse FailureResponse(const HttpRequest& request) {
+    const Language language = ParseAcceptLanguage(request[http::field::accept_language]);
+    return JsonResponse(http::status::ok, ErrorEnvelope(ErrorCode::ServerFailure, language), request.version(), false);
+}
+
+}  // namespace
+
+RequestStep BeginRequest(const HttpRequest& request, ApiContext& context) {
+    try {
+        return Begin(request, context);
+    } catch (const std::exception&) {
+        // Nothing below should throw; if something does, the client still gets the envelope.
+        return Answer(FailureResponse(request));
+    }
+}
+
+HttpResponse FinishRequest(const RequestStep& step, const TrainStore::RunOutcome& outcome, ApiContext& context) {
+    try {
+        return JsonResponse(http::status::ok, PlayEndpoints::AnswerStatistic(*step.run, outcome, context), step.version,
+                            step.keepAlive);
+    } catch (const std::exception&) {
+        return JsonResponse(http::status::ok, ErrorEnvelope(ErrorCode::ServerFailure, step.run->language),
+                            step.version, false);
+    }
 }
 
 HttpResponse HandleRequest(const HttpRequest& request, ApiContext& context) {
-    try {
-        return Handle(request, context);
-    } catch (const std::exception&) {
-        // Nothing below should throw; if something does, the client still gets the envelope.
-        return JsonResponse(http::status::ok,
-                            ErrorEnvelope(ErrorCode::ServerFailure, ParseAcceptLanguage(request[http::field::accept_language])),
-                            request.version(), false);
-    }
+    RequestStep step = BeginRequest(request, context);
+    if (step.response) return std::move(*step.response);
+    return FinishRequest(step, context.store.RecordRun(step.run->run), context);
 }
 
 HttpResponse BodyTooLargeResponse(const http::request_header<>& header) {

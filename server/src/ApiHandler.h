@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApiContext.h"
+#include "PlayEndpoints.h"
 
 #include <utility>  // Asio's coroutine headers use std::exchange without including it
 #include <boost/beast/http.hpp>
@@ -19,14 +20,29 @@ using HttpResponse = http::response<http::string_body>;
 /// path → 404 with an error envelope. Thread-safe.
 HttpResponse HandleRequest(const HttpRequest& request, ApiContext& context);
 
+/// A request handled as far as it goes without waiting for storage: its response, or a run to
+/// store first (TrainStore::SubmitRun), whose outcome FinishRequest turns into the response.
+struct RequestStep {
+    std::optional<HttpResponse> response;
+    std::optional<PreparedRun> run;
+    unsigned version = 11;
+    bool keepAlive = true;
+};
+
+/// HandleRequest in two steps, for callers that must not block while a run is committed.
+/// Never throws.
+RequestStep BeginRequest(const HttpRequest& request, ApiContext& context);
+HttpResponse FinishRequest(const RequestStep& step, const TrainStore::RunOutcome& outcome, ApiContext& context);
+
 /// The answer to a request whose body passed the size limit (the body was not read).
 HttpResponse BodyTooLargeResponse(const http::request_header<>& header);
 
 /// Path → whether the endpoint needs a signed-in user; nothing for an unknown path.
 std::optional<bool> EndpointNeedsSignIn(std::string_view path);
 
-/// Whether a request may block its thread for long (password hashing): such requests run on
-/// the request pool, the rest on the socket threads.
-bool RequestRunsLong(const HttpRequest& request);
+/// Whether a request is handled on the socket thread that read it (BeginRequest and
+/// FinishRequest): it only computes, reads a little and stores runs through the run writer.
+/// The others (password hashing, other writes) go to the request pool.
+bool RequestRunsOnSocketThread(const HttpRequest& request);
 
 }  // namespace train

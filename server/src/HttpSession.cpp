@@ -2,6 +2,7 @@
 
 #include "ApiHandler.h"
 #include "ServerLog.h"
+#include "TrainStore.h"
 
 #include <array>
 
@@ -13,6 +14,24 @@ bool IsExpectedEnding(const beast::error_code& ec) {
     return ec == http::error::end_of_stream || ec == net::error::eof || ec == beast::error::timeout ||
            ec == net::error::connection_reset || ec == net::error::operation_aborted ||
            ec == ssl::error::stream_truncated || ec == net::error::broken_pipe;
+}
+
+/// Queues the prepared run with the store's run writer and resumes the awaiting coroutine on its
+/// own executor with the outcome. `step` belongs to the coroutine's frame (GCC 12: no owning
+/// temporaries across a co_await).
+auto StoreRun(TrainStore& store, RequestStep* step) {
+    return net::async_initiate<decltype(net::use_awaitable), void(TrainStore::RunOutcome)>(
+        [&store, step](auto handler) {
+            using Handler = decltype(handler);
+            auto waiting = std::make_shared<Handler>(std::move(handler));
+            store.SubmitRun(step->run->run, [waiting](TrainStore::RunOutcome outcome) {
+                auto home = net::get_associated_executor(*waiting);
+                net::dispatch(home, [waiting, outcome = std::move(outcome)]() mutable {
+                    (*waiting)(std::move(outcome));
+                });
+            });
+        },
+        net::use_awaitable);
 }
 
 }  // namespace
@@ -61,13 +80,26 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
         }
         HttpRequest request = parser.release();
         ApiContext& api = shared.api;
-        // Only references to frame locals in the lambda: GCC 12 mishandles temporaries with
-        // owning captures across a co_await.
-        const HttpRequest* pending = &request;
-        // Handlers block (storage, password hashing): they run on the request pool, so the
-        // socket threads keep serving other connections meanwhile.
-        HttpResponse response =
-            co_await RunOnPool(shared.requests, [&api, pending]() { return HandleRequest(*pending, api); });
+        HttpResponse response;
+        if (RequestRunsOnSocketThread(request)) {
+            // Computing and short reads only: handled here, without a hand-over; a run to store
+            // goes to the run writer, which commits the runs arriving together at once.
+            RequestStep step = BeginRequest(request, api);
+            if (step.response) {
+                response = std::move(*step.response);
+            } else {
+                RequestStep* pending = &step;
+                TrainStore::RunOutcome outcome = co_await StoreRun(api.store, pending);
+                response = FinishRequest(step, outcome, api);
+            }
+        } else {
+            // Only references to frame locals in the lambda: GCC 12 mishandles temporaries with
+            // owning captures across a co_await.
+            const HttpRequest* pending = &request;
+            // These handlers block (password hashing, writes): they run on the request pool, so
+            // the socket threads keep serving other connections meanwhile.
+            response = co_await RunOnPool(shared.requests, [&api, pending]() { return HandleRequest(*pending, api); });
+        }
         const bool keepAlive = response.keep_alive();
         beast::get_lowest_layer(stream).expires_after(shared.readTimeout);
         co_await http::async_write(stream, response, net::redirect_error(net::use_awaitable, ec));

@@ -27,7 +27,7 @@ bool IsKnownGame(const Catalogue& catalogue, int64_t index) {
 
 }  // namespace
 
-Json PlayEndpoints::CreateStatistic(ApiCall& call) {
+std::variant<Json, PreparedRun> PlayEndpoints::PrepareStatistic(ApiCall& call) {
     ApiContext& ctx = call.context;
     FieldReader reader(call.body);
     auto mode = reader.Int("mode", 0, 100);
@@ -43,11 +43,14 @@ Json PlayEndpoints::CreateStatistic(ApiCall& call) {
     if (!IsKnownGame(ctx.catalogue, *gameIndex)) return call.Error(ErrorCode::UnknownGame);
 
     const int game = static_cast<int>(*gameIndex);
-    const CatalogueGame* entry = ctx.catalogue.Game(game);
+    PreparedRun prepared;
+    prepared.language = call.language;
+    prepared.entry = ctx.catalogue.Game(game);
+    const CatalogueGame* entry = prepared.entry;
     const bool countLevels = entry && entry->hasLevels;
     const double referenceMs = ctx.norms.ReferenceMs(game);
 
-    RunRecord run;
+    RunRecord& run = prepared.run;
     run.userId = call.user->userId;
     run.gameIndex = game;
     run.mode = static_cast<int>(*mode);
@@ -59,7 +62,6 @@ Json PlayEndpoints::CreateStatistic(ApiCall& call) {
     run.parts.push_back({"", RunScorer::Score(*history, referenceMs, countLevels).score});
     // One page per key of extra.level, in key order, as the app builds its result pages. A block
     // is stored under its Chinese name (its position fixes it) and matched in either language.
-    std::vector<std::vector<std::string>> blockAliases;
     if (game == PER_BLOCK_GAME && entry) {
         const auto names = entry->BlockNames(call.language);
         const auto chinese = entry->BlockNames(Language::Chinese);
@@ -69,29 +71,33 @@ Json PlayEndpoints::CreateStatistic(ApiCall& call) {
             if (i < english.size() && english[i] != aliases[0]) aliases.push_back(english[i]);
             if (names[i] != aliases[0] && (aliases.size() < 2 || names[i] != aliases[1])) aliases.push_back(names[i]);
             run.parts.push_back({aliases[0], RunScorer::Score(*history, referenceMs, false, aliases).score});
-            blockAliases.push_back(std::move(aliases));
+            prepared.blockAliases.push_back(std::move(aliases));
         }
     }
-    auto outcomes = ctx.store.RecordRun(run);
-    if (!outcomes) return call.Error(ErrorCode::ServerFailure);
+    return prepared;
+}
 
+Json PlayEndpoints::AnswerStatistic(const PreparedRun& prepared, const TrainStore::RunOutcome& outcomes,
+                                    ApiContext& ctx) {
+    if (!outcomes) return ErrorEnvelope(ErrorCode::ServerFailure, prepared.language);
+    const RunRecord& run = prepared.run;
     auto resultFor = [&](size_t i) {
         const ScoredPart& part = run.parts[i];
         const PartOutcome& outcome = (*outcomes)[i];
         std::optional<ScoreDistribution> prior;
         if (i == 0) {
-            prior = ctx.norms.Prior(game, "", run.band);
+            prior = ctx.norms.Prior(run.gameIndex, "", run.band);
         } else {
-            for (const auto& alias : blockAliases[i - 1]) {
-                if (!prior) prior = ctx.norms.Prior(game, alias, run.band);
+            for (const auto& alias : prepared.blockAliases[i - 1]) {
+                if (!prior) prior = ctx.norms.Prior(run.gameIndex, alias, run.band);
             }
         }
         ScoreDistribution distribution = NormTable::Blend(prior, outcome.band);
         return ResultObject(part.score, outcome, NormTable::Percentile(part.score, distribution));
     };
     Json answer = resultFor(0);
-    if (!blockAliases.empty() && entry->status == 10) {
-        const auto names = entry->BlockNames(call.language);
+    if (!prepared.blockAliases.empty() && prepared.entry->status == 10) {
+        const auto names = prepared.entry->BlockNames(prepared.language);
         Json levels = Json::array();
         for (size_t i = 1; i < run.parts.size(); ++i) {
             Json result = resultFor(i);

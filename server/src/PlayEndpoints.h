@@ -2,7 +2,20 @@
 
 #include "ApiCall.h"
 
+#include <variant>
+
 namespace train {
+
+struct CatalogueGame;
+
+/// An upload to "statistic/create" checked and scored, its run not stored yet.
+struct PreparedRun {
+    RunRecord run;
+    Language language = Language::Chinese;
+    const CatalogueGame* entry = nullptr;
+    /// Per scored block (run.parts[1..]): the names the block goes by.
+    std::vector<std::vector<std::string>> blockAliases;
+};
 
 /// Runs and results: "statistic/create", "statistic/total", "rank", "analyze".
 class PlayEndpoints {
@@ -11,7 +24,11 @@ public:
     static constexpr int PER_BLOCK_GAME = 22;
     static constexpr size_t MAX_HISTORY_RECORDS = 5000;
 
-    static Json CreateStatistic(ApiCall& call);
+    /// "statistic/create" in two steps around storing the run (TrainStore::SubmitRun): the
+    /// error answer or the run to store, then the answer from the stored run's outcome.
+    static std::variant<Json, PreparedRun> PrepareStatistic(ApiCall& call);
+    static Json AnswerStatistic(const PreparedRun& prepared, const TrainStore::RunOutcome& outcomes,
+                                ApiContext& context);
     static Json Total(ApiCall& call);
     static Json Rank(ApiCall& call);
     static Json Analyze(ApiCall& call);

@@ -36,7 +36,7 @@ std::string ServerSettings::Usage() {
            "  --database TARGET      SQLite file or postgresql://... (default DIR/train.db)\n"
            "  --catalogue DIR        catalogue files (default: the shipped catalogue)\n"
            "  --cert FILE --key FILE TLS certificate chain and key (default: a local CA made in DIR)\n"
-           "  --threads N            socket threads (default: half the cores, at least 1)\n"
+           "  --threads N            socket threads (default: the usable cores)\n"
            "  --body-limit BYTES     largest request body (default 1048576)\n"
            "  --read-timeout S       seconds to read one request; idle keep-alive limit (default 30)\n"
            "  --ws-ping S            ping an idle push connection after S seconds (default 30)\n"

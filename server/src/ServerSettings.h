@@ -19,7 +19,7 @@ struct ServerSettings {
     std::string catalogueDir;       ///< --catalogue [the catalogue shipped with the source]
     std::string certFile;           ///< --cert: server certificate chain (PEM) [made at first start]
     std::string keyFile;            ///< --key: its private key (PEM)
-    int threads = 0;                ///< --threads: socket and request threads each [cores]
+    int threads = 0;                ///< --threads: socket threads [usable cores]
     size_t bodyLimit = 1 << 20;     ///< --body-limit bytes [1 MiB]
     int readTimeoutSeconds = 30;    ///< --read-timeout: one request's read, and keep-alive idle
     int wsPingSeconds = 30;         ///< --ws-ping: idle WebSocket ping interval

@@ -158,11 +158,11 @@ Status TrainServer::Start() {
     s.tlsFiles = *tlsFiles;
 
     const int cores = UsableCores();
-    // Socket threads only carry TLS and HTTP framing; request handling (JSON, scoring, storage)
-    // runs on the request pool. Half the cores for sockets leaves the rest to the pool instead
-    // of having both kinds of threads preempt each other.
-    const int threads = s.settings.threads > 0 ? s.settings.threads : std::max(1, cores / 2);
-    const int requestThreads = std::max(4, threads * 2);
+    // A socket thread per core carries TLS, HTTP and the requests that only compute and read
+    // (uploads of runs among them); the request pool takes the ones that block (password
+    // hashing, writes).
+    const int threads = s.settings.threads > 0 ? s.settings.threads : cores;
+    const int requestThreads = std::max(4, cores * 2);
     auto store = TrainStore::Open(s.settings.DatabaseTarget(), requestThreads);
     if (!store) return Status::Failure("database: " + store.Error());
     s.store = std::move(*store);
@@ -220,6 +220,9 @@ void TrainServer::Stop() {
         s.requestPool->stop();
         s.requestPool->join();
     }
+    // Runs still being committed resume their sessions through the io context: let them
+    // finish before it goes.
+    if (s.store) s.store->WaitForRuns();
     s.acceptors.clear();
     s.io.reset();  // destroys the sessions still pending
     s.requestPool.reset();

@@ -92,7 +92,18 @@ Result<T> Fail(const std::string& error) { return Result<T>::Failure(error); }
 
 }  // namespace
 
-TrainStore::TrainStore(std::unique_ptr<SqlDatabase> database) : database_(std::move(database)) {}
+TrainStore::TrainStore(std::unique_ptr<SqlDatabase> database) : database_(std::move(database)) {
+    runWriter_ = std::thread([this]() { WriteRuns(); });
+}
+
+TrainStore::~TrainStore() {
+    {
+        std::lock_guard<std::mutex> lock(runsMutex_);
+        stopping_ = true;
+    }
+    runQueued_.notify_one();
+    runWriter_.join();
+}
 
 Result<std::unique_ptr<TrainStore>> TrainStore::Open(const std::string& target, int poolSize) {
     using Opened = Result<std::unique_ptr<TrainStore>>;
@@ -361,12 +372,7 @@ Result<PartOutcome> TrainStore::RecordPart(SqlSession& session, const RunRecord&
     return outcome;
 }
 
-struct TrainStore::PendingRun {
-    const RunRecord& run;
-    std::optional<Result<std::vector<PartOutcome>>> result;
-};
-
-Result<std::vector<PartOutcome>> TrainStore::RecordRunSteps(SqlSession& db, const RunRecord& run) {
+TrainStore::RunOutcome TrainStore::RecordRunSteps(SqlSession& db, const RunRecord& run) {
     using R = Result<std::vector<PartOutcome>>;
     double wholeScore = 0;
     for (const auto& part : run.parts) {
@@ -388,52 +394,80 @@ Result<std::vector<PartOutcome>> TrainStore::RecordRunSteps(SqlSession& db, cons
     return outcomes;
 }
 
-void TrainStore::CommitBatch(std::vector<PendingRun*>& batch) {
-    using R = Result<std::vector<PartOutcome>>;
+std::vector<TrainStore::RunOutcome> TrainStore::CommitBatch(const std::vector<PendingRun>& batch) {
     auto failAll = [&](const std::string& error) {
-        for (auto* pending : batch) pending->result = R::Failure(error);
+        return std::vector<RunOutcome>(batch.size(), RunOutcome::Failure(error));
     };
     auto session = database_->Acquire(Access::Write);
     if (!session) return failAll(session.Error());
     SqlSession& db = **session;
     SqlTransaction transaction(db);
     if (Status s = transaction.Begin(); !s) return failAll(s.Error());
-    std::vector<R> results;
+    std::vector<RunOutcome> results;
     results.reserve(batch.size());
-    for (auto* pending : batch) {
+    for (const auto& pending : batch) {
         // A run that fails is rolled back alone; the others of the batch still commit.
         if (auto r = db.Run("SAVEPOINT run", {}); !r) return failAll(r.Error());
-        R result = RecordRunSteps(db, pending->run);
+        RunOutcome result = RecordRunSteps(db, *pending.run);
         if (!result && !db.Run("ROLLBACK TO SAVEPOINT run", {})) return failAll(result.Error());
         if (auto r = db.Run("RELEASE SAVEPOINT run", {}); !r) return failAll(r.Error());
         results.push_back(std::move(result));
     }
     if (Status s = transaction.Commit(); !s) return failAll(s.Error());
-    for (size_t i = 0; i < batch.size(); ++i) batch[i]->result = std::move(results[i]);
+    return results;
 }
 
-Result<std::vector<PartOutcome>> TrainStore::RecordRun(const RunRecord& run) {
-    PendingRun mine{run, std::nullopt};
-    std::unique_lock<std::mutex> lock(batchMutex_);
-    pendingRuns_.push_back(&mine);
-    while (!mine.result) {
-        if (committing_) {
-            batchDone_.wait(lock);
-            continue;
-        }
-        committing_ = true;
-        std::vector<PendingRun*> batch;
-        while (!pendingRuns_.empty() && batch.size() < MAX_BATCH) {
-            batch.push_back(pendingRuns_.front());
+void TrainStore::WriteRuns() {
+    std::unique_lock<std::mutex> lock(runsMutex_);
+    for (;;) {
+        runQueued_.wait(lock, [this]() { return !pendingRuns_.empty() || stopping_; });
+        if (pendingRuns_.empty()) return;  // stopping with nothing left
+        // Runs that queued while the last commit ran have waited already; a lone fresh run
+        // waits a moment for company.
+        runQueued_.wait_until(lock, pendingRuns_.front().queuedAt + COMMIT_WINDOW,
+                              [this]() { return pendingRuns_.size() >= MAX_BATCH || stopping_; });
+        std::vector<PendingRun> batch;
+        const size_t count = std::min(pendingRuns_.size(), MAX_BATCH);
+        batch.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            batch.push_back(std::move(pendingRuns_.front()));
             pendingRuns_.pop_front();
         }
         lock.unlock();
-        CommitBatch(batch);
+        std::vector<RunOutcome> outcomes = CommitBatch(batch);
+        for (size_t i = 0; i < batch.size(); ++i) batch[i].done(std::move(outcomes[i]));
         lock.lock();
-        committing_ = false;
-        batchDone_.notify_all();
+        runsInFlight_ -= batch.size();
+        if (runsInFlight_ == 0) runsStored_.notify_all();
     }
-    return std::move(*mine.result);
+}
+
+void TrainStore::SubmitRun(const RunRecord& run, RunDone done) {
+    {
+        std::lock_guard<std::mutex> lock(runsMutex_);
+        pendingRuns_.push_back({&run, std::move(done), std::chrono::steady_clock::now()});
+        ++runsInFlight_;
+    }
+    runQueued_.notify_one();
+}
+
+TrainStore::RunOutcome TrainStore::RecordRun(const RunRecord& run) {
+    std::mutex mutex;
+    std::condition_variable stored;
+    std::optional<RunOutcome> outcome;
+    SubmitRun(run, [&](RunOutcome result) {
+        std::lock_guard<std::mutex> lock(mutex);
+        outcome = std::move(result);
+        stored.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    stored.wait(lock, [&]() { return outcome.has_value(); });
+    return std::move(*outcome);
+}
+
+void TrainStore::WaitForRuns() {
+    std::unique_lock<std::mutex> lock(runsMutex_);
+    runsStored_.wait(lock, [this]() { return runsInFlight_ == 0; });
 }
 
 Result<int64_t> TrainStore::PlayCount(int64_t userId, int gameIndex) {

@@ -3,14 +3,17 @@
 #include "Result.h"
 #include "SqlDatabase.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace train {
@@ -95,7 +98,14 @@ struct Report {
 /// database's sentence, and a failed write changes nothing (one transaction per call).
 class TrainStore {
 public:
+    using RunOutcome = Result<std::vector<PartOutcome>>;
+    using RunDone = std::function<void(RunOutcome)>;
+
     explicit TrainStore(std::unique_ptr<SqlDatabase> database);
+    /// Stores the runs still queued, then closes.
+    ~TrainStore();
+    TrainStore(const TrainStore&) = delete;
+    TrainStore& operator=(const TrainStore&) = delete;
 
     /// Opens `target` (see SqlDatabase::Open) and creates the schema when missing.
     static Result<std::unique_ptr<TrainStore>> Open(const std::string& target, int poolSize);
@@ -128,7 +138,15 @@ public:
     Status DeleteUser(int64_t userId);
 
     /// Stores the run and updates the best, play count and band aggregate of each part.
-    Result<std::vector<PartOutcome>> RecordRun(const RunRecord& run);
+    /// Waits for the run writer (see SubmitRun).
+    RunOutcome RecordRun(const RunRecord& run);
+    /// Queues the run for the run writer, a thread of the store's own that commits the runs
+    /// queued together in one transaction (one savepoint each, so a failing run fails alone),
+    /// and calls `done` on that thread with the outcome. Never calls `done` before returning.
+    /// `run` must live until `done` is called.
+    void SubmitRun(const RunRecord& run, RunDone done);
+    /// Returns once every run submitted so far has been stored and its `done` has returned.
+    void WaitForRuns();
     Result<int64_t> PlayCount(int64_t userId, int gameIndex);
     Result<std::vector<BestRecord>> Bests(int64_t userId);
     Result<std::vector<GameRank>> Ranks(int64_t userId);
@@ -142,23 +160,32 @@ public:
 
     SqlDatabase::Dialect GetDialect() const { return database_->GetDialect(); }
 
-    /// Most runs committed in one transaction (see RecordRun).
+    /// Most runs committed in one transaction.
     static constexpr size_t MAX_BATCH = 256;
+    /// How long the writer lets a lone run wait for others to share its commit: a commit's
+    /// cost is mostly the same for one run or many.
+    static constexpr std::chrono::microseconds COMMIT_WINDOW{1000};
 
 private:
-    struct PendingRun;
+    struct PendingRun {
+        const RunRecord* run;
+        RunDone done;
+        std::chrono::steady_clock::time_point queuedAt;
+    };
     Result<PartOutcome> RecordPart(SqlSession& session, const RunRecord& run, const ScoredPart& part);
-    Result<std::vector<PartOutcome>> RecordRunSteps(SqlSession& session, const RunRecord& run);
-    void CommitBatch(std::vector<PendingRun*>& batch);
+    RunOutcome RecordRunSteps(SqlSession& session, const RunRecord& run);
+    std::vector<RunOutcome> CommitBatch(const std::vector<PendingRun>& batch);
+    void WriteRuns();
     Status MoveBests(SqlSession& session, int64_t userId, const std::string& band);
 
     std::unique_ptr<SqlDatabase> database_;
-    // Group commit of runs: callers queue their run; whoever finds no commit under way commits
-    // the whole queue in one transaction (one savepoint per run) and wakes the others.
-    std::mutex batchMutex_;
-    std::condition_variable batchDone_;
-    std::deque<PendingRun*> pendingRuns_;
-    bool committing_ = false;
+    std::mutex runsMutex_;
+    std::condition_variable runQueued_;
+    std::condition_variable runsStored_;
+    std::deque<PendingRun> pendingRuns_;
+    size_t runsInFlight_ = 0;  ///< queued or being committed
+    bool stopping_ = false;
+    std::thread runWriter_;
 };
 
 }  // namespace train

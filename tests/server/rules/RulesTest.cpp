@@ -80,7 +80,9 @@ TEST(ParseJson, BuildsTheSameTreeAsTheReferenceParser) {
         Json parsed = ParseJson(text);
         EXPECT_EQ(DumpJson(parsed), DumpJson(reference));
         EXPECT_EQ(parsed.type(), reference.type());
-        if (parsed.is_object() && parsed.contains("a")) EXPECT_EQ(parsed["a"][4].type(), reference["a"][4].type());
+        if (parsed.is_object() && parsed.contains("a")) {
+            EXPECT_EQ(parsed["a"][4].type(), reference["a"][4].type());
+        }
     }
     for (std::string bad : {"", "{", "{\"a\":1,}", "[1 2]", "{\"a\":\"\xC3\x28\"}", "nan", "{\"a\":01}", "[1e400]"}) {
         SCOPED_TRACE(bad);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 namespace train::testing {
@@ -199,6 +200,34 @@ TEST_P(Store, ConcurrentRunsOfOneUserLoseNoPlay) {
     auto stats = store_->GetBandStats(5, "", "30-44");
     EXPECT_EQ(stats->users, 1);
     EXPECT_DOUBLE_EQ(stats->total, THREADS * RUNS - 1) << "the best of all runs";
+}
+
+TEST_P(Store, SubmittedRunsAreEachStoredOnceOffTheCallersThread) {
+    int64_t user = NewUser("queued");
+    constexpr int RUNS = 40;
+    std::vector<RunRecord> runs(RUNS);
+    std::mutex mutex;
+    std::vector<int64_t> plays;
+    std::atomic<int> onCallerThread{0};
+    const auto caller = std::this_thread::get_id();
+    for (int i = 0; i < RUNS; ++i) {
+        runs[i].userId = user;
+        runs[i].gameIndex = 2;
+        runs[i].uploadJson = "[]";
+        runs[i].band = "30-44";
+        runs[i].parts.push_back({"", static_cast<double>(i)});
+        store_->SubmitRun(runs[i], [&, i](TrainStore::RunOutcome outcome) {
+            if (std::this_thread::get_id() == caller) ++onCallerThread;
+            std::lock_guard<std::mutex> lock(mutex);
+            plays.push_back(outcome ? (*outcome)[0].plays : -1);
+            EXPECT_TRUE(outcome && (*outcome)[0].best == i) << "runs commit in the order they came";
+        });
+    }
+    store_->WaitForRuns();
+    EXPECT_EQ(onCallerThread.load(), 0);
+    ASSERT_EQ(plays.size(), static_cast<size_t>(RUNS));
+    for (int i = 0; i < RUNS; ++i) EXPECT_EQ(plays[i], i + 1);
+    EXPECT_EQ(*store_->PlayCount(user, 2), RUNS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Store, ::testing::Values("sqlite", "postgresql"),
