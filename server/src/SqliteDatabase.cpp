@@ -4,6 +4,7 @@
 
 #include "ServerLog.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace train {
@@ -165,8 +166,55 @@ void SqliteDatabase::CheckpointLoop() {
         if (stopping_) return;
         checkpointPending_ = false;
         lock.unlock();
-        if (Status s = checkpointer_->Exec("PRAGMA wal_checkpoint(PASSIVE)"); !s) ServerLog::Warning(s.Error());
+        // The log starts afresh only at a write that finds it wholly copied back, and under
+        // steady writes every pass ends behind the newest commits: the log would grow without
+        // end. Passes go on while each leaves much behind; a last one with writers held off
+        // copies the few pages left, so the next write restarts the log. That last pass syncs
+        // the database file, which the partial passes do not: syncing it before taking the
+        // lock keeps the writers' wait short.
+        int behind = CheckpointPass();
+        for (int pass = 1; behind > CATCH_UP_PAGES && pass < 4; ++pass) behind = CheckpointPass();
+        if (behind > 0 && walPages_.load(std::memory_order_relaxed) >= checkpointPages_) {
+            SyncDatabaseFile();
+            // Writers that come back at once would keep the lock from the pass for long: hold
+            // new ones at the gate while the pass waits for the current one.
+            {
+                std::lock_guard<std::mutex> gate(writerGateMutex_);
+                catchingUp_ = true;
+            }
+            {
+                std::lock_guard<std::mutex> writers(writerMutex_);
+                CheckpointPass();
+            }
+            {
+                std::lock_guard<std::mutex> gate(writerGateMutex_);
+                catchingUp_ = false;
+            }
+            writerGateOpen_.notify_all();
+        }
         lock.lock();
+    }
+}
+
+int SqliteDatabase::CheckpointPass() {
+    int logPages = 0;
+    int copiedPages = 0;
+    if (sqlite3_wal_checkpoint_v2(checkpointer_->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages,
+                                  &copiedPages) != SQLITE_OK) {
+        ServerLog::Warning(std::string("SQLite checkpoint: ") + sqlite3_errmsg(checkpointer_->Handle()));
+        return 0;
+    }
+    return std::max(0, walPages_.load(std::memory_order_relaxed) - copiedPages);
+}
+
+void SqliteDatabase::SyncDatabaseFile() {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(checkpointer_->Handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods) {
+        return;
+    }
+    if (file->pMethods->xSync(file, SQLITE_SYNC_NORMAL) != SQLITE_OK) {
+        ServerLog::Warning("SQLite: cannot sync the database file");
     }
 }
 
@@ -194,11 +242,13 @@ Result<SqliteConnection*> SqliteDatabase::NewConnection() {
     return connection;
 }
 
-Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const std::string& path, int readers) {
+Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const std::string& path, int readers,
+                                                             int checkpointPages) {
     using Opened = Result<std::unique_ptr<SqliteDatabase>>;
     std::unique_ptr<SqliteDatabase> db(new SqliteDatabase());
     db->path_ = path;
     db->maxReaders_ = readers < 1 ? 1 : readers;
+    db->checkpointPages_ = checkpointPages < 1 ? CHECKPOINT_PAGES : checkpointPages;
     auto writer = db->NewConnection();
     if (!writer) return Opened::Failure(writer.Error());
     db->writer_.reset(*writer);
@@ -217,6 +267,10 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const std::string& 
 Result<std::unique_ptr<SqlSession>> SqliteDatabase::Acquire(Access access) {
     using Acquired = Result<std::unique_ptr<SqlSession>>;
     if (access == Access::Write) {
+        {
+            std::unique_lock<std::mutex> gate(writerGateMutex_);
+            writerGateOpen_.wait(gate, [this]() { return !catchingUp_; });
+        }
         std::unique_lock<std::mutex> lock(writerMutex_);
         return Acquired(std::make_unique<SqliteSession>(*this, writer_.get(), true, std::move(lock)));
     }
@@ -237,7 +291,7 @@ Result<std::unique_ptr<SqlSession>> SqliteDatabase::Acquire(Access access) {
 
 void SqliteDatabase::Release(SqliteConnection* connection, bool writer) {
     if (writer) {
-        if (walPages_.load(std::memory_order_relaxed) < CHECKPOINT_PAGES) return;
+        if (walPages_.load(std::memory_order_relaxed) < checkpointPages_) return;
         {
             std::lock_guard<std::mutex> lock(checkpointMutex_);
             checkpointPending_ = true;

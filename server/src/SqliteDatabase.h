@@ -18,7 +18,9 @@ class SqliteConnection;
 /// prepared statements cached. Thread-safe.
 class SqliteDatabase final : public SqlDatabase {
 public:
-    static Result<std::unique_ptr<SqliteDatabase>> Open(const std::string& path, int readers);
+    /// `checkpointPages`: log pages after which a checkpoint runs (CHECKPOINT_PAGES normally).
+    static Result<std::unique_ptr<SqliteDatabase>> Open(const std::string& path, int readers,
+                                                        int checkpointPages = CHECKPOINT_PAGES);
     ~SqliteDatabase() override;
 
     Dialect GetDialect() const override { return Dialect::Sqlite; }
@@ -29,7 +31,9 @@ public:
 
     /// WAL pages after which a finished write wakes the checkpoint thread (PASSIVE, so writers
     /// never wait).
-    static constexpr int CHECKPOINT_PAGES = 4000;
+    static constexpr int CHECKPOINT_PAGES = 16000;
+    /// Pages behind the newest commit that a checkpoint copies with writers held off.
+    static constexpr int CATCH_UP_PAGES = 256;
 
 private:
     SqliteDatabase() = default;
@@ -37,9 +41,18 @@ private:
 
     std::string path_;
     int maxReaders_ = 4;
+    int checkpointPages_ = CHECKPOINT_PAGES;
     std::unique_ptr<SqliteConnection> writer_;
     std::mutex writerMutex_;
+    // Closed while a checkpoint catches up with writers held off (see CheckpointLoop).
+    std::mutex writerGateMutex_;
+    std::condition_variable writerGateOpen_;
+    bool catchingUp_ = false;
     void CheckpointLoop();
+    /// One PASSIVE checkpoint; returns the log pages it left uncopied (0 after a failure).
+    int CheckpointPass();
+    /// Flushes the database file's written pages to the disk.
+    void SyncDatabaseFile();
 
     // Checkpoints (and their fsyncs) run on their own thread and connection, outside the write
     // lock and off every request's path: a commit that crosses the limit only wakes the thread.
