@@ -4,6 +4,8 @@
 //
 //   bench_server_load [--connections 64] [--seconds 5] [--logins 256] [--database URL]
 //                     [--data-dir DIR (where the SQLite database goes; default the temp folder)]
+//                     [--server-cores 0,1 --client-cores 2 (CPU lists; default: both on the
+//                      cores this process may use)]
 //
 // Every request is bounded by count and time, and only 127.0.0.1 is contacted.
 
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -136,6 +139,26 @@ long RunPhase(const char* name, const std::string& caFile, int port, Phase& phas
     return static_cast<long>(l.size()) - tally.failed;
 }
 
+/// "0,1" or "2-3,5" → a CPU set; false when the text is not such a list.
+bool ParseCores(const std::string& text, cpu_set_t& set) {
+    CPU_ZERO(&set);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(at, end - at);
+        const size_t dash = item.find('-');
+        char* stop = nullptr;
+        const long first = std::strtol(item.c_str(), &stop, 10);
+        long last = first;
+        if (dash != std::string::npos) last = std::strtol(item.c_str() + dash + 1, &stop, 10);
+        if (item.empty() || *stop != '\0' || first < 0 || last < first || last >= CPU_SETSIZE) return false;
+        for (long cpu = first; cpu <= last; ++cpu) CPU_SET(static_cast<int>(cpu), &set);
+        at = end + 1;
+    }
+    return CPU_COUNT(&set) > 0;
+}
+
 std::string RunBody(int records) {
     train::Json history = train::Json::array();
     for (int i = 0; i < records; ++i) {
@@ -154,6 +177,7 @@ int main(int argc, char** argv) {
     long logins = 256;
     std::string database;
     std::string dataRoot = std::filesystem::temp_directory_path().string();
+    std::string serverCores, clientCores;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string option = argv[i];
         if (option == "--connections") connections = std::max(1, std::atoi(argv[i + 1]));
@@ -161,6 +185,16 @@ int main(int argc, char** argv) {
         else if (option == "--logins") logins = std::max(1L, std::atol(argv[i + 1]));
         else if (option == "--database") database = argv[i + 1];
         else if (option == "--data-dir") dataRoot = argv[i + 1];
+        else if (option == "--server-cores") serverCores = argv[i + 1];
+        else if (option == "--client-cores") clientCores = argv[i + 1];
+    }
+    cpu_set_t serverSet, clientSet;
+    if (sched_getaffinity(0, sizeof serverSet, &serverSet) != 0) CPU_ZERO(&serverSet);
+    clientSet = serverSet;
+    if ((!serverCores.empty() && !ParseCores(serverCores, serverSet)) ||
+        (!clientCores.empty() && !ParseCores(clientCores, clientSet))) {
+        std::fprintf(stderr, "bench_server_load: a core list is like 0,1 or 2-3\n");
+        return 2;
     }
     std::string folder = (std::filesystem::path(dataRoot) / "train-bench-XXXXXX").string();
     if (!mkdtemp(folder.data())) return 1;
@@ -173,13 +207,19 @@ int main(int argc, char** argv) {
     settings.database = database;
     settings.quiet = true;
     train::TrainServer server(settings);
+    // The server's threads start on its cores and keep them; the load generator's thread is
+    // started later from this one, on the client cores.
+    if (sched_setaffinity(0, sizeof serverSet, &serverSet) != 0) std::perror("server cores");
     if (auto started = server.Start(); !started) {
         std::fprintf(stderr, "server: %s\n", started.Error().c_str());
         return 1;
     }
-    cpu_set_t set;
-    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    std::printf("server_load: %d cores, %s, Argon2id interactive, loopback TLS\n", cores,
+    if (sched_setaffinity(0, sizeof clientSet, &clientSet) != 0) std::perror("client cores");
+    cpu_set_t shared;
+    CPU_AND(&shared, &serverSet, &clientSet);
+    std::printf("server_load: server on %d cores, load generator on %d cores (%s), %s, Argon2id interactive, "
+                "loopback TLS\n",
+                CPU_COUNT(&serverSet), CPU_COUNT(&clientSet), CPU_COUNT(&shared) > 0 ? "shared" : "apart",
                 database.empty() ? "SQLite WAL" : "PostgreSQL");
 
     // One account per connection, registered through the same API.

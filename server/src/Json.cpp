@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace train {
@@ -21,7 +22,15 @@ Json ConvertObject(simdjson::dom::object object) {
     members.reserve(size);
     if (size <= SCANNED_OBJECT_SIZE) {
         // A repeated key keeps its first place and takes the last value, as Json::parse does.
-        for (auto field : object) result[std::string(field.key)] = Convert(field.value);
+        for (auto field : object) {
+            auto same = std::find_if(members.begin(), members.end(),
+                                     [&](const auto& member) { return member.first == field.key; });
+            if (same == members.end()) {
+                members.emplace_back(std::string(field.key), Convert(field.value));
+            } else {
+                same->second = Convert(field.value);
+            }
+        }
         return result;
     }
     std::unordered_map<std::string_view, size_t> places;
