@@ -20,6 +20,8 @@ struct Endpoint {
     bool onSocketThread = false;
     /// Instead of `handle`: prepares a run whose answer waits for its storing.
     std::variant<Json, PreparedRun> (*prepareRun)(ApiCall&) = nullptr;
+    /// A member of the body that the endpoint reads from the text, left out of the parsed body.
+    std::string_view unparsedMember = {};
 };
 
 // Public endpoints ignore the Authorization header: the app keeps sending a stale one after
@@ -39,7 +41,7 @@ constexpr Endpoint ENDPOINTS[] = {
     {"/delete", AccountEndpoints::Delete, true},
     {"/rank", PlayEndpoints::Rank, true},
     {"/analyze", PlayEndpoints::Analyze, true},
-    {"/statistic/create", nullptr, true, true, PlayEndpoints::PrepareStatistic},
+    {"/statistic/create", nullptr, true, true, PlayEndpoints::PrepareStatistic, PlayEndpoints::HISTORY_FIELD},
     {"/statistic/total", PlayEndpoints::Total, true, true},
 };
 
@@ -132,7 +134,7 @@ RequestStep Begin(const HttpRequest& request, ApiContext& context) {
     // "rank", "logout" and "delete" come without a body.
     const std::string& text = request.body();
     bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
-    Json body = blank ? Json::object() : ParseJson(text);
+    Json body = blank ? Json::object() : ParseJson(text, endpoint->unparsedMember);
     if (body.is_discarded() || !body.is_object()) {
         return Answer(
             JsonResponse(http::status::ok, ErrorEnvelope(ErrorCode::MalformedJson, language), version, keepAlive));

@@ -15,7 +15,7 @@ constexpr size_t SCANNED_OBJECT_SIZE = 16;
 
 Json Convert(simdjson::dom::element element);
 
-Json ConvertObject(simdjson::dom::object object) {
+Json ConvertObject(simdjson::dom::object object, std::string_view leaveOut = {}) {
     Json result = Json::object();
     auto& members = *result.get_ptr<Json::object_t*>();
     const size_t size = object.size();
@@ -23,6 +23,7 @@ Json ConvertObject(simdjson::dom::object object) {
     if (size <= SCANNED_OBJECT_SIZE) {
         // A repeated key keeps its first place and takes the last value, as Json::parse does.
         for (auto field : object) {
+            if (!leaveOut.empty() && field.key == leaveOut) continue;
             auto same = std::find_if(members.begin(), members.end(),
                                      [&](const auto& member) { return member.first == field.key; });
             if (same == members.end()) {
@@ -36,6 +37,7 @@ Json ConvertObject(simdjson::dom::object object) {
     std::unordered_map<std::string_view, size_t> places;
     places.reserve(size);
     for (auto field : object) {
+        if (!leaveOut.empty() && field.key == leaveOut) continue;
         auto [place, added] = places.try_emplace(field.key, members.size());
         if (added) {
             members.emplace_back(std::string(field.key), Convert(field.value));
@@ -81,16 +83,19 @@ Json Convert(simdjson::dom::element element) {
 
 }  // namespace
 
-Json ParseJson(std::string_view text) {
+Json ParseJson(std::string_view text, std::string_view leaveOut) {
     // One parser per thread keeps its buffers between requests.
     thread_local simdjson::dom::parser parser;
     simdjson::dom::element root;
     if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) {
         // Integers beyond 64 bits, very deep nesting, a byte-order mark...: the reference
         // reader decides.
-        return detail::ParseJsonSlowly(text);
+        Json tree = detail::ParseJsonSlowly(text);
+        if (!leaveOut.empty() && tree.is_object()) tree.erase(std::string(leaveOut));
+        return tree;
     }
-    return Convert(root);
+    if (leaveOut.empty() || root.type() != simdjson::dom::element_type::OBJECT) return Convert(root);
+    return ConvertObject(root.get_object().value_unsafe(), leaveOut);
 }
 
 }  // namespace train

@@ -79,8 +79,10 @@ private:
 
 /// Parses without throwing; a text that is not JSON gives a discarded value (`is_discarded()`).
 /// Builds the same tree as Json::parse: a fast validating parser does the reading, and a text
-/// it refuses goes to nlohmann's parser, which has the last word.
-Json ParseJson(std::string_view text);
+/// it refuses goes to nlohmann's parser, which has the last word. A member of the top-level
+/// object named `leaveOut` is checked like the rest but not put in the tree (for a caller that
+/// reads it from the text itself).
+Json ParseJson(std::string_view text, std::string_view leaveOut = {});
 
 namespace detail {
 

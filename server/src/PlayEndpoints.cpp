@@ -34,12 +34,11 @@ std::variant<Json, PreparedRun> PlayEndpoints::PrepareStatistic(ApiCall& call) {
     auto gameIndex = reader.Int("game_index", 0, 1000);
     auto gameTime = reader.Int("game_time", 0, 86400, 0);
     auto seconds = reader.Number("second", 0, 1e9, 0.0);
-    const Json* history = reader.Array("history", true);
     if (reader.Failed()) return call.Error(ErrorCode::InvalidField, reader.BadField());
-    if (history->size() > MAX_HISTORY_RECORDS) return call.Error(ErrorCode::InvalidField, "history");
-    for (const auto& record : *history) {
-        if (!record.is_object()) return call.Error(ErrorCode::InvalidField, "history");
-    }
+    // The body's tree leaves the history out (see HISTORY_FIELD): its records are read from the
+    // text into what scoring needs.
+    auto history = ReadHistory(call.rawBody, MAX_HISTORY_RECORDS);
+    if (!history) return call.Error(ErrorCode::InvalidField, history.Error());
     if (!IsKnownGame(ctx.catalogue, *gameIndex)) return call.Error(ErrorCode::UnknownGame);
 
     const int game = static_cast<int>(*gameIndex);

@@ -23,6 +23,8 @@ public:
     /// The game whose result page shows one scored page per block of its "extra.level".
     static constexpr int PER_BLOCK_GAME = 22;
     static constexpr size_t MAX_HISTORY_RECORDS = 5000;
+    /// The member of a "statistic/create" body that PrepareStatistic reads from the text.
+    static constexpr std::string_view HISTORY_FIELD = "history";
 
     /// "statistic/create" in two steps around storing the run (TrainStore::SubmitRun): the
     /// error answer or the run to store, then the answer from the stored run's outcome.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Json.h"
+#include "RunHistory.h"
 
 #include <string>
 #include <vector>
@@ -24,7 +24,7 @@ public:
     /// `countLevels`: whether the game's "level" field is a difficulty level. `blockNames`: when
     /// not empty, only records whose "param_1" is one of these names count (a block has one
     /// name per language).
-    static RunScore Score(const Json& history, double referenceMs, bool countLevels,
+    static RunScore Score(const std::vector<HistoryRecord>& history, double referenceMs, bool countLevels,
                           const std::vector<std::string>& blockNames = {});
 };
 

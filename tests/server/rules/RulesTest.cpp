@@ -1,6 +1,7 @@
 #include "AccountEndpoints.h"
 #include "Catalogue.h"
 #include "NormTable.h"
+#include "RunHistory.h"
 #include "RunScorer.h"
 #include "ServerSettings.h"
 #include "TrainStore.h"
@@ -22,6 +23,12 @@ Json Record(bool success, int ms, int level = 0, int count = 1, const char* bloc
     return r;
 }
 
+std::vector<HistoryRecord> Records(const Json& history) {
+    auto records = ReadHistory(DumpJson({{"history", history}}), 100);
+    EXPECT_TRUE(records) << DumpJson(history);
+    return records ? *records : std::vector<HistoryRecord>{};
+}
+
 TEST(RunScorer, ScoresAccuracySpeedAndLevel) {
     struct Case {
         const char* name;
@@ -30,7 +37,6 @@ TEST(RunScorer, ScoresAccuracySpeedAndLevel) {
         double score;
     } cases[] = {
         {"empty", Json::array(), true, 0},
-        {"not an array", Json::object(), true, 0},
         {"ten right at the reference time", Json::array({Record(true, 1000), Record(true, 1000), Record(true, 1000),
                                                          Record(true, 1000), Record(true, 1000), Record(true, 1000),
                                                          Record(true, 1000), Record(true, 1000), Record(true, 1000),
@@ -46,19 +52,49 @@ TEST(RunScorer, ScoresAccuracySpeedAndLevel) {
         {"no timing keeps speed 1", Json::array({Record(true, 0)}), true, 10},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(RunScorer::Score(c.history, 1000, c.countLevels).score, c.score) << c.name;
+        EXPECT_EQ(RunScorer::Score(Records(c.history), 1000, c.countLevels).score, c.score) << c.name;
     }
 }
 
 TEST(RunScorer, ABlockCountsOnlyItsRecordsInEitherLanguage) {
     Json history = Json::array({Record(true, 1000, 1, 1, "一般"), Record(true, 1000, 1, 1, "Basic"),
                                 Record(false, 1000, 2, 0, "進階"), Record(true, 1000, 2, 1, "Advanced")});
-    RunScore basic = RunScorer::Score(history, 1000, false, {"一般", "Basic"});
+    RunScore basic = RunScorer::Score(Records(history), 1000, false, {"一般", "Basic"});
     EXPECT_EQ(basic.judged, 2);
     EXPECT_EQ(basic.score, 20);
-    RunScore advanced = RunScorer::Score(history, 1000, false, {"進階"});
+    RunScore advanced = RunScorer::Score(Records(history), 1000, false, {"進階"});
     EXPECT_EQ(advanced.judged, 1);
     EXPECT_EQ(advanced.score, 0);
+}
+
+TEST(RunHistory, ReadsWhatScoringNeedsStraightFromTheText) {
+    auto records = ReadHistory(
+        R"({"mode":1,"history":[{"count":"3","level":2.0,"average_ms":"x","reaction_ms":480,"success":true,)"
+        R"("param_1":"一般"},{"success":1,"param_1":7,"count":-1,"count":2},{}]})",
+        10);
+    ASSERT_TRUE(records) << records.Error();
+    ASSERT_EQ(records->size(), 3u);
+    const HistoryRecord& first = (*records)[0];
+    EXPECT_EQ(first.count, 3);
+    EXPECT_EQ(first.level, 2);
+    EXPECT_EQ(first.averageMs, 0) << "text that is not a number reads as absent";
+    EXPECT_EQ(first.reactionMs, 480);
+    EXPECT_TRUE(first.success);
+    EXPECT_EQ(first.block, "一般");
+    const HistoryRecord& second = (*records)[1];
+    EXPECT_FALSE(second.success) << "only true is true";
+    EXPECT_FALSE(second.block.has_value());
+    EXPECT_EQ(second.count, 2) << "a repeated key counts with its last value";
+
+    auto fallback = ReadHistory("\xEF\xBB\xBF{\"history\":[{\"level\":123456789012345678901234567890,\"count\":1}]}", 10);
+    ASSERT_TRUE(fallback) << "what only the reference reader takes is still read";
+    EXPECT_EQ((*fallback)[0].count, 1);
+    EXPECT_EQ((*fallback)[0].level, 0);
+
+    for (const char* bad : {R"({"mode":1})", R"({"history":{}})", R"({"history":[{},2]})", R"([{"history":[]}])",
+                            R"({"history":[{},{},{}]})"}) {
+        EXPECT_FALSE(ReadHistory(bad, 2)) << bad;
+    }
 }
 
 TEST(ParseJson, BuildsTheSameTreeAsTheReferenceParser) {
