@@ -170,12 +170,12 @@ void SqliteDatabase::CheckpointLoop() {
         // steady writes every pass ends behind the newest commits: the log would grow without
         // end. Passes go on while each leaves much behind; a last one with writers held off
         // copies the few pages left, so the next write restarts the log. That last pass syncs
-        // the database file, which the partial passes do not: syncing it before taking the
-        // lock keeps the writers' wait short.
+        // the log and the database file (the partial passes leave the database file unsynced):
+        // syncing both before taking the lock keeps the writers' wait short.
         int behind = CheckpointPass();
         for (int pass = 1; behind > CATCH_UP_PAGES && pass < 4; ++pass) behind = CheckpointPass();
         if (behind > 0 && walPages_.load(std::memory_order_relaxed) >= checkpointPages_) {
-            SyncDatabaseFile();
+            SyncFiles();
             // Writers that come back at once would keep the lock from the pass for long: hold
             // new ones at the gate while the pass waits for the current one.
             {
@@ -207,14 +207,16 @@ int SqliteDatabase::CheckpointPass() {
     return std::max(0, walPages_.load(std::memory_order_relaxed) - copiedPages);
 }
 
-void SqliteDatabase::SyncDatabaseFile() {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(checkpointer_->Handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        !file || !file->pMethods) {
-        return;
-    }
-    if (file->pMethods->xSync(file, SQLITE_SYNC_NORMAL) != SQLITE_OK) {
-        ServerLog::Warning("SQLite: cannot sync the database file");
+void SqliteDatabase::SyncFiles() {
+    for (int pointer : {SQLITE_FCNTL_JOURNAL_POINTER, SQLITE_FCNTL_FILE_POINTER}) {
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(checkpointer_->Handle(), "main", pointer, &file) != SQLITE_OK || !file ||
+            !file->pMethods) {
+            continue;
+        }
+        if (file->pMethods->xSync(file, SQLITE_SYNC_NORMAL) != SQLITE_OK) {
+            ServerLog::Warning("SQLite: cannot sync the database or its log");
+        }
     }
 }
 

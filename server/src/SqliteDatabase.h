@@ -51,8 +51,8 @@ private:
     void CheckpointLoop();
     /// One PASSIVE checkpoint; returns the log pages it left uncopied (0 after a failure).
     int CheckpointPass();
-    /// Flushes the database file's written pages to the disk.
-    void SyncDatabaseFile();
+    /// Flushes the written pages of the log and of the database file to the disk.
+    void SyncFiles();
 
     // Checkpoints (and their fsyncs) run on their own thread and connection, outside the write
     // lock and off every request's path: a commit that crosses the limit only wakes the thread.
