@@ -11,12 +11,15 @@
 #include "Scripts/Utils/SystemManager.h"
 #include "engine/core/Node.h"
 #include "engine/input/InputSystem.h"
+#include "engine/net/HttpClient.h"
+#include "engine/testing/FakeHttp.h"
 #include "engine/testing/Harness.h"
 #include "engine/ui/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -65,6 +68,23 @@ inline GameData Record(int index, int second, int status = 0) {
     return data;
 }
 
+/// Every run ends with an upload. Game tests answer it here, at once and with success, so that no
+/// test reaches for a server on the default port, and no answer turns up with a message box in a
+/// later run of the same test. Fixtures that script HTTP themselves install their own over it.
+class AnsweredUploads {
+public:
+    AnsweredUploads() {
+        http_->SetDefault(engine::FakeHttpReply::Status(200, R"({"score":0,"best_score":0,"pr_percent":-1})"));
+        engine::HttpClient::SetTransport(http_);
+    }
+    ~AnsweredUploads() { engine::HttpClient::SetTransport(nullptr); }
+    AnsweredUploads(const AnsweredUploads&) = delete;
+    AnsweredUploads& operator=(const AnsweredUploads&) = delete;
+
+private:
+    std::shared_ptr<engine::FakeHttpTransport> http_ = std::make_shared<engine::FakeHttpTransport>();
+};
+
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,6 +125,7 @@ protected:
         engine::InputSystem::Get()->QueueTouch(0, kind, pos, time);
     }
 
+    AnsweredUploads answeredUploads;
     engine::Harness harness{{.assetsDir = AssetsWithFixtures(), .frameSeconds = FRAME, .echoLog = false}};
 };
 

@@ -94,6 +94,10 @@ class ServerProcess {
 
 class UploadEndToEndTest : public gametest::GameTest {
   protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        engine::HttpClient::SetTransport(nullptr);  // uploads go to the real server here
+    }
     void TearDown() override {
         WaitForWorkers();
         UploadOutbox::ResetForTests();
