@@ -163,7 +163,8 @@ Status TrainServer::Start() {
     // hashing, writes).
     const int threads = s.settings.threads > 0 ? s.settings.threads : cores;
     const int requestThreads = std::max(4, cores * 2);
-    auto store = TrainStore::Open(s.settings.DatabaseTarget(), requestThreads);
+    // A connection for every thread that may read at once: socket threads and request pool.
+    auto store = TrainStore::Open(s.settings.DatabaseTarget(), requestThreads + threads);
     if (!store) return Status::Failure("database: " + store.Error());
     s.store = std::move(*store);
 
