@@ -6,6 +6,7 @@
 #include "HttpSession.h"
 #include "NormTable.h"
 #include "PushHub.h"
+#include "PushRelay.h"
 #include "ServerLog.h"
 #include "SessionShared.h"
 #include "TrainStore.h"
@@ -34,6 +35,7 @@ struct TrainServer::State {
     std::optional<Catalogue> catalogue;
     std::optional<NormTable> norms;
     PushHub pushes;
+    std::unique_ptr<PushRelay> relay;  ///< PostgreSQL: pushes shared with the other processes
     std::optional<ApiContext> api;
     std::optional<ssl::context> tls;
     std::optional<net::thread_pool> requestPool;
@@ -167,6 +169,12 @@ Status TrainServer::Start() {
     auto store = TrainStore::Open(s.settings.DatabaseTarget(), requestThreads + threads);
     if (!store) return Status::Failure("database: " + store.Error());
     s.store = std::move(*store);
+    if (s.store->GetDialect() == SqlDatabase::Dialect::Postgres) {
+        auto relay = PushRelay::Start(s.settings.DatabaseTarget(), s.pushes);
+        if (!relay) return Status::Failure(relay.Error());
+        s.relay = std::move(*relay);
+        s.pushes.SetRelay([relay = s.relay.get()](const std::string& payload) { return relay->Publish(payload); });
+    }
 
     const std::string catalogueDir = s.settings.catalogueDir.empty() ? TRAIN_SERVER_CATALOGUE : s.settings.catalogueDir;
     s.catalogue.emplace(Catalogue::Load(catalogueDir));
@@ -224,6 +232,9 @@ void TrainServer::Stop() {
     // Runs still being committed resume their sessions through the io context: let them
     // finish before it goes.
     if (s.store) s.store->WaitForRuns();
+    // Nothing pushes any more; the listener goes before the sessions it delivers to.
+    s.pushes.SetRelay(nullptr);
+    s.relay.reset();
     s.acceptors.clear();
     s.io.reset();  // destroys the sessions still pending
     s.requestPool.reset();

@@ -82,5 +82,36 @@ TEST_F(Push, ASignedInClientHearsOfAnotherSignInAndOfItsAccountsDeletion) {
     EXPECT_FALSE(anonymous.Read(300ms).has_value()) << "pushes for a user reach only that user";
 }
 
+// Several processes serve one PostgreSQL database: a push made by one reaches the sessions
+// connected to another, and only those of its own deployment (schema).
+TEST(PushOnPostgres, APushReachesSessionsOfEveryProcessOfTheDeployment) {
+    PostgresSchema schema;
+    PostgresSchema otherDeployment;
+    if (!schema.Configured()) GTEST_SKIP() << "TRAIN_TEST_PG is not set: no PostgreSQL to test against";
+    ASSERT_FALSE(schema.Url().empty()) << schema.Error();
+    TestServer first(schema.Url());
+    TestServer second(schema.Url());
+    TestServer elsewhere(otherDeployment.Url());
+    ASSERT_TRUE(first.Started() && second.Started() && elsewhere.Started()) << first.Started().Error();
+
+    HttpsClient http = first.Client();
+    std::string token = RegisterUser(http, "roaming");
+    WsClient onSecond(second.CaFile(), second.WsPort(), "/train", token);
+    WsClient anonymousOnSecond(second.CaFile(), second.WsPort());
+    WsClient onElsewhere(elsewhere.CaFile(), elsewhere.WsPort());
+    ASSERT_TRUE(onSecond.IsOpen() && anonymousOnSecond.IsOpen() && onElsewhere.IsOpen());
+    for (int i = 0; i < 200 && second.Server().Pushes().SubscriberCount() < 2; ++i) std::this_thread::sleep_for(10ms);
+
+    HttpAnswer login = http.PostJson("/login", {{"account", "roaming"}, {"password", "secret1"}}, "", "en");
+    ASSERT_TRUE(login.json.contains("access_token"));
+    EXPECT_EQ(onSecond.Read(3s),
+              R"({"channel":"S2C_Message","message":"Your account has just signed in on another device."})");
+    EXPECT_FALSE(anonymousOnSecond.Read(300ms).has_value()) << "pushes for a user reach only that user";
+
+    first.Server().Pushes().Broadcast(PushHub::MESSAGE, "maintenance at noon");
+    EXPECT_EQ(anonymousOnSecond.Read(3s), R"({"channel":"S2C_Message","message":"maintenance at noon"})");
+    EXPECT_FALSE(onElsewhere.Read(300ms).has_value()) << "another deployment hears nothing";
+}
+
 }  // namespace
 }  // namespace train::testing
