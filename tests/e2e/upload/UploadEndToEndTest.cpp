@@ -10,87 +10,16 @@
 #include "engine/net/TlsSettings.h"
 #include "engine/platform/Settings.h"
 #include "engine/platform/SqliteSettings.h"
-#include "server/support/TestServer.h"
+#include "server/support/ServerProcess.h"
 
-#include <csignal>
 #include <chrono>
-#include <regex>
 #include <thread>
-
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 using train::testing::HttpsClient;
+using train::testing::ServerProcess;
 using train::testing::TempFolder;
-
-/// The server binary as a child process on free loopback ports.
-class ServerProcess {
-  public:
-    explicit ServerProcess(const std::string& dataDir) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            const std::string binary = std::string(TRAIN_BIN_DIR) + "/train-server";
-            const std::string catalogue = train::testing::FixtureCatalogue();
-            execl(binary.c_str(), binary.c_str(), "--bind", "127.0.0.1", "--rest-port", "0", "--ws-port", "0",
-                  "--data-dir", dataDir.c_str(), "--catalogue", catalogue.c_str(), "--password-cost",
-                  "minimal", "--quiet", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        stdout_ = out[0];
-        std::smatch ports = WaitFor(std::regex(R"(https://localhost:(\d+)/)"));
-        std::smatch ca = WaitFor(std::regex(R"(CA certificate for the app: (\S+))"));
-        if (!ports.empty()) port = std::stoi(ports[1].str());
-        if (!ca.empty()) caFile = ca[1].str();
-    }
-    ~ServerProcess() { Stop(); }
-
-    void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int i = 0;
-            for (; i < 100 && waitpid(pid_, nullptr, WNOHANG) != pid_; ++i)
-                usleep(50 * 1000);
-            if (i == 100) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-            }
-            pid_ = -1;
-        }
-        if (stdout_ >= 0) close(stdout_);
-        stdout_ = -1;
-    }
-
-    int port = 0;
-    std::string caFile;
-    std::string text;
-
-  private:
-    std::smatch WaitFor(const std::regex& pattern) {
-        std::smatch match;
-        for (int i = 0; i < 100 && !std::regex_search(text, match, pattern); ++i) {
-            pollfd fd{stdout_, POLLIN, 0};
-            if (poll(&fd, 1, 100) <= 0) continue;
-            char buffer[512];
-            ssize_t n = read(stdout_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        std::regex_search(text, match, pattern);
-        return match;
-    }
-
-    pid_t pid_ = -1;
-    int stdout_ = -1;
-};
 
 class UploadEndToEndTest : public gametest::GameTest {
   protected:
@@ -120,7 +49,7 @@ class UploadEndToEndTest : public gametest::GameTest {
         ASSERT_TRUE(settings) << error;
         engine::Settings::SetCurrent(settings);
         engine::TlsSettings::SetCaFile(server.caFile);
-        Define::RESTFUL_URL = "https://localhost:" + std::to_string(server.port) + "/";
+        Define::RESTFUL_URL = "https://localhost:" + std::to_string(server.restPort) + "/";
         Restful::Instance()->SetAuthorization(token);
     }
 
@@ -165,7 +94,7 @@ class UploadEndToEndTest : public gametest::GameTest {
     }
 
     int StoredRuns(const ServerProcess& server) {
-        HttpsClient client(server.caFile, server.port);
+        HttpsClient client(server.caFile, server.restPort);
         auto answer = client.PostJson("/statistic/total", {{"game_index", 0}}, token);
         return answer.json.is_object() && answer.json.contains("total") ? answer.json["total"].get<int>()
                                                                         : -1;
@@ -189,8 +118,8 @@ class UploadEndToEndTest : public gametest::GameTest {
 TEST_F(UploadEndToEndTest, TheResultPageShowsTheServersAnswerAndAFailedUploadIsDeliveredOnceLater) {
     {
         ServerProcess server(serverData.Path());
-        ASSERT_GT(server.port, 0) << server.text;
-        HttpsClient client(server.caFile, server.port);
+        ASSERT_GT(server.restPort, 0) << server.Text();
+        HttpsClient client(server.caFile, server.restPort);
         token = train::testing::RegisterUser(client, "results_e2e");
         ASSERT_FALSE(token.empty());
         StartApp(server);
@@ -217,7 +146,7 @@ TEST_F(UploadEndToEndTest, TheResultPageShowsTheServersAnswerAndAFailedUploadIsD
     }
 
     ServerProcess server(serverData.Path());
-    ASSERT_GT(server.port, 0) << server.text;
+    ASSERT_GT(server.restPort, 0) << server.Text();
     StartApp(server);
     ASSERT_EQ(UploadOutbox::Entries().size(), 1u); // kept across the restart
     // The start-up's first accepted request (the catalogue) sends what waits.
