@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +160,37 @@ bool ParseCores(const std::string& text, cpu_set_t& set) {
     return CPU_COUNT(&set) > 0;
 }
 
+/// One keep-alive HTTPS connection for the set-up and check requests, outside the timing.
+class PlainClient {
+public:
+    PlainClient(const std::string& caFile, int port) : tls_(ssl::context::tls_client) {
+        tls_.load_verify_file(caFile);
+        tls_.set_verify_mode(ssl::verify_peer);
+        stream_.emplace(io_, tls_);
+        beast::get_lowest_layer(*stream_).connect(
+            tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+        stream_->handshake(ssl::stream_base::client);
+    }
+    /// POSTs `body` to `path` and parses the answer.
+    train::Json Post(const char* path, const std::string& body, const std::string& authorization = {}) {
+        http::request<http::string_body> request{http::verb::post, path, 11};
+        request.set(http::field::host, "localhost");
+        if (!authorization.empty()) request.set(http::field::authorization, authorization);
+        request.body() = body;
+        request.prepare_payload();
+        http::write(*stream_, request);
+        http::response<http::string_body> response;
+        http::read(*stream_, buffer_, response);
+        return train::ParseJson(response.body());
+    }
+
+private:
+    ssl::context tls_;
+    net::io_context io_;
+    std::optional<beast::ssl_stream<beast::tcp_stream>> stream_;
+    beast::flat_buffer buffer_;
+};
+
 std::string RunBody(int records) {
     train::Json history = train::Json::array();
     for (int i = 0; i < records; ++i) {
@@ -244,24 +276,9 @@ int main(int argc, char** argv) {
     }
     // Tokens for the next phase: one sign-in per connection, taken outside the timing.
     {
-        ssl::context tls(ssl::context::tls_client);
-        tls.load_verify_file(server.Tls().caFile);
-        tls.set_verify_mode(ssl::verify_peer);
-        net::io_context io;
-        beast::ssl_stream<beast::tcp_stream> stream(io, tls);
-        beast::get_lowest_layer(stream).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
-                                                              static_cast<unsigned short>(server.RestPort())));
-        stream.handshake(ssl::stream_base::client);
-        beast::flat_buffer buffer;
+        PlainClient client(server.Tls().caFile, server.RestPort());
         for (int i = 0; i < connections; ++i) {
-            http::request<http::string_body> request{http::verb::post, "/login", 11};
-            request.set(http::field::host, "localhost");
-            request.body() = login.bodies[i];
-            request.prepare_payload();
-            http::write(stream, request);
-            http::response<http::string_body> response;
-            http::read(stream, buffer, response);
-            train::Json answer = train::ParseJson(response.body());
+            train::Json answer = client.Post("/login", login.bodies[i]);
             login.authorizations[i] = answer.contains("access_token")
                                           ? "Bearer " + answer["access_token"].get<std::string>()
                                           : std::string();
@@ -280,25 +297,9 @@ int main(int argc, char** argv) {
     // Every answered run must be stored exactly once: the users' play counts add up to it.
     long stored = 0;
     {
-        ssl::context tls(ssl::context::tls_client);
-        tls.load_verify_file(server.Tls().caFile);
-        tls.set_verify_mode(ssl::verify_peer);
-        net::io_context io;
-        beast::ssl_stream<beast::tcp_stream> stream(io, tls);
-        beast::get_lowest_layer(stream).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
-                                                              static_cast<unsigned short>(server.RestPort())));
-        stream.handshake(ssl::stream_base::client);
-        beast::flat_buffer buffer;
+        PlainClient client(server.Tls().caFile, server.RestPort());
         for (const auto& authorization : create.authorizations) {
-            http::request<http::string_body> request{http::verb::post, "/statistic/total", 11};
-            request.set(http::field::host, "localhost");
-            request.set(http::field::authorization, authorization);
-            request.body() = R"({"game_index": 1})";
-            request.prepare_payload();
-            http::write(stream, request);
-            http::response<http::string_body> response;
-            http::read(stream, buffer, response);
-            train::Json answer = train::ParseJson(response.body());
+            train::Json answer = client.Post("/statistic/total", R"({"game_index": 1})", authorization);
             if (answer.is_object() && answer.contains("total") && answer["total"].is_number_integer()) {
                 stored += answer["total"].get<long>();
             }

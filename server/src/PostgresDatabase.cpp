@@ -11,17 +11,6 @@ namespace train {
 
 namespace {
 
-/// Statement failures are unexpected (conflicts are handled in SQL), so each is logged here.
-Result<SqlRows> FailedStatement(std::string error) {
-    while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
-    ServerLog::Error(error);
-    return Result<SqlRows>::Failure(std::move(error));
-}
-
-}  // namespace
-
-namespace {
-
 /// "a = ? AND b = ?" -> "a = $1 AND b = $2". The shared queries hold no '?' inside literals.
 std::string NumberPlaceholders(std::string_view sql) {
     std::string out;

@@ -1,5 +1,6 @@
 #include "SqlDatabase.h"
 
+#include "ServerLog.h"
 #include "SqliteDatabase.h"
 #ifdef TRAIN_SERVER_HAVE_PQ
 #include "PostgresDatabase.h"
@@ -9,6 +10,12 @@
 #include <cmath>
 
 namespace train {
+
+Result<SqlRows> FailedStatement(std::string error) {
+    while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
+    ServerLog::Error(error);
+    return Result<SqlRows>::Failure(std::move(error));
+}
 
 bool SqlRow::IsNull(size_t column) const {
     return column >= cells.size() || std::holds_alternative<std::nullptr_t>(cells[column]);

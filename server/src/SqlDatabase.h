@@ -61,6 +61,10 @@ public:
     static Result<std::unique_ptr<SqlDatabase>> Open(const std::string& target, int poolSize);
 };
 
+/// A statement's failure as a result, logged: failures are unexpected (conflicts are handled in
+/// SQL). Trailing line breaks of the database's sentence are cut.
+Result<SqlRows> FailedStatement(std::string error);
+
 /// Rolls a begun transaction back unless it was committed.
 class SqlTransaction {
 public:

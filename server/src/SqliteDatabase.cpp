@@ -9,17 +9,6 @@
 
 namespace train {
 
-namespace {
-
-/// Statement failures are unexpected (conflicts are handled in SQL), so each is logged here.
-Result<SqlRows> FailedStatement(std::string error) {
-    while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
-    ServerLog::Error(error);
-    return Result<SqlRows>::Failure(std::move(error));
-}
-
-}  // namespace
-
 /// One sqlite3 handle with its statement cache.
 class SqliteConnection {
 public:
