@@ -40,9 +40,10 @@ HttpResponse BodyTooLargeResponse(const http::request_header<>& header);
 /// Path → whether the endpoint needs a signed-in user; nothing for an unknown path.
 std::optional<bool> EndpointNeedsSignIn(std::string_view path);
 
-/// Whether a request is handled on the socket thread that read it (BeginRequest and
+/// Whether a request may be handled on the socket thread that read it (BeginRequest and
 /// FinishRequest): it only computes, reads a little and stores runs through the run writer.
-/// The others (password hashing, other writes) go to the request pool.
+/// The others (password hashing, other writes) go to the request pool, and so does every
+/// request when the database is across the network.
 bool RequestRunsOnSocketThread(const HttpRequest& request);
 
 }  // namespace train

@@ -80,25 +80,28 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
         }
         HttpRequest request = parser.release();
         ApiContext& api = shared.api;
-        HttpResponse response;
-        if (RequestRunsOnSocketThread(request)) {
-            // Computing and short reads only: handled here, without a hand-over; a run to store
-            // goes to the run writer, which commits the runs arriving together at once.
-            RequestStep step = BeginRequest(request, api);
-            if (step.response) {
-                response = std::move(*step.response);
-            } else {
-                RequestStep* pending = &step;
-                TrainStore::RunOutcome outcome = co_await StoreRun(api.store, pending);
-                response = FinishRequest(step, outcome, api);
-            }
+        RequestStep step;
+        if (RequestRunsOnSocketThread(request) && api.store.GetDialect() == SqlDatabase::Dialect::Sqlite) {
+            // Computing and reads of an in-process database only: handled here, without a
+            // hand-over.
+            step = BeginRequest(request, api);
         } else {
             // Only references to frame locals in the lambda: GCC 12 mishandles temporaries with
             // owning captures across a co_await.
             const HttpRequest* pending = &request;
-            // These handlers block (password hashing, writes): they run on the request pool, so
-            // the socket threads keep serving other connections meanwhile.
-            response = co_await RunOnPool(shared.requests, [&api, pending]() { return HandleRequest(*pending, api); });
+            // These handlers block (password hashing, writes, a database across the network):
+            // they run on the request pool, so the socket threads keep serving other connections.
+            step = co_await RunOnPool(shared.requests, [&api, pending]() { return BeginRequest(*pending, api); });
+        }
+        HttpResponse response;
+        if (step.response) {
+            response = std::move(*step.response);
+        } else {
+            // A run to store goes to the run writer, which commits the runs arriving together;
+            // no thread waits for it meanwhile.
+            RequestStep* waiting = &step;
+            TrainStore::RunOutcome outcome = co_await StoreRun(api.store, waiting);
+            response = FinishRequest(step, outcome, api);
         }
         const bool keepAlive = response.keep_alive();
         beast::get_lowest_layer(stream).expires_after(shared.readTimeout);
