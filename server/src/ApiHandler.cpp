@@ -178,7 +178,9 @@ std::optional<bool> EndpointNeedsSignIn(std::string_view path) {
     return endpoint->signedIn;
 }
 
-bool RequestRunsOnSocketThread(const HttpRequest& request) {
+bool RequestRunsOnSocketThread(const HttpRequest& request, const ApiContext& context) {
+    // PostgreSQL reads cross the network: they would hold up every connection of the thread.
+    if (context.store.GetDialect() != SqlDatabase::Dialect::Sqlite) return false;
     const Endpoint* endpoint = FindEndpoint(PathOf(request.target()));
     return endpoint && endpoint->onSocketThread;
 }

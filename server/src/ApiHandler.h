@@ -44,6 +44,6 @@ std::optional<bool> EndpointNeedsSignIn(std::string_view path);
 /// FinishRequest): it only computes, reads a little and stores runs through the run writer.
 /// The others (password hashing, other writes) go to the request pool, and so does every
 /// request when the database is across the network.
-bool RequestRunsOnSocketThread(const HttpRequest& request);
+bool RequestRunsOnSocketThread(const HttpRequest& request, const ApiContext& context);
 
 }  // namespace train

@@ -22,13 +22,10 @@ bool IsExpectedEnding(const beast::error_code& ec) {
 auto StoreRun(TrainStore& store, RequestStep* step) {
     return net::async_initiate<decltype(net::use_awaitable), void(TrainStore::RunOutcome)>(
         [&store, step](auto handler) {
-            using Handler = decltype(handler);
-            auto waiting = std::make_shared<Handler>(std::move(handler));
+            // The store's callback must be copyable; the handler is not.
+            auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
             store.SubmitRun(step->run->run, [waiting](TrainStore::RunOutcome outcome) {
-                auto home = net::get_associated_executor(*waiting);
-                net::dispatch(home, [waiting, outcome = std::move(outcome)]() mutable {
-                    (*waiting)(std::move(outcome));
-                });
+                ResumeWith(std::move(*waiting), std::move(outcome));
             });
         },
         net::use_awaitable);
@@ -81,7 +78,7 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
         HttpRequest request = parser.release();
         ApiContext& api = shared.api;
         RequestStep step;
-        if (RequestRunsOnSocketThread(request) && api.store.GetDialect() == SqlDatabase::Dialect::Sqlite) {
+        if (RequestRunsOnSocketThread(request, api)) {
             // Computing and reads of an in-process database only: handled here, without a
             // hand-over.
             step = BeginRequest(request, api);

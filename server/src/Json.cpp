@@ -9,6 +9,76 @@ namespace train {
 
 namespace {
 
+/// Builds the same tree as Json::parse (a repeated key keeps its place and takes the last
+/// value), but gives every object room for 16 members up front: the ordered objects are
+/// vectors of pairs with a const key, which copy every member each time they grow.
+class JsonTreeBuilder {
+public:
+    explicit JsonTreeBuilder(Json& root) : root_(root) {}
+
+    bool null() { return Put(nullptr) != nullptr; }
+    bool boolean(bool v) { return Put(v) != nullptr; }
+    bool number_integer(Json::number_integer_t v) { return Put(v) != nullptr; }
+    bool number_unsigned(Json::number_unsigned_t v) { return Put(v) != nullptr; }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return Put(v) != nullptr; }
+    bool string(Json::string_t& v) { return Put(std::move(v)) != nullptr; }
+    bool binary(Json::binary_t& v) { return Put(Json::binary(std::move(v))) != nullptr; }
+    bool start_object(std::size_t) {
+        Json* object = Put(Json::object());
+        object->get_ptr<Json::object_t*>()->reserve(16);
+        stack_.push_back(object);
+        return true;
+    }
+    bool key(Json::string_t& name) {
+        member_ = &(*stack_.back())[name];
+        return true;
+    }
+    bool end_object() {
+        stack_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        stack_.push_back(Put(Json::array()));
+        return true;
+    }
+    bool end_array() {
+        stack_.pop_back();
+        return true;
+    }
+    template <class Error>
+    bool parse_error(std::size_t, const std::string&, const Error&) {
+        return false;
+    }
+
+private:
+    template <class Value>
+    Json* Put(Value&& value) {
+        if (stack_.empty()) {
+            root_ = Json(std::forward<Value>(value));
+            return &root_;
+        }
+        Json& parent = *stack_.back();
+        if (parent.is_array()) {
+            parent.get_ptr<Json::array_t*>()->emplace_back(std::forward<Value>(value));
+            return &parent.get_ptr<Json::array_t*>()->back();
+        }
+        *member_ = Json(std::forward<Value>(value));
+        return member_;
+    }
+
+    Json& root_;
+    std::vector<Json*> stack_;
+    Json* member_ = nullptr;
+};
+
+/// The reference reader behind ParseJson.
+Json ParseJsonSlowly(std::string_view text) {
+    Json root;
+    JsonTreeBuilder builder(root);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder)) return Json(Json::value_t::discarded);
+    return root;
+}
+
 /// Objects up to this size find a repeated key by scanning; larger ones keep an index so a
 /// hostile body with many keys costs linear time.
 constexpr size_t SCANNED_OBJECT_SIZE = 16;
@@ -90,7 +160,7 @@ Json ParseJson(std::string_view text, std::string_view leaveOut) {
     if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) {
         // Integers beyond 64 bits, very deep nesting, a byte-order mark...: the reference
         // reader decides.
-        Json tree = detail::ParseJsonSlowly(text);
+        Json tree = ParseJsonSlowly(text);
         if (!leaveOut.empty() && tree.is_object()) tree.erase(std::string(leaveOut));
         return tree;
     }

@@ -36,6 +36,15 @@ struct SessionShared {
 /// should) is logged and ends only that connection, never the thread running it.
 void LogEscapedException(std::exception_ptr error);
 
+/// Hands `value` to the handler of an awaiting coroutine, on the coroutine's own executor.
+template <class Handler, class Value>
+void ResumeWith(Handler handler, Value value) {
+    auto home = net::get_associated_executor(handler);
+    net::dispatch(home, [handler = std::move(handler), value = std::move(value)]() mutable {
+        handler(std::move(value));
+    });
+}
+
 /// Runs `work` on `pool` and resumes the awaiting coroutine on its own executor with the result.
 template <class Work>
 auto RunOnPool(net::thread_pool::executor_type pool, Work work) {
@@ -43,11 +52,7 @@ auto RunOnPool(net::thread_pool::executor_type pool, Work work) {
     return net::async_initiate<decltype(net::use_awaitable), void(Value)>(
         [pool](auto handler, Work job) {
             net::post(pool, [handler = std::move(handler), job = std::move(job)]() mutable {
-                Value value = job();
-                auto home = net::get_associated_executor(handler);
-                net::dispatch(home, [handler = std::move(handler), value = std::move(value)]() mutable {
-                    handler(std::move(value));
-                });
+                ResumeWith(std::move(handler), job());
             });
         },
         net::use_awaitable, std::move(work));
