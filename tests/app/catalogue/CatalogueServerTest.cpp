@@ -1,5 +1,6 @@
 // The catalogue synchronisation against the real reference server, started as a process on free
 // loopback ports with a fresh data folder.
+#include "app/support/AppTestSupport.h"
 #include "Scripts/CatalogueSync.h"
 #include "Scripts/Define.h"
 #include "Scripts/LoadingPanel.h"
@@ -135,12 +136,7 @@ class CatalogueServerTest : public ::testing::Test {
 
     /// Steps frames with real time between them, for the server's answers (bounded).
     bool StepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 3000; ++i) {
-            if (done()) return true;
-            harness.StepFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
+        return apptest::StepUntilAnswered(harness, done, 3000, std::chrono::milliseconds(2));
     }
 
     engine::Harness harness{{.echoLog = false}};

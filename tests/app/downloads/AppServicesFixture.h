@@ -2,6 +2,7 @@
 // A harness with every platform service faked, a small English string table, composed server
 // addresses and helpers for the message box, pictures and the download folder. Shared by the
 // device, download and catalogue tests.
+#include "app/support/AppTestSupport.h"
 #include "Language/LanguageService.h"
 #include "Scripts/Define.h"
 #include "Scripts/LoadingPanel.h"
@@ -58,12 +59,7 @@ class AppServicesTest : public ::testing::Test {
 
     /// Steps frames until `done` holds, giving worker threads time between frames (bounded).
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 3000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            harness.StepFrame();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return done();
+        return apptest::StepUntilAnswered(harness, done, maxFrames, std::chrono::microseconds(200));
     }
 
     /// The text of the message box on screen, or "" when none is up.

@@ -2,6 +2,7 @@
 // A harness on the app's assets with every platform service faked, the Chinese texts loaded and
 // helpers for the app's screens: nodes by scene, the message box, scripted server answers and
 // waiting for requests made on worker threads.
+#include "app/support/AppTestSupport.h"
 #include "Language/LanguageInfo.h"
 #include "Language/LanguageService.h"
 #include "Scripts/Define.h"
@@ -51,21 +52,11 @@ class AppScreenTest : public ::testing::Test {
         Define::ResetForTests();
     }
 
-    /// Waits (bounded) until no request worker is running.
-    static void WaitForWorkers() {
-        Restful* restful = Restful::Instance();
-        for (int i = 0; restful && restful->PendingCount() > 0 && i < 2000; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    static void WaitForWorkers() { apptest::WaitForRequestWorkers(); }
 
     /// Steps frames until `done` holds, giving worker threads time between frames (bounded).
     bool StepUntil(const std::function<bool()>& done, int frames = 1500) {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) return true;
-            harness.StepFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return apptest::StepUntilAnswered(harness, done, frames);
     }
     /// Steps until every request has been answered and its handler ran (bounded).
     void Settle() {
@@ -75,13 +66,9 @@ class AppScreenTest : public ::testing::Test {
 
     bool Loaded(const char* scene) { return harness.Scenes().IsLoaded(scene); }
     /// A node of `scene` by path from its root, or nullptr.
-    engine::Node* InScene(const char* scene, const std::string& path) {
-        engine::Scene* s = harness.Scenes().GetScene(scene);
-        return s && s->Root() ? s->Root()->FindOrNull(path) : nullptr;
-    }
+    engine::Node* InScene(const char* scene, const std::string& path) { return apptest::InScene(harness, scene, path); }
     template <class T> T* Get(const char* scene, const std::string& path) {
-        engine::Node* node = InScene(scene, path);
-        return node ? node->GetComponent<T>() : nullptr;
+        return apptest::InSceneComponent<T>(harness, scene, path);
     }
     bool Visible(const char* scene, const std::string& path) {
         engine::Node* node = InScene(scene, path);
@@ -129,13 +116,7 @@ class AppScreenTest : public ::testing::Test {
     }
 
     /// Click sounds played so far.
-    static int Clicks() {
-        engine::AudioSystem* audio = engine::AudioSystem::Get();
-        engine::NullAudioBackend* null = audio ? audio->Null() : nullptr;
-        if (!null) return -1;
-        return int(std::count_if(null->Played().begin(), null->Played().end(),
-                                 [](const auto& record) { return record.clip == "Sounds/click"; }));
-    }
+    static int Clicks() { return apptest::ClickSounds(); }
 
     engine::FakeServices fakes;
     engine::Harness harness{{.echoLog = false, .today = engine::LocalDate{2025, 6, 1}}};

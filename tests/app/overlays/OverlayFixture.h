@@ -1,6 +1,7 @@
 #pragma once
 // A harness on the app's assets with a persistent base screen underneath the overlays: a canvas
 // with its own input dispatcher and one button that counts its clicks.
+#include "app/support/AppTestSupport.h"
 #include "Language/LanguageService.h"
 #include "Scripts/LoadingPanel.h"
 #include "Scripts/MessagePanel.h"
@@ -50,10 +51,7 @@ class OverlayTest : public ::testing::Test {
 
     bool Loaded(const char* scene) { return harness.Scenes().IsLoaded(scene); }
     /// A node of the overlay screen `scene`, or nullptr when it is not loaded.
-    engine::Node* InScene(const char* scene, const char* path) {
-        engine::Scene* s = harness.Scenes().GetScene(scene);
-        return s && s->Root() ? s->Root()->FindOrNull(path) : nullptr;
-    }
+    engine::Node* InScene(const char* scene, const char* path) { return apptest::InScene(harness, scene, path); }
     std::string BoxText() {
         engine::Node* node = InScene("Message", "Panel_Message/Text_Content");
         return node ? node->GetComponent<engine::Text>()->text : "<no box>";
@@ -70,13 +68,7 @@ class OverlayTest : public ::testing::Test {
     }
     void TapBase() { input.Tap("Base/Button_Train"); }
     /// Click sounds played so far (on the null audio backend).
-    int Clicks() const {
-        engine::AudioSystem* audio = engine::AudioSystem::Get();
-        engine::NullAudioBackend* null = audio ? audio->Null() : nullptr;
-        if (!null) return -1;
-        return int(std::count_if(null->Played().begin(), null->Played().end(),
-                                 [](const auto& record) { return record.clip == "Sounds/click"; }));
-    }
+    int Clicks() const { return apptest::ClickSounds(); }
 
     engine::FakeServices fakes;
     engine::Harness harness{{.echoLog = false}};

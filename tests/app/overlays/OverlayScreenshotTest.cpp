@@ -1,5 +1,6 @@
 // The overlays drawn over a real screen: each message form and the loading overlay, written as
 // PNG files under the build's bin/screenshots/overlays/ and checked at a few telling pixels.
+#include "app/support/AppTestSupport.h"
 #include "Scripts/LoadingPanel.h"
 #include "Scripts/MessagePanel.h"
 #include "Scripts/Utils/Singleton.h"
@@ -57,10 +58,7 @@ class OverlayScreenshotTest : public ::testing::Test {
         return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
     }
 
-    engine::Node* InScene(const char* scene, const char* path) {
-        engine::Scene* s = harness.Scenes().GetScene(scene);
-        return s && s->Root() ? s->Root()->FindOrNull(path) : nullptr;
-    }
+    engine::Node* InScene(const char* scene, const char* path) { return apptest::InScene(harness, scene, path); }
 
     /// The canvas point `inset` units inside the left edge of a node, at its vertical middle.
     engine::Vec2 InsideLeftEdge(const char* scene, const char* path, float inset) {

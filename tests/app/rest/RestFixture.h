@@ -1,6 +1,7 @@
 #pragma once
 // A harness with every platform service faked, a tiny English string table, and a helper that
 // sends one request and steps frames until its handler ran.
+#include "app/support/AppTestSupport.h"
 #include "Scripts/Define.h"
 #include "Scripts/Network/Restful.h"
 #include "Scripts/Utils/Lang.h"
@@ -33,21 +34,11 @@ class RestTest : public ::testing::Test {
         Define::ResetForTests();
     }
 
-    /// Waits (bounded) until no RequestAsync worker is running.
-    void WaitForWorkers() {
-        Restful* restful = Restful::Instance();
-        for (int i = 0; restful && restful->PendingCount() > 0 && i < 2000; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    void WaitForWorkers() { apptest::WaitForRequestWorkers(); }
 
     /// Steps frames until `done` holds, giving worker threads time between frames (bounded).
     bool StepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000; ++i) {
-            if (done()) return true;
-            harness.StepFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
+        return apptest::StepUntilAnswered(harness, done, 2000, std::chrono::milliseconds(2));
     }
 
     /// RequestAsync and the object its handler received; nullopt when it never ran.

@@ -1,6 +1,7 @@
 #pragma once
 // Game runs that end on the result page, with every platform service faked: "statistic/create"
 // answers come from the fake transport, stored settings live in memory.
+#include "app/support/AppTestSupport.h"
 #include "../game/GameFixture.h"
 #include "Scripts/Game/ResultPage.h"
 #include "Scripts/MessagePanel.h"
@@ -32,20 +33,11 @@ class ResultsTest : public gametest::GameTest {
         GameTest::TearDown();
     }
 
-    void WaitForWorkers() {
-        Restful* restful = Restful::Instance();
-        for (int i = 0; restful && restful->PendingCount() > 0 && i < 2000; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    void WaitForWorkers() { apptest::WaitForRequestWorkers(); }
 
     /// Steps frames, giving request workers time between them, until `done` holds (bounded).
     bool StepUntilAnswered(const std::function<bool()>& done, int maxFrames = 3000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            harness.StepFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return apptest::StepUntilAnswered(harness, done, maxFrames);
     }
 
     /// Opens a run of the probe game, records `right` right and `wrong` wrong answers and ends it.

@@ -3,6 +3,7 @@
 // on to the next game; on the next day the begun challenge is resumed and its bookkeeping in the
 // stored settings follows the date; a single game chosen from the training tab returns to the
 // training tab at the same scroll position.
+#include "app/support/AppTestSupport.h"
 #include "Language/LanguageService.h"
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/DailyChallenge.h"
@@ -94,8 +95,7 @@ class ChallengeEndToEndTest : public ::testing::Test {
         engine::TlsSettings::SetCaFile(server.CaFile());
     }
     void TearDown() override {
-        for (int i = 0; Restful::Instance() && Restful::Instance()->PendingCount() > 0 && i < 2000; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        apptest::WaitForRequestWorkers();
         ResetApp();
         engine::Uuid::SetGenerator(nullptr);
         engine::TlsSettings::ClearCaFile();
@@ -113,13 +113,7 @@ class ChallengeEndToEndTest : public ::testing::Test {
 
     // [SECTION] stepping: answers come in real time, so frames run with short real pauses
     bool Wait(const std::function<bool()>& done, double realSeconds = 30) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            harness.StepFrame();
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-        return true;
+        return apptest::StepForRealTime(harness, done, realSeconds);
     }
     bool WaitForScene(const std::string& scene) {
         return Wait([&] { return harness.Scenes().ActiveSceneName() == scene && !Covered(); });

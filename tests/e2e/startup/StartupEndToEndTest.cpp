@@ -6,6 +6,7 @@
 // Requests, downloads, the stored settings and the credential store are the real ones (in the
 // harness's data folder, so a restart reads them back from disk); the device, permissions and
 // notifications stay fakes.
+#include "app/support/AppTestSupport.h"
 #include "Language/LanguageService.h"
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/Define.h"
@@ -63,10 +64,7 @@ class StartupEndToEndTest : public ::testing::Test {
         engine::TlsSettings::ClearCaFile();
     }
 
-    static void WaitForWorkers() {
-        for (int i = 0; Restful::Instance() && Restful::Instance()->PendingCount() > 0 && i < 2000; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    static void WaitForWorkers() { apptest::WaitForRequestWorkers(); }
     static void ResetApp() {
         SingletonBase::ResetAllForTests();
         Define::ResetForTests();
@@ -94,23 +92,13 @@ class StartupEndToEndTest : public ::testing::Test {
 
     // [SECTION] stepping: answers come in real time, so frames run with short real pauses
     bool Wait(const std::function<bool()>& done, double realSeconds = 30) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            harness.StepFrame();
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-        return true;
+        return apptest::StepForRealTime(harness, done, realSeconds);
     }
     bool Settled() { return Restful::Instance()->PendingCount() == 0 && !LoadingPanel::IsShow(); }
 
-    engine::Node* InScene(const char* scene, const std::string& path) {
-        engine::Scene* s = harness.Scenes().GetScene(scene);
-        return s && s->Root() ? s->Root()->FindOrNull(path) : nullptr;
-    }
+    engine::Node* InScene(const char* scene, const std::string& path) { return apptest::InScene(harness, scene, path); }
     template <class T> T* Get(const char* scene, const std::string& path) {
-        engine::Node* node = InScene(scene, path);
-        return node ? node->GetComponent<T>() : nullptr;
+        return apptest::InSceneComponent<T>(harness, scene, path);
     }
     void Tap(const char* scene, const std::string& path) {
         harness.StepFrames(2);

@@ -1,6 +1,7 @@
 // A Game 1 exam against the real reference server: the history is uploaded and the result page
 // shows the server's answer; with the server stopped the upload fails and stays in the outbox,
 // and after the server and the app start again the outbox delivers it exactly once.
+#include "app/support/AppTestSupport.h"
 #include "../../app/game/GameFixture.h"
 #include "Scripts/Game/Game_1.h"
 #include "Scripts/Game/ResultPage.h"
@@ -53,19 +54,10 @@ class UploadEndToEndTest : public gametest::GameTest {
         Restful::Instance()->SetAuthorization(token);
     }
 
-    void WaitForWorkers() {
-        Restful* restful = Restful::Instance();
-        for (int i = 0; restful && restful->PendingCount() > 0 && i < 4000; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    void WaitForWorkers() { apptest::WaitForRequestWorkers(4000); }
 
     bool StepUntilAnswered(const std::function<bool()>& done, int maxFrames = 4000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            harness.StepFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return apptest::StepUntilAnswered(harness, done, maxFrames);
     }
 
     /// Plays a 5-second Game 1 exam with right swipes until its clock runs out.
