@@ -48,11 +48,7 @@ class AppServicesTest : public ::testing::Test {
         Reset();
     }
     static void Reset() {
-        SingletonBase::ResetAllForTests();
-        LoadingPanel::ResetForTests();
-        MessagePanel::ResetForTests();
-        LanguageService::ResetForTests();
-        Define::ResetForTests();
+        apptest::ResetAppState();
         Utils::channelId.clear();
         Utils::SetNowSource({});
     }

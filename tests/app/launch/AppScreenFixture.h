@@ -43,14 +43,7 @@ class AppScreenTest : public ::testing::Test {
         Reset();
     }
 
-    static void Reset() {
-        SingletonBase::ResetAllForTests();
-        LoadingPanel::ResetForTests();
-        MessagePanel::ResetForTests();
-        LanguageService::ResetForTests();
-        HomePanel::ResetForTests();
-        Define::ResetForTests();
-    }
+    static void Reset() { apptest::ResetAppState(); }
 
     static void WaitForWorkers() { apptest::WaitForRequestWorkers(); }
 

@@ -42,12 +42,7 @@ class OverlayTest : public ::testing::Test {
     }
     void TearDown() override { Reset(); }
 
-    static void Reset() {
-        SingletonBase::ResetAllForTests();
-        LoadingPanel::ResetForTests();
-        MessagePanel::ResetForTests();
-        LanguageService::ResetForTests();
-    }
+    static void Reset() { apptest::ResetAppState(); }
 
     bool Loaded(const char* scene) { return harness.Scenes().IsLoaded(scene); }
     /// A node of the overlay screen `scene`, or nullptr when it is not loaded.

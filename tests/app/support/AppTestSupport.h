@@ -1,7 +1,15 @@
 #pragma once
-// Helpers the app's fixtures share: finding nodes of a loaded screen, stepping frames while
-// request workers answer in real time, and counting click sounds.
+// Helpers the app's fixtures share: the app's state back to a fresh start, finding nodes of a
+// loaded screen, stepping frames while request workers answer in real time, counting clicks.
+#include "Language/LanguageService.h"
+#include "Scripts/Define.h"
+#include "Scripts/Game/Game.h"
+#include "Scripts/HomePanel.h"
+#include "Scripts/LoadingPanel.h"
+#include "Scripts/MessagePanel.h"
 #include "Scripts/Network/Restful.h"
+#include "Scripts/Network/UploadOutbox.h"
+#include "Scripts/Utils/Singleton.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/core/Node.h"
@@ -15,6 +23,18 @@
 #include <thread>
 
 namespace apptest {
+
+/// Every manager, overlay queue and process-wide setting of the app as a new process has them.
+inline void ResetAppState() {
+    SingletonBase::ResetAllForTests();
+    Define::ResetForTests();
+    HomePanel::ResetForTests();
+    LoadingPanel::ResetForTests();
+    MessagePanel::ResetForTests();
+    UploadOutbox::ResetForTests();
+    LanguageService::ResetForTests();
+    Game::mode = GameMode::Exam;
+}
 
 /// A node of the loaded screen `scene` by path from its root, or nullptr.
 inline engine::Node* InScene(engine::Harness& harness, const char* scene, const std::string& path) {

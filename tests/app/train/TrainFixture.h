@@ -5,6 +5,7 @@
 //
 // Game screens: every game but index UNBUILT_INDEX has one (the built ones, the others as empty
 // stand-ins), so the rules for games whose screen is not built yet have a fixed example.
+#include "app/support/AppTestSupport.h"
 #include "Language/LanguageService.h"
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/DailyChallenge.h"
@@ -105,15 +106,7 @@ class TrainTest : public ::testing::Test {
     }
     void TearDown() override { Reset(); }
 
-    static void Reset() {
-        SingletonBase::ResetAllForTests();
-        Define::ResetForTests();
-        LoadingPanel::ResetForTests();
-        MessagePanel::ResetForTests();
-        LanguageService::ResetForTests();
-        HomePanel::ResetForTests();
-        Game::mode = GameMode::Exam;
-    }
+    static void Reset() { apptest::ResetAppState(); }
 
     /// Fills the catalogue with `records` (replacing any earlier ones).
     static void SetCatalogue(const std::vector<GameData>& records) {

@@ -100,16 +100,7 @@ class ChallengeEndToEndTest : public ::testing::Test {
         engine::Uuid::SetGenerator(nullptr);
         engine::TlsSettings::ClearCaFile();
     }
-    static void ResetApp() {
-        SingletonBase::ResetAllForTests();
-        Define::ResetForTests();
-        HomePanel::ResetForTests();
-        LoadingPanel::ResetForTests();
-        MessagePanel::ResetForTests();
-        UploadOutbox::ResetForTests();
-        LanguageService::ResetForTests();
-        Game::mode = GameMode::Exam;
-    }
+    static void ResetApp() { apptest::ResetAppState(); }
 
     // [SECTION] stepping: answers come in real time, so frames run with short real pauses
     bool Wait(const std::function<bool()>& done, double realSeconds = 30) {

@@ -65,14 +65,7 @@ class StartupEndToEndTest : public ::testing::Test {
     }
 
     static void WaitForWorkers() { apptest::WaitForRequestWorkers(); }
-    static void ResetApp() {
-        SingletonBase::ResetAllForTests();
-        Define::ResetForTests();
-        HomePanel::ResetForTests();
-        LoadingPanel::ResetForTests();
-        MessagePanel::ResetForTests();
-        LanguageService::ResetForTests();
-    }
+    static void ResetApp() { apptest::ResetAppState(); }
     /// The settings and the credential store on disk in the harness's data folder, opened afresh.
     static void UseRealStorage() {
         engine::Settings::ResetCurrent();
