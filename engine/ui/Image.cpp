@@ -100,18 +100,22 @@ void Image::Configure(const JsonValue& props) {
     }
 }
 
+void Image::CopySettingsTo(Image& c) const {
+    c.SetConfigJson(ConfigJson());
+    c.color = color;
+    c.raycastTarget = raycastTarget;
+    c.sprite = sprite;
+    c.preserveAspect = preserveAspect;
+    c.type = type;
+    c.cornerRadius = cornerRadius;
+    c.outlineWidth = outlineWidth;
+    c.outlineColor = outlineColor;
+    c.border = border;
+}
+
 std::unique_ptr<Component> Image::Clone() const {
     auto c = std::make_unique<Image>();
-    c->SetConfigJson(ConfigJson());
-    c->color = color;
-    c->raycastTarget = raycastTarget;
-    c->sprite = sprite;
-    c->preserveAspect = preserveAspect;
-    c->type = type;
-    c->cornerRadius = cornerRadius;
-    c->outlineWidth = outlineWidth;
-    c->outlineColor = outlineColor;
-    c->border = border;
+    CopySettingsTo(*c);
     return c;
 }
 

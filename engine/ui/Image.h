@@ -33,6 +33,11 @@ public:
     void Configure(const JsonValue& props) override;
     std::unique_ptr<Component> Clone() const override;
 
+protected:
+    /// Copies this image's settings into `copy`: the clones of images of derived kinds start
+    /// here, so a new setting reaches them too.
+    void CopySettingsTo(Image& copy) const;
+
 private:
     // Vector sprites are rasterised at the exact on-screen size once it has held still for a
     // few frames; while it changes (a scale animation) size buckets avoid a raster per frame.

@@ -25,15 +25,6 @@ bool ColliderImage::HitTest(engine::Vec2 world) const {
 
 std::unique_ptr<engine::Component> ColliderImage::Clone() const {
     auto copy = std::make_unique<ColliderImage>();
-    copy->SetConfigJson(ConfigJson());
-    copy->color = color;
-    copy->raycastTarget = raycastTarget;
-    copy->sprite = sprite;
-    copy->preserveAspect = preserveAspect;
-    copy->type = type;
-    copy->border = border;
-    copy->cornerRadius = cornerRadius;
-    copy->outlineWidth = outlineWidth;
-    copy->outlineColor = outlineColor;
+    CopySettingsTo(*copy);
     return copy;
 }
