@@ -14,6 +14,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/testing/FakeHttp.h"
 #include "engine/testing/Harness.h"
+#include "engine/testing/InputDriver.h"
 #include "engine/ui/Text.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,11 @@ protected:
         return t ? t->text : std::string("<no text>");
     }
     bool Shown(const std::string& path) const { return Element(path)->ActiveInHierarchy(); }
+    /// Taps the practice prompt's start button and steps until the mini-game `game` shows again.
+    void StartExamFromPrompt(engine::Node* game) {
+        engine::InputDriver(harness).Tap(engine::InputDriver::CenterOf(Element("Panel_Practise/Card/Button_Start")));
+        harness.StepUntil([game] { return game->ActiveSelf(); }, 400);
+    }
 
     double Now() { return harness.GetEngine().GetClock().GameTime(); }
     void QueueTouch(engine::InputSystem::TouchEvent kind, engine::Vec2 pos, double time) {

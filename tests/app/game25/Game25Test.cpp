@@ -253,9 +253,7 @@ TEST_F(Game25Test, PractiseRepeatsAWrongSequenceThenEndsAfterARightOneOrTheFifth
         ASSERT_TRUE(Shown("Panel_Practise/Card/Button_Start"));
 
         // The exam starts at three cards without an announcement, with its own limit.
-        engine::InputDriver(harness).Tap(
-            engine::InputDriver::CenterOf(Element("Panel_Practise/Card/Button_Start")));
-        harness.StepUntil([&] { return g->GetNode()->ActiveSelf(); }, 400);
+        StartExamFromPrompt(g->GetNode());
         EXPECT_EQ(Game::mode, GameMode::Exam);
         EXPECT_EQ(game->GetAnswerSize(), 0);
         EXPECT_FALSE(g->GetNode()->Find("Text_Level")->ActiveSelf());

@@ -421,9 +421,7 @@ TEST_F(Game4Test, PractiseRunsItsSevenStepsThenTheExamStarts) {
     EXPECT_FALSE(g->GetNode()->ActiveSelf());
     EXPECT_FLOAT_EQ(g->offset, defaultSpacing);
     ASSERT_TRUE(Shown("Panel_Practise/Card/Button_Start"));
-    engine::InputDriver(harness).Tap(
-        engine::InputDriver::CenterOf(Element("Panel_Practise/Card/Button_Start")));
-    harness.StepUntil([&] { return g->GetNode()->ActiveSelf(); }, 400);
+    StartExamFromPrompt(g->GetNode());
     EXPECT_EQ(Game::mode, GameMode::Exam);
     EXPECT_EQ(game->GetAnswerSize(), 0);
     EXPECT_EQ(g->level, 0);

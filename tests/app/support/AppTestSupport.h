@@ -12,6 +12,7 @@
 #include "Scripts/Utils/Singleton.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
+#include "engine/net/TlsSettings.h"
 #include "engine/core/Node.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/testing/Harness.h"
@@ -34,6 +35,16 @@ inline void ResetAppState() {
     UploadOutbox::ResetForTests();
     LanguageService::ResetForTests();
     Game::mode = GameMode::Exam;
+}
+
+/// Points the app at a server on loopback: its REST and push ports and the CA file it trusts.
+inline bool PointAppAt(int restPort, int wsPort, const std::string& caFile) {
+    Define::Deployment deployment;
+    deployment.restfulPort = std::to_string(restPort);
+    deployment.websocketPort = std::to_string(wsPort);
+    if (!Define::SetDeployment(deployment)) return false;
+    engine::TlsSettings::SetCaFile(caFile);
+    return true;
 }
 
 /// A node of the loaded screen `scene` by path from its root, or nullptr.

@@ -88,11 +88,7 @@ class ChallengeEndToEndTest : public ::testing::Test {
         fakes.secureStore->SetString("access_token", token.substr(std::string("Bearer ").size()));
         fakes.secureStore->SetString("authorization", token);
         fakes.settings->SetString("account", "challenger");
-        Define::Deployment deployment;
-        deployment.restfulPort = std::to_string(server.RestPort());
-        deployment.websocketPort = std::to_string(server.WsPort());
-        ASSERT_TRUE(Define::SetDeployment(deployment));
-        engine::TlsSettings::SetCaFile(server.CaFile());
+        ASSERT_TRUE(apptest::PointAppAt(server.RestPort(), server.WsPort(), server.CaFile()));
     }
     void TearDown() override {
         apptest::WaitForRequestWorkers();

@@ -52,11 +52,7 @@ class StartupEndToEndTest : public ::testing::Test {
         UseRealStorage();
         engine::HttpClient::SetTransport(nullptr);
         engine::Fetch::SetTransport(nullptr);
-        Define::Deployment deployment;
-        deployment.restfulPort = std::to_string(server.RestPort());
-        deployment.websocketPort = std::to_string(server.WsPort());
-        ASSERT_TRUE(Define::SetDeployment(deployment));
-        engine::TlsSettings::SetCaFile(server.CaFile());
+        ASSERT_TRUE(apptest::PointAppAt(server.RestPort(), server.WsPort(), server.CaFile()));
     }
     void TearDown() override {
         WaitForWorkers();

@@ -17,12 +17,7 @@ Json RegisterBody(const std::string& account, const std::string& password = "sec
     return {{"account", account}, {"password", password}, {"sex", 0}, {"birth", "1990"}, {"education", 6}};
 }
 
-class Accounts : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(server.Started()) << server.Started().Error(); }
-    TestServer server;
-    HttpsClient client = server.Client();
-};
+class Accounts : public ServerTest {};
 
 TEST_F(Accounts, RegisterThenLoginGiveDistinctWorkingTokens) {
     HttpAnswer registered = client.PostJson("/register", RegisterBody("alice"));

@@ -8,12 +8,7 @@
 namespace train::testing {
 namespace {
 
-class Content : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(server.Started()) << server.Started().Error(); }
-    TestServer server;
-    HttpsClient client = server.Client();
-};
+class Content : public ServerTest {};
 
 TEST_F(Content, FirstUpdateSendsEverythingAndAClientWithTheVersionsGetsOnlySystems) {
     HttpAnswer first = client.PostJson("/update", {{"version", ""}, {"data_versions", Json::array({""})}});

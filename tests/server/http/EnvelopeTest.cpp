@@ -5,18 +5,13 @@
 namespace train::testing {
 namespace {
 
-class Envelope : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(server.Started()) << server.Started().Error(); }
-    TestServer server;
-};
+class Envelope : public ServerTest {};
 
 int ErrCode(const HttpAnswer& answer) {
     return answer.json.is_object() && answer.json.contains("errcode") ? answer.json["errcode"].get<int>() : 0;
 }
 
 TEST_F(Envelope, BadBodiesGetTheErrorEnvelopeWithStatus200) {
-    HttpsClient client = server.Client();
     struct Case {
         const char* path;
         std::string body;
@@ -44,7 +39,6 @@ TEST_F(Envelope, BadBodiesGetTheErrorEnvelopeWithStatus200) {
 }
 
 TEST_F(Envelope, WrongTypeNamesTheFieldInTheUsersLanguage) {
-    HttpsClient client = server.Client();
     HttpAnswer english = client.Post("/login", R"({"account": 5, "password": "x"})", "", "en-US,en;q=0.9");
     HttpAnswer chinese = client.Post("/login", R"({"account": 5, "password": "x"})", "", "zh-TW");
     EXPECT_EQ(english.json["msg"], "The request has an invalid field: account.");
@@ -52,7 +46,6 @@ TEST_F(Envelope, WrongTypeNamesTheFieldInTheUsersLanguage) {
 }
 
 TEST_F(Envelope, OversizedBodyIsRefusedWithTheEnvelopeAndTheServerGoesOn) {
-    HttpsClient client = server.Client();
     std::string huge = R"({"log": ")" + std::string(2 * 1024 * 1024, 'x') + R"("})";
     HttpAnswer answer = client.Post("/crash", huge);
     EXPECT_EQ(answer.status, 200);
@@ -61,7 +54,6 @@ TEST_F(Envelope, OversizedBodyIsRefusedWithTheEnvelopeAndTheServerGoesOn) {
 }
 
 TEST_F(Envelope, UnknownPathIs404AndOtherMethodsAre405) {
-    HttpsClient client = server.Client();
     HttpAnswer unknown = client.Post("/no/such/thing", "{}");
     EXPECT_EQ(unknown.status, 404);
     EXPECT_EQ(ErrCode(unknown), 1003);
@@ -71,7 +63,6 @@ TEST_F(Envelope, UnknownPathIs404AndOtherMethodsAre405) {
 }
 
 TEST_F(Envelope, SignedInEndpointsRefuseMissingOrBadTokens) {
-    HttpsClient client = server.Client();
     const char* paths[] = {"/enter", "/news", "/logout", "/delete", "/rank", "/analyze", "/statistic/create",
                            "/statistic/total", "/account/reset-info"};
     const char* headers[] = {"", "Bearer ", "Bearer not-a-token", "Basic dXNlcjpwYXNz", "nonsense"};
@@ -86,7 +77,6 @@ TEST_F(Envelope, SignedInEndpointsRefuseMissingOrBadTokens) {
 }
 
 TEST_F(Envelope, PublicEndpointsIgnoreAStaleToken) {
-    HttpsClient client = server.Client();
     std::string token = RegisterUser(client, "stale_user");
     ASSERT_FALSE(token.empty());
     ASSERT_EQ(ErrCode(client.Post("/logout", "", token)), 0);

@@ -34,12 +34,7 @@ Json RunBody(int game, const Json& history) {
     return {{"mode", 0}, {"game_index", game}, {"game_time", 60}, {"second", 60.5}, {"history", history}};
 }
 
-class Play : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(server.Started()) << server.Started().Error(); }
-    TestServer server;
-    HttpsClient client = server.Client();
-};
+class Play : public ServerTest {};
 
 TEST_F(Play, ScoreBestAndPercentileFollowTheRunsAndTheNorm) {
     std::string token = RegisterUser(client, "player1");  // born 1986: band 30-49 in 2026

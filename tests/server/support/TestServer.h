@@ -19,6 +19,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -264,6 +266,14 @@ private:
     std::atomic<int64_t> now_{START_TIME};
     std::unique_ptr<TrainServer> server_;
     Status started_;
+};
+
+/// A test with a started server (SQLite in a folder of its own) and a client of its REST port.
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.Started()) << server.Started().Error(); }
+    TestServer server;
+    HttpsClient client = server.Client();
 };
 
 /// A schema of its own in the PostgreSQL named by TRAIN_TEST_PG, dropped with the object, so
