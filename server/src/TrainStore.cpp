@@ -373,7 +373,6 @@ Result<PartOutcome> TrainStore::RecordPart(SqlSession& session, const RunRecord&
 }
 
 TrainStore::RunOutcome TrainStore::RecordRunSteps(SqlSession& db, const RunRecord& run) {
-    using R = Result<std::vector<PartOutcome>>;
     double wholeScore = 0;
     for (const auto& part : run.parts) {
         if (part.block.empty()) wholeScore = part.score;
@@ -383,12 +382,12 @@ TrainStore::RunOutcome TrainStore::RecordRunSteps(SqlSession& db, const RunRecor
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
         {run.userId, int64_t{run.gameIndex}, int64_t{run.mode}, int64_t{run.gameTime}, run.seconds, wholeScore,
          run.uploadJson, run.now});
-    if (!inserted) return R::Failure(inserted.Error());
+    if (!inserted) return RunOutcome::Failure(inserted.Error());
     std::vector<PartOutcome> outcomes;
     outcomes.reserve(run.parts.size());
     for (const auto& part : run.parts) {
         auto outcome = RecordPart(db, run, part);
-        if (!outcome) return R::Failure(outcome.Error());
+        if (!outcome) return RunOutcome::Failure(outcome.Error());
         outcomes.push_back(std::move(*outcome));
     }
     return outcomes;
@@ -433,12 +432,13 @@ void TrainStore::WriteRuns() {
             batch.push_back(std::move(pendingRuns_.front()));
             pendingRuns_.pop_front();
         }
+        committing_ = true;
         lock.unlock();
         std::vector<RunOutcome> outcomes = CommitBatch(batch);
         for (size_t i = 0; i < batch.size(); ++i) batch[i].done(std::move(outcomes[i]));
         lock.lock();
-        runsInFlight_ -= batch.size();
-        if (runsInFlight_ == 0) runsStored_.notify_all();
+        committing_ = false;
+        if (pendingRuns_.empty()) runsStored_.notify_all();
     }
 }
 
@@ -446,7 +446,6 @@ void TrainStore::SubmitRun(const RunRecord& run, RunDone done) {
     {
         std::lock_guard<std::mutex> lock(runsMutex_);
         pendingRuns_.push_back({&run, std::move(done), std::chrono::steady_clock::now()});
-        ++runsInFlight_;
     }
     runQueued_.notify_one();
 }
@@ -467,7 +466,7 @@ TrainStore::RunOutcome TrainStore::RecordRun(const RunRecord& run) {
 
 void TrainStore::WaitForRuns() {
     std::unique_lock<std::mutex> lock(runsMutex_);
-    runsStored_.wait(lock, [this]() { return runsInFlight_ == 0; });
+    runsStored_.wait(lock, [this]() { return pendingRuns_.empty() && !committing_; });
 }
 
 Result<int64_t> TrainStore::PlayCount(int64_t userId, int gameIndex) {

@@ -183,7 +183,7 @@ private:
     std::condition_variable runQueued_;
     std::condition_variable runsStored_;
     std::deque<PendingRun> pendingRuns_;
-    size_t runsInFlight_ = 0;  ///< queued or being committed
+    bool committing_ = false;  ///< a batch taken from the queue is being stored
     bool stopping_ = false;
     std::thread runWriter_;
 };
