@@ -2,7 +2,7 @@
 // shows the server's answer; with the server stopped the upload fails and stays in the outbox,
 // and after the server and the app start again the outbox delivers it exactly once.
 #include "app/support/AppTestSupport.h"
-#include "../../app/game/GameFixture.h"
+#include "app/games/support/GameFixture.h"
 #include "Scripts/Game/Game_1.h"
 #include "Scripts/Game/ResultPage.h"
 #include "Scripts/MessagePanel.h"

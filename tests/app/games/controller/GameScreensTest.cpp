@@ -1,6 +1,6 @@
 // Screenshots of a Game 1 run in its states, written to <build>/screenshots/game/ for a person to
 // open, with the checks a person would make first: the arrow is centred and drawn in its colour.
-#include "GameFixture.h"
+#include "app/games/support/GameFixture.h"
 
 #include "Scripts/Game/Game_1.h"
 #include "engine/testing/Screenshot.h"

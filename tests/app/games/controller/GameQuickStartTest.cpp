@@ -1,5 +1,5 @@
 // Opening one game from the command line with the reference server's catalogue files.
-#include "GameFixture.h"
+#include "app/games/support/GameFixture.h"
 
 #include "Scripts/Game/GameQuickStart.h"
 #include "engine/platform/Settings.h"

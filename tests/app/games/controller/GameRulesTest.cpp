@@ -1,6 +1,6 @@
 // The rules that decide every user's score: first-response statistics, the level-up and threshold
 // rules in their window and streak forms, history records, average times and the progress display.
-#include "GameFixture.h"
+#include "app/games/support/GameFixture.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "PractiseProbe.h"
+#include "app/games/support/PractiseProbe.h"
 
 void PractiseProbe::StartGame() {
     startModes.push_back(Game::mode);

@@ -1,6 +1,6 @@
 // Game 1: swipe classification, the colour rule, and a whole timed exam played with scripted
 // swipes whose input events carry their own timestamps.
-#include "GameFixture.h"
+#include "app/games/support/GameFixture.h"
 
 #include "Scripts/Game/Game_1.h"
 #include "engine/audio/AudioSystem.h"

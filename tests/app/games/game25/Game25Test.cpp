@@ -1,7 +1,7 @@
 // Game 25: whole runs played by tapping the lit cards: the staircase of blocks with right, wrong
 // and timed-out sequences and every record checked field by field, the ways a run ends, the
 // practice with its retries, and screenshots mid-exam.
-#include "app/game/GameFixture.h"
+#include "app/games/support/GameFixture.h"
 
 #include "Scripts/Game/GameQuickStart.h"
 #include "Scripts/Game/Game_25.h"

@@ -1,7 +1,7 @@
 // Game 4: the record's settings, and whole runs played by a scripted player that taps the lane
 // buttons: a practice through its seven steps, an exam climbing every speed level until the
 // threshold ends it, and a timed exam that the clock ends with an object in flight.
-#include "app/game/GameFixture.h"
+#include "app/games/support/GameFixture.h"
 
 #include "Scripts/Game/GameQuickStart.h"
 #include "Scripts/Game/Game_4.h"

@@ -1,8 +1,8 @@
 // A run on the "Game" screen: opening, the exam clock and time bar, pausing, practice into the
 // exam through the countdown, question timeouts, and the end of a run entered only once.
-#include "GameFixture.h"
+#include "app/games/support/GameFixture.h"
 
-#include "PractiseProbe.h"
+#include "app/games/support/PractiseProbe.h"
 #include "Scripts/Game/Game_1.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "engine/testing/InputDriver.h"
