@@ -109,16 +109,45 @@ LineMetrics MetricsOf(Font* font, const std::vector<Measured>& m, int begin, int
     return {ascent, descent, h};
 }
 
-std::vector<Measured> MeasureChars(std::string_view text, const TextSettings& s, StyledText& styled) {
-    styled = RichText::Parse(text, std::clamp(s.fontSize, Font::MIN_SIZE, Font::MAX_SIZE), s.bold, s.italic,
-                             s.richText);
+// `size` (when > 0) replaces the base size, and every size tag scales with it.
+std::vector<Measured> MeasureChars(std::string_view text, const TextSettings& s, StyledText& styled, int size = 0) {
+    const int base = std::clamp(s.fontSize, Font::MIN_SIZE, Font::MAX_SIZE);
+    styled = RichText::Parse(text, base, s.bold, s.italic, s.richText);
+    const float scale = size > 0 ? float(size) / float(base) : 1.f;
     std::vector<Measured> m;
     m.reserve(styled.chars.size());
     for (auto& c : styled.chars) {
         if (c.cp == U'\r') continue;
+        if (size > 0) c.size = std::clamp(int(std::lround(float(c.size) * scale)), Font::MIN_SIZE, Font::MAX_SIZE);
         m.push_back({c, Advance(s.font, c)});
     }
     return m;
+}
+
+bool Fits(const std::vector<Measured>& m, const TextSettings& s, int size) {
+    const bool wrap = s.horizontalOverflow == HorizontalWrap::Wrap;
+    auto lines = BreakLines(m, wrap ? std::max(s.rect.w, 0.001f) : 0);
+    float height = 0;
+    for (auto& l : lines) {
+        if (!wrap && s.rect.w > 0 && LineWidth(m, l.begin, l.end) > s.rect.w + 0.5f) return false;
+        height += MetricsOf(s.font, m, l.begin, l.end, size, s.lineSpacing).height;
+    }
+    return s.verticalOverflow == VerticalWrap::Overflow || height <= s.rect.h + 0.01f;
+}
+
+// The largest size from the text's own down to its minimum at which it fits (or the minimum).
+int FittingSize(std::string_view text, const TextSettings& s, std::vector<Measured>& m, StyledText& styled) {
+    const int size = std::clamp(s.fontSize, Font::MIN_SIZE, Font::MAX_SIZE);
+    if (s.minFontSize <= 0 || s.minFontSize >= size || Fits(m, s, size)) return size;
+    int lo = s.minFontSize, hi = size - 1; // the answer lies in [lo, hi]
+    while (lo < hi) {
+        int mid = (lo + hi + 1) / 2;
+        auto trial = MeasureChars(text, s, styled, mid);
+        if (Fits(trial, s, mid)) lo = mid;
+        else hi = mid - 1;
+    }
+    m = MeasureChars(text, s, styled, lo);
+    return lo;
 }
 
 } // namespace
@@ -136,6 +165,8 @@ TextLayoutResult TextLayout::Compute(std::string_view text, const TextSettings& 
     TextLayoutResult out;
     StyledText styled;
     auto m = MeasureChars(text, s, styled);
+    const int size = FittingSize(text, s, m, styled);
+    out.fontScale = float(size) / float(std::clamp(s.fontSize, Font::MIN_SIZE, Font::MAX_SIZE));
     float wrap = s.horizontalOverflow == HorizontalWrap::Wrap ? std::max(s.rect.w, 0.001f) : 0;
     auto raw = BreakLines(m, wrap);
 
@@ -143,16 +174,34 @@ TextLayoutResult TextLayout::Compute(std::string_view text, const TextSettings& 
     metrics.reserve(raw.size());
     float total = 0;
     for (auto& l : raw) {
-        metrics.push_back(MetricsOf(s.font, m, l.begin, l.end, s.fontSize, s.lineSpacing));
+        metrics.push_back(MetricsOf(s.font, m, l.begin, l.end, size, s.lineSpacing));
         total += metrics.back().height;
     }
-    // Truncation keeps the leading lines that fit entirely.
+    // Truncation keeps the leading lines that fit entirely (a fitting text keeps at least one).
     std::size_t kept = raw.size();
     if (s.verticalOverflow == VerticalWrap::Truncate && total > s.rect.h + 0.01f) {
         float h = 0;
         kept = 0;
         while (kept < raw.size() && h + metrics[kept].height <= s.rect.h + 0.01f) h += metrics[kept++].height;
+        if (kept == 0 && s.minFontSize > 0 && !raw.empty()) h = metrics[kept++].height;
         total = h;
+    }
+    // A fitting text that is still cut short ends its last line with an ellipsis within the width.
+    int ellipsisAt = -1; // the measured char where the last kept line is cut
+    if (s.minFontSize > 0 && kept > 0) {
+        RawLine& last = raw[kept - 1];
+        const bool moreLines = kept < raw.size();
+        const bool tooWide = s.rect.w > 0 && LineWidth(m, last.begin, last.end) > s.rect.w + 0.5f;
+        if (moreLines || tooWide) {
+            StyledChar dots = m[std::size_t(last.end > last.begin ? last.end - 1 : last.begin)].ch;
+            dots.cp = U'\u2026';
+            const float dotsWidth = Advance(s.font, dots);
+            int end = last.end;
+            while (end > last.begin && (LineWidth(m, last.begin, end) + dotsWidth > s.rect.w + 0.5f || IsSpace(m[std::size_t(end - 1)].ch.cp)))
+                --end;
+            ellipsisAt = end;
+            out.ellipsized = true;
+        }
     }
 
     int col = int(s.alignment) % 3, row = int(s.alignment) / 3;
@@ -167,16 +216,27 @@ TextLayoutResult TextLayout::Compute(std::string_view text, const TextSettings& 
         line.top = top;
         line.height = lm.height;
         line.baseline = top - lm.ascent;
-        line.width = LineWidth(m, l.begin, l.end);
+        const bool cut = li + 1 == kept && ellipsisAt >= 0;
+        StyledChar dots;
+        float dotsWidth = 0;
+        if (cut) {
+            dots = m[std::size_t(std::clamp(ellipsisAt > l.begin ? ellipsisAt - 1 : l.begin, 0, int(m.size()) - 1))].ch;
+            dots.cp = U'\u2026';
+            dots.utf16Index = ellipsisAt < int(m.size()) ? m[std::size_t(ellipsisAt)].ch.utf16Index : styled.utf16Length;
+            dotsWidth = Advance(s.font, dots);
+        }
+        const int lineEnd = cut ? ellipsisAt : l.end;
+        line.width = LineWidth(m, l.begin, lineEnd) + dotsWidth;
         float x = col == 0 ? s.rect.x : col == 1 ? s.rect.x + (s.rect.w - line.width) * 0.5f : s.rect.x + s.rect.w - line.width;
         line.firstGlyph = int(out.glyphs.size());
-        for (int i = l.begin; i < l.next && i < int(m.size()); ++i) {
+        for (int i = l.begin; i < (cut ? ellipsisAt : l.next) && i < int(m.size()); ++i) {
             const StyledChar& c = m[i].ch;
-            bool drawn = i < l.end;
+            bool drawn = i < lineEnd;
             LaidGlyph g{c.cp, x, line.baseline, drawn ? m[i].advance : 0, c.size, c.bold, c.italic, c.color, c.utf16Index};
             out.glyphs.push_back(g);
             if (drawn) x += m[i].advance;
         }
+        if (cut) out.glyphs.push_back({dots.cp, x, line.baseline, dotsWidth, dots.size, dots.bold, dots.italic, dots.color, dots.utf16Index});
         line.glyphCount = int(out.glyphs.size()) - line.firstGlyph;
         out.contentWidth = std::max(out.contentWidth, line.width);
         out.lines.push_back(line);
@@ -187,6 +247,7 @@ TextLayoutResult TextLayout::Compute(std::string_view text, const TextSettings& 
     // next laid-out character (or the end of the previous one) with zero width.
     int quadCount = styled.utf16Length;
     if (kept < raw.size()) quadCount = raw[kept].begin < int(m.size()) ? m[raw[kept].begin].ch.utf16Index : styled.utf16Length;
+    if (ellipsisAt >= 0) quadCount = ellipsisAt < int(m.size()) ? m[std::size_t(ellipsisAt)].ch.utf16Index : styled.utf16Length;
     out.quads.assign(std::size_t(std::max(0, quadCount)), GlyphQuad{});
     auto cell = [&](const LaidGlyph& g, float width) {
         float asc = s.font ? float(s.font->Metrics(g.size).ascent) : float(g.size);

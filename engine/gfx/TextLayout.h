@@ -1,7 +1,9 @@
 #pragma once
 // Lays out text in a rectangle: rich markup, line breaks, word wrapping (CJK characters break
-// anywhere except before closing punctuation), alignment and vertical truncation. Pure
-// computation on font metrics: no renderer involved. Local units, y up.
+// anywhere except before closing punctuation), alignment and vertical truncation. With a minimum
+// size, text that does not fit its rectangle is set smaller, down to that size, and what still
+// does not fit ends with an ellipsis ("…") on its last line; at least one line is always kept.
+// Pure computation on font metrics: no renderer involved. Local units, y up.
 #include "engine/core/Math.h"
 #include "engine/gfx/RichText.h"
 
@@ -27,6 +29,9 @@ struct TextSettings {
     VerticalWrap verticalOverflow = VerticalWrap::Truncate;
     float lineSpacing = 1.f;
     bool richText = true;
+    /// Smallest size the text may shrink to so that it fits the rect (every size scales
+    /// alike); 0 = never shrink and never add an ellipsis.
+    int minFontSize = 0;
     Rect rect; ///< the text's rect in local units
 };
 
@@ -61,6 +66,8 @@ struct TextLayoutResult {
     std::vector<GlyphQuad> quads;
     std::vector<TextLine> lines;
     float contentWidth = 0, contentHeight = 0;
+    float fontScale = 1; ///< the size the text was set at, relative to its own (< 1 when shrunk)
+    bool ellipsized = false; ///< the last line was cut short and ends with an ellipsis
 };
 
 class TextLayout {

@@ -7,18 +7,51 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sstream>
+#include <vector>
 
 extern char** environ;
 
 namespace engine {
+
+// A face file mapped read-only into memory; SDL_ttf reads its glyphs straight from the mapping.
+struct Font::Face {
+    FaceFile file;
+    const char* data = nullptr;
+    std::size_t size = 0;
+
+    ~Face() {
+        if (data) munmap(const_cast<char*>(data), size);
+    }
+    static std::unique_ptr<Face> Map(const FaceFile& file) {
+        int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat st {};
+        void* p = MAP_FAILED;
+        if (fstat(fd, &st) == 0 && st.st_size > 0) p = mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        close(fd);
+        if (p == MAP_FAILED) return nullptr;
+        auto face = std::make_unique<Face>();
+        face->file = file;
+        face->data = static_cast<const char*>(p);
+        face->size = std::size_t(st.st_size);
+        return face;
+    }
+    TTF_Font* Open(int pixelSize) const {
+        SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
+        return rw ? TTF_OpenFontIndexRW(rw, 1, pixelSize, file.index) : nullptr;
+    }
+};
+
 namespace {
 std::map<std::string, std::unique_ptr<Font>, std::less<>>& Cache() {
     static std::map<std::string, std::unique_ptr<Font>, std::less<>> cache;
@@ -30,8 +63,14 @@ bool Readable(const std::string& path) {
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-// Runs `fc-match -f %{file} <family>` without a shell; "" on any failure.
-std::string FontconfigMatch(std::string_view family) {
+std::string Lower(std::string_view s) {
+    std::string out;
+    for (char ch : s) out.push_back(char(std::tolower(static_cast<unsigned char>(ch))));
+    return out;
+}
+
+// Runs `fc-match -f <format> <pattern>` without a shell; "" on any failure.
+std::string FontconfigMatch(const std::string& pattern, const std::string& format) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -39,9 +78,8 @@ std::string FontconfigMatch(std::string_view family) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string fam(family);
-    std::string fmt = "%{file}";
-    char* argv[] = {const_cast<char*>("fc-match"), const_cast<char*>("-f"), fmt.data(), fam.data(), nullptr};
+    std::string pat = pattern, fmt = format;
+    char* argv[] = {const_cast<char*>("fc-match"), const_cast<char*>("-f"), fmt.data(), pat.data(), nullptr};
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, "fc-match", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -56,8 +94,25 @@ std::string FontconfigMatch(std::string_view family) {
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out.clear();
     }
     close(fds[0]);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
+}
+
+// fontconfig's face for `family`, only when it really is that family (fc-match always answers
+// with something) and, for bold, of a bold weight (FC_WEIGHT_DEMIBOLD = 180 or more).
+Font::FaceFile FontconfigFace(std::string_view family, bool bold) {
+    std::string pattern = std::string(family) + (bold ? ":weight=bold" : ":weight=regular");
+    std::istringstream out(FontconfigMatch(pattern, "%{file}\n%{index}\n%{family}\n%{weight}\n"));
+    std::string file, index, families, weight;
+    if (!std::getline(out, file) || !std::getline(out, index) || !std::getline(out, families) ||
+        !std::getline(out, weight))
+        return {};
+    bool sameFamily = false;
+    std::istringstream names(families);
+    for (std::string name; std::getline(names, name, ',');)
+        sameFamily = sameFamily || Lower(name) == Lower(family);
+    if (!sameFamily || !Readable(file)) return {};
+    if (bold && std::atoi(weight.c_str()) < 180) return {};
+    return {file, std::atol(index.c_str())};
 }
 
 bool EnsureTtf() {
@@ -68,17 +123,53 @@ bool EnsureTtf() {
     }
     return true;
 }
+
+// The index of the face named `family` in the collection at `path`; -1 when it has none.
+long FaceIndexOf(const std::string& path, std::string_view family) {
+    TTF_Font* first = TTF_OpenFontIndex(path.c_str(), 16, 0);
+    if (!first) return -1;
+    long faces = TTF_FontFaces(first);
+    TTF_CloseFont(first);
+    for (long i = 0; i < faces; ++i) {
+        TTF_Font* f = TTF_OpenFontIndex(path.c_str(), 16, i);
+        if (!f) continue;
+        const char* name = TTF_FontFaceFamilyName(f);
+        bool match = name && Lower(name) == Lower(family);
+        TTF_CloseFont(f);
+        if (match) return i;
+    }
+    return -1;
+}
+
+// Where Debian installs the families the app uses, for machines without fc-match.
+Font::FaceFile KnownFace(std::string_view family, bool bold) {
+    struct Known {
+        std::string_view family;
+        bool bold;
+        const char* path;
+    };
+    static constexpr Known known[] = {
+        {Font::DEFAULT_FAMILY, false, "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"},
+        {Font::DEFAULT_FAMILY, true, "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"},
+        {Font::FALLBACK_FAMILY, false, "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"},
+        {Font::FALLBACK_FAMILY, false, "/usr/share/fonts/wqy-microhei/wqy-microhei.ttc"},
+    };
+    for (const Known& k : known) {
+        if (Lower(k.family) != Lower(family) || k.bold != bold || !Readable(k.path)) continue;
+        long index = FaceIndexOf(k.path, family);
+        if (index >= 0) return {k.path, index};
+    }
+    return {};
+}
 } // namespace
 
-std::string Font::Locate(std::string_view family) {
-    if (const char* env = std::getenv("TRAIN_FONT"); env && Readable(env)) return env;
-    std::string fam = family.empty() ? std::string(DEFAULT_FAMILY) : std::string(family);
-    std::string matched = FontconfigMatch(fam);
-    if (Readable(matched)) return matched;
-    for (const char* known : {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-                              "/usr/share/fonts/wqy-microhei/wqy-microhei.ttc"})
-        if (Readable(known)) return known;
-    return {};
+Font::FaceFile Font::Locate(std::string_view family, bool bold) {
+    if (const char* env = std::getenv(bold ? "TRAIN_FONT_BOLD" : "TRAIN_FONT"); env && Readable(env)) return {env, 0};
+    // A regular face set by hand gets no bold face from elsewhere: bold is synthesised from it.
+    if (const char* env = std::getenv("TRAIN_FONT"); bold && env && Readable(env)) return {};
+    if (family.empty()) family = DEFAULT_FAMILY;
+    if (FaceFile f = FontconfigFace(family, bold); !f.path.empty()) return f;
+    return KnownFace(family, bold);
 }
 
 Font* Font::Get(std::string_view family) {
@@ -86,46 +177,63 @@ Font* Font::Get(std::string_view family) {
     auto& cache = Cache();
     if (auto it = cache.find(family); it != cache.end()) return it->second.get();
     if (!EnsureTtf()) return nullptr;
-    std::string path = Locate(family);
-    if (path.empty()) {
-        if (family != DEFAULT_FAMILY) return Get(DEFAULT_FAMILY);
+    auto fallback = [&]() -> Font* {
+        if (family != DEFAULT_FAMILY && family != FALLBACK_FAMILY) return Get(DEFAULT_FAMILY);
+        if (family == DEFAULT_FAMILY) return Get(FALLBACK_FAMILY);
         static bool logged = false;
         if (!logged) Log::Error("Font: no font file found; set TRAIN_FONT to a TrueType font path");
         logged = true;
         return nullptr;
+    };
+    FaceFile regularFile = Locate(family, false);
+    std::unique_ptr<Face> regular = regularFile.path.empty() ? nullptr : Face::Map(regularFile);
+    if (!regular) {
+        if (!regularFile.path.empty()) Log::Error("Font: cannot read " + regularFile.path);
+        return fallback();
     }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) {
-        Log::Error("Font: cannot read " + path);
-        return family != DEFAULT_FAMILY ? Get(DEFAULT_FAMILY) : nullptr;
-    }
-    auto font = std::unique_ptr<Font>(new Font(std::string(family), path, std::move(bytes)));
+    FaceFile boldFile = Locate(family, true);
+    std::unique_ptr<Face> bold = boldFile.path.empty() ? nullptr : Face::Map(boldFile);
+    auto font = std::unique_ptr<Font>(new Font(std::string(family), std::move(regular), std::move(bold)));
     if (!font->At(16)) {
-        Log::Error("Font: " + path + " is not a usable font: " + TTF_GetError());
-        return family != DEFAULT_FAMILY ? Get(DEFAULT_FAMILY) : nullptr;
+        Log::Error("Font: " + regularFile.path + " is not a usable font: " + TTF_GetError());
+        return fallback();
+    }
+    if (font->bold_ && !font->At(16, true)) {
+        Log::Warning("Font: " + boldFile.path + " is not a usable bold face; bold is synthesised");
+        font->bold_.reset();
+        for (auto it = font->fonts_.begin(); it != font->fonts_.end();) {
+            if (!std::get<1>(it->first)) {
+                ++it;
+                continue;
+            }
+            if (it->second) TTF_CloseFont(it->second);
+            it = font->fonts_.erase(it);
+        }
     }
     Font* raw = font.get();
     cache.emplace(std::string(family), std::move(font));
     return raw;
 }
 
-Font::Font(std::string family, std::string path, std::vector<char> bytes)
-    : family_(std::move(family)), path_(std::move(path)), bytes_(std::move(bytes)) {}
+Font::Font(std::string family, std::unique_ptr<Face> regular, std::unique_ptr<Face> bold)
+    : family_(std::move(family)), regular_(std::move(regular)), bold_(std::move(bold)) {}
 
 Font::~Font() {
     if (!TTF_WasInit()) return;
-    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
+    for (auto& [key, f] : fonts_)
+        if (f) TTF_CloseFont(f);
 }
+
+const std::string& Font::Path() const { return regular_->file.path; }
 
 TTF_Font* Font::At(int pixelSize, bool bold, bool italic) {
     pixelSize = std::clamp(pixelSize, MIN_SIZE, MAX_SIZE);
     auto key = std::make_tuple(pixelSize, bold, italic);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes_.data(), int(bytes_.size()));
-    TTF_Font* f = rw ? TTF_OpenFontIndexRW(rw, 1, pixelSize, 0) : nullptr;
+    const bool realBold = bold && bold_;
+    TTF_Font* f = (realBold ? bold_ : regular_)->Open(pixelSize);
     if (!f) return nullptr;
-    TTF_SetFontStyle(f, (bold ? TTF_STYLE_BOLD : 0) | (italic ? TTF_STYLE_ITALIC : 0));
+    TTF_SetFontStyle(f, (bold && !realBold ? TTF_STYLE_BOLD : 0) | (italic ? TTF_STYLE_ITALIC : 0));
     TTF_SetFontKerning(f, 0);
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
     fonts_[key] = f;

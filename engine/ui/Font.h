@@ -1,15 +1,18 @@
 #pragma once
-// Fonts by family name, opened with SDL_ttf at the pixel sizes text uses. The file is found
-// through fontconfig (fc-match, run directly, no shell) or the TRAIN_FONT setting (a path);
-// the default family is "WenQuanYi Micro Hei", which covers Traditional Chinese and Latin.
-// Metrics come from the font file alone, so layout is the same with and without a window.
+// Fonts by family name, opened with SDL_ttf at the pixel sizes text uses. A family has a regular
+// face and, where the system has one, a real bold face; bold is synthesised from the regular face
+// only when there is none. Faces are found through fontconfig (fc-match, run directly, no shell)
+// or the TRAIN_FONT / TRAIN_FONT_BOLD settings (paths); each face file is mapped into memory once,
+// read-only, and shared by every size, so a whole font collection is never copied.
+// The default family is "Noto Sans CJK TC" (Traditional Chinese and Latin, regular and bold),
+// with "WenQuanYi Micro Hei" as the fallback where it is not installed.
+// Metrics come from the font files alone, so layout is the same with and without a window.
 // Main thread only.
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <vector>
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -17,17 +20,21 @@ namespace engine {
 
 class Font {
 public:
-    static constexpr std::string_view DEFAULT_FAMILY = "WenQuanYi Micro Hei";
+    static constexpr std::string_view DEFAULT_FAMILY = "Noto Sans CJK TC";
+    static constexpr std::string_view FALLBACK_FAMILY = "WenQuanYi Micro Hei";
     static constexpr int MIN_SIZE = 1;
     static constexpr int MAX_SIZE = 1024;
 
-    /// The font of `family` ("" = the default). Falls back to the default font when the family
-    /// has no file; nullptr only when no font file can be found at all (logged once).
+    /// The font of `family` ("" = the default). Falls back to the default font, then to
+    /// FALLBACK_FAMILY, when the family has no file; nullptr only when no font file can be found
+    /// at all (logged once).
     static Font* Get(std::string_view family = {});
 
     ~Font();
     const std::string& Family() const { return family_; }
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const;
+    /// Whether bold text uses a bold face of its own (not a synthesised one).
+    bool HasRealBold() const { return bold_ != nullptr; }
 
     /// The SDL_ttf font at `pixelSize` (clamped to MIN_SIZE..MAX_SIZE) with bold/italic.
     TTF_Font* At(int pixelSize, bool bold = false, bool italic = false);
@@ -45,14 +52,21 @@ public:
     };
     GlyphMetrics Glyph(char32_t cp, int pixelSize, bool bold = false, bool italic = false);
 
-    /// Path of the font file for `family`: TRAIN_FONT when set and readable, else fontconfig's
-    /// match, else a known install location; "" when none exists.
-    static std::string Locate(std::string_view family);
+    /// One face of a font file: the file and the face's index in a collection.
+    struct FaceFile {
+        std::string path;
+        long index = 0;
+    };
+    /// The face of `family` in the given weight: TRAIN_FONT (regular) or TRAIN_FONT_BOLD (bold)
+    /// when set and readable, else fontconfig's match when it is that family (and, for bold, a
+    /// bold weight), else a known install location; an empty path when none exists.
+    static FaceFile Locate(std::string_view family, bool bold = false);
 
 private:
-    Font(std::string family, std::string path, std::vector<char> bytes);
-    std::string family_, path_;
-    std::vector<char> bytes_;
+    struct Face;
+    Font(std::string family, std::unique_ptr<Face> regular, std::unique_ptr<Face> bold);
+    std::string family_;
+    std::unique_ptr<Face> regular_, bold_;
     std::map<std::tuple<int, bool, bool>, TTF_Font*> fonts_;
     std::map<std::tuple<char32_t, int, bool, bool>, GlyphMetrics> glyphs_;
 };

@@ -5,6 +5,7 @@
 #include "engine/gfx/Utf8.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/PointerRouter.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Text.h"
@@ -27,7 +28,8 @@ bool IsAsciiAlnum(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c 
 
 // [SECTION] text
 
-std::u32string InputField::Filter(const std::u32string& current, std::size_t at, const std::u32string& cps) const {
+std::u32string InputField::Filter(const std::u32string& current, std::size_t at, const std::u32string& cps,
+                                  bool limited) const {
     std::u32string out;
     bool minusAfter = at < current.size() && current[at] == U'-';
     for (char32_t c : cps) {
@@ -41,7 +43,7 @@ std::u32string InputField::Filter(const std::u32string& current, std::size_t at,
         } else if (contentType == ContentType::Alphanumeric && !IsAsciiAlnum(c)) {
             continue;
         }
-        if (characterLimit > 0 && current.size() + out.size() >= std::size_t(characterLimit)) break;
+        if (limited && characterLimit > 0 && current.size() + out.size() >= std::size_t(characterLimit)) break;
         out.push_back(c);
     }
     return out;
@@ -135,9 +137,12 @@ void InputField::Update() {
     if (in->KeyPresses(Key::Home) > 0) caret = 0;
     if (in->KeyPresses(Key::End) > 0) caret = int(cps.size());
     if (!in->Text().empty()) {
-        std::u32string typed = Filter(cps, std::size_t(caret), Utf8::Decode(in->Text()));
+        const std::u32string entered = Utf8::Decode(in->Text());
+        std::u32string typed = Filter(cps, std::size_t(caret), entered);
+        const bool stopped = typed.size() < Filter(cps, std::size_t(caret), entered, false).size();
         cps.insert(std::size_t(caret), typed);
         caret += int(typed.size());
+        if (stopped) ShowLimitNote();
     }
     bool moved = caret != caret_;
     caret_ = caret;
@@ -149,6 +154,38 @@ void InputField::Update() {
 void InputField::LateUpdate() {
     Selectable::LateUpdate();
     PlaceCaret();
+    if (Node* note = limitNode_.Get(); note && note->ActiveSelf() && Time::time() - limitTime_ >= LIMIT_NOTE_SECONDS)
+        note->SetActive(false);
+}
+
+Text* InputField::LimitNote() const {
+    Node* n = limitNode_.Get();
+    return n ? n->GetComponent<Text>() : nullptr;
+}
+
+void InputField::ShowLimitNote() {
+    limitTime_ = Time::time();
+    Node* note = limitNode_.Get();
+    if (!note && GetNode()) {
+        note = GetNode()->CreateChild("LimitNote");
+        auto* t = note->AddComponent<Text>();
+        t->raycastTarget = false;
+        t->richText = false;
+        t->alignment = TextAnchor::MiddleRight;
+        t->horizontalOverflow = HorizontalWrap::Overflow;
+        t->color = Color::Bytes(0xFC, 0x69, 0x6A);
+        if (Text* field = TextComponent()) t->fontSize = std::max(Font::MIN_SIZE, field->fontSize * 2 / 3);
+        RectTransform& r = note->Rect();
+        r.anchorMin = {0, 0};
+        r.anchorMax = {1, 1};
+        r.sizeDelta = {-24, 0};
+        r.anchoredPosition = {0, 0};
+        limitNode_ = note;
+    }
+    if (!note) return;
+    note->GetComponent<Text>()->text = std::to_string(characterLimit) + "/" + std::to_string(characterLimit);
+    note->SetActive(true);
+    onLimitReached.Invoke();
 }
 
 void InputField::Refresh() {
@@ -244,7 +281,12 @@ void InputField::Configure(const JsonValue& props) {
 }
 
 void InputField::OnCreate() {
-    if (Text* t = TextComponent()) t->richText = false;
+    // One line that slides with the caret: never wrapped, shrunk or cut with an ellipsis.
+    if (Text* t = TextComponent()) {
+        t->richText = false;
+        t->horizontalOverflow = HorizontalWrap::Overflow;
+        t->minFontSize = 0;
+    }
     // Long text and the caret stay inside the field.
     EnsureViewportMask(GetNode());
     Refresh();

@@ -7,6 +7,8 @@
 // onValueChanged(text). Content types: Standard (any character but line breaks), Password (shown
 // as '*'), IntegerNumber (digits with an optional leading '-'), Alphanumeric (ASCII letters and
 // digits). characterLimit (> 0) caps the length in characters; SetText applies both rules too.
+// Typing that the limit stops fires onLimitReached and shows, for LIMIT_NOTE_SECONDS, a note
+// "N/N" at the field's right end in the warning colour, so no character is dropped silently.
 // The text child shows the text (rich-text tags off); the placeholder child shows while the text
 // is empty. The field clips its children to its rect (a RectMask is added when it has none), and
 // text longer than the field slides sideways while editing to keep the caret in view.
@@ -30,6 +32,9 @@ public:
 
     Signal<const std::string&> onValueChanged;
     Signal<const std::string&> onEndEdit;
+    /// Typed characters were dropped because the text is at characterLimit.
+    Signal<> onLimitReached;
+    static constexpr double LIMIT_NOTE_SECONDS = 2.0;
     ContentType contentType = ContentType::Standard;
     int characterLimit = 0;
     Color caretColor = Color::Bytes(50, 50, 50);
@@ -52,6 +57,8 @@ public:
     void SetCaretPosition(int position);
     /// What the text child shows ('*' per character for passwords).
     std::string DisplayText() const;
+    /// The "N/N" note shown after the limit stopped typing; nullptr until then.
+    Text* LimitNote() const;
 
     void OnSelect() override;
     void OnDeselect() override;
@@ -64,11 +71,14 @@ public:
 private:
     Text* TextComponent() const;
     Node* Placeholder() const;
-    /// `cps` filtered for insertion at `at` into the current code points.
-    std::u32string Filter(const std::u32string& current, std::size_t at, const std::u32string& cps) const;
+    /// `cps` filtered for insertion at `at` into the current code points (and cut at the
+    /// character limit when `limited`).
+    std::u32string Filter(const std::u32string& current, std::size_t at, const std::u32string& cps,
+                          bool limited = true) const;
     void Replace(std::u32string cps, bool notify);
     void Refresh();
     void PlaceCaret();
+    void ShowLimitNote();
 
     std::string text_;
     std::u32string codepoints_;
@@ -76,6 +86,8 @@ private:
     bool focused_ = false;
     double focusTime_ = 0;
     NodeRef caretNode_;
+    NodeRef limitNode_;
+    double limitTime_ = -1;
     float textBaseX_ = 0;
     bool hasTextBase_ = false;
     float scroll_ = 0;

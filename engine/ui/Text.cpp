@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace engine {
 
@@ -22,13 +23,20 @@ TextSettings Text::Settings() const {
     s.verticalOverflow = verticalOverflow;
     s.lineSpacing = lineSpacing;
     s.richText = richText;
+    s.minFontSize = EffectiveMinFontSize();
     if (Node* n = GetNode()) s.rect = n->LocalRect();
     return s;
 }
 
 Text::Key Text::CurrentKey() const {
     Rect r = GetNode() ? GetNode()->LocalRect() : Rect{};
-    return {text, font, fontSize, bold, italic, richText, alignment, horizontalOverflow, verticalOverflow, lineSpacing, r};
+    return {text, font, fontSize, bold, italic, richText, alignment, horizontalOverflow, verticalOverflow, lineSpacing,
+            minFontSize, r};
+}
+
+int Text::EffectiveMinFontSize() const {
+    if (minFontSize == AUTO) return std::max(Font::MIN_SIZE, int(std::ceil(float(fontSize) * AUTO_MIN_SCALE)));
+    return std::max(0, minFontSize);
 }
 
 void Text::Rebuild() {
@@ -106,6 +114,7 @@ void Text::Configure(const JsonValue& props) {
     if (v == "overflow") verticalOverflow = VerticalWrap::Overflow;
     lineSpacing = JsonFloat(props, "lineSpacing", lineSpacing);
     richText = JsonBool(props, "richText", richText);
+    minFontSize = std::max(AUTO, JsonInt(props, "minFontSize", minFontSize));
 }
 
 std::unique_ptr<Component> Text::Clone() const {
@@ -123,6 +132,7 @@ std::unique_ptr<Component> Text::Clone() const {
     c->verticalOverflow = verticalOverflow;
     c->lineSpacing = lineSpacing;
     c->richText = richText;
+    c->minFontSize = minFontSize;
     return c;
 }
 

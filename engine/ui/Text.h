@@ -1,13 +1,15 @@
 #pragma once
 // A text element: SDL_ttf glyphs laid out in the node's rect (see TextLayout for the rules:
 // rich <size=N>/<color>/<b>/<i> tags, "\n", word and CJK wrapping, alignment, truncation).
-// Best fit is not supported. Layout happens in the Layout stage and whenever a result is asked
+// A text that does not fit its rect shrinks, down to its minimum size, and then ends with an
+// ellipsis: it never runs past its box or vanishes. Layout happens in the Layout stage and whenever a result is asked
 // for, so after a change the glyph quads are current by the next frame at the latest.
 //
 // Scene file properties: "text", "font" (family), "fontSize", "fontStyle" ("normal" | "bold" |
 // "italic" | "boldItalic"), "alignment" ("UpperLeft" ... "LowerRight"), "horizontalOverflow"
 // ("wrap" | "overflow"), "verticalOverflow" ("truncate" | "overflow"), "lineSpacing",
-// "richText", plus Graphic's "color" and "raycastTarget".
+// "richText", "minFontSize" (0 = never shrink or cut with an ellipsis; default AUTO_MIN_SCALE of
+// the size), plus Graphic's "color" and "raycastTarget".
 #include "engine/gfx/TextLayout.h"
 #include "engine/ui/Graphic.h"
 
@@ -35,6 +37,13 @@ public:
     VerticalWrap verticalOverflow = VerticalWrap::Truncate;
     float lineSpacing = 1.f;
     bool richText = true;
+    /// The share of fontSize a text shrinks to at most when minFontSize is AUTO.
+    static constexpr float AUTO_MIN_SCALE = 0.6f;
+    static constexpr int AUTO = -1;
+    /// Smallest size to fit the rect at: AUTO (AUTO_MIN_SCALE of fontSize), 0 (off) or a size.
+    int minFontSize = AUTO;
+    /// The minimum size in effect (0 when fitting is off).
+    int EffectiveMinFontSize() const;
 
     /// Per-character quads in the node's local space (pivot-relative, y up), one per UTF-16
     /// unit of `text` (see GlyphQuad). Valid until the text or its rect changes.
@@ -68,6 +77,7 @@ private:
         HorizontalWrap h;
         VerticalWrap v;
         float lineSpacing;
+        int minFontSize;
         Rect rect;
         bool operator==(const Key&) const = default;
     };

@@ -5,6 +5,7 @@
 #include "engine/ui/Font.h"
 #include "engine/ui/Text.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace engine;
@@ -145,6 +146,89 @@ TEST_F(TextLayoutTest, PreferredSizeMeasuresWithoutTheRect) {
     EXPECT_GT(one.x, 0.f);
     EXPECT_FLOAT_EQ(two.x, one.x);
     EXPECT_FLOAT_EQ(two.y, 2 * one.y);
+}
+
+// The box a layout draws in: from the first quad's left to the widest line's right, top to bottom.
+Rect DrawnBounds(const TextLayoutResult& r) {
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const LaidGlyph& g : r.glyphs) {
+        if (g.advance <= 0) continue;
+        const Font::LineMetrics m = Font::Get()->Metrics(g.size);
+        x0 = std::min(x0, g.x), x1 = std::max(x1, g.x + g.advance);
+        y0 = std::min(y0, g.baseline + float(m.descent)), y1 = std::max(y1, g.baseline + float(m.ascent));
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+std::u32string Shown(const TextLayoutResult& r) {
+    std::u32string out;
+    for (const LaidGlyph& g : r.glyphs)
+        if (g.advance > 0) out.push_back(g.cp);
+    return out;
+}
+
+TEST_F(TextLayoutTest, TextThatDoesNotFitShrinksThenEndsWithAnEllipsis) {
+    const float lineSkip = float(Font::Get()->Metrics(40).lineSkip);
+    const std::string account = "ID: " + std::string(32, 'w');
+    const struct {
+        const char* name;
+        std::string text;
+        HorizontalWrap h;
+        float width, height;
+        bool shrinks, ellipsized;
+    } cases[] = {
+        {"fits as it is", "ID: amy", HorizontalWrap::Wrap, 600, lineSkip * 1.2f, false, false},
+        {"a long account on one line", account, HorizontalWrap::Wrap, 500, lineSkip * 1.2f, true, true},
+        {"a label wider than its button", "Back to training", HorizontalWrap::Overflow, 260, lineSkip, true, false},
+        {"far too long for the button", "Back to training, then home", HorizontalWrap::Overflow, 200, lineSkip, true, true},
+        {"a box lower than one line", "Hello", HorizontalWrap::Wrap, 600, lineSkip * 0.5f, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = Settings(c.width, c.height);
+        s.horizontalOverflow = c.h;
+        s.minFontSize = 24;
+        const TextLayoutResult r = TextLayout::Compute(c.text, s);
+        ASSERT_FALSE(r.lines.empty()) << "the text never vanishes";
+        EXPECT_EQ(r.fontScale < 1.f, c.shrinks) << r.fontScale;
+        EXPECT_GE(r.fontScale * 40.f, 24.f - 0.5f) << "never below the minimum size";
+        EXPECT_EQ(r.ellipsized, c.ellipsized);
+        EXPECT_EQ(!Shown(r).empty() && Shown(r).back() == U'\u2026', c.ellipsized);
+        const Rect drawn = DrawnBounds(r);
+        EXPECT_GE(drawn.x, s.rect.x - 0.5f);
+        EXPECT_LE(drawn.x + drawn.w, s.rect.x + s.rect.w + 0.5f) << "stays inside the box's width";
+        if (c.height >= lineSkip) {
+            EXPECT_GE(drawn.y, s.rect.y - 0.5f);
+            EXPECT_LE(drawn.y + drawn.h, s.rect.y + s.rect.h + 0.5f) << "and its height";
+        }
+        const std::u32string start(c.text.begin(), c.text.begin() + 3);
+        EXPECT_EQ(Shown(r).substr(0, 3), start) << "the start stays";
+    }
+    // Without a minimum size the old rules hold: the second line is cut away and nothing shrinks.
+    auto s = Settings(500, lineSkip * 1.2f);
+    const TextLayoutResult plain = TextLayout::Compute(account, s);
+    EXPECT_FLOAT_EQ(plain.fontScale, 1.f);
+    EXPECT_FALSE(plain.ellipsized);
+}
+
+TEST_F(TextLayoutTest, SizeTagsShrinkWithTheText) {
+    auto s = Settings(100, 400);
+    s.horizontalOverflow = HorizontalWrap::Overflow;
+    s.minFontSize = 10;
+    const TextLayoutResult r = TextLayout::Compute("ab<size=80>CD</size>", s);
+    ASSERT_LT(r.fontScale, 1.f);
+    ASSERT_EQ(r.glyphs.size(), 4u);
+    EXPECT_NEAR(float(r.glyphs[2].size) / float(r.glyphs[0].size), 2.f, 0.25f);
+    EXPECT_LE(r.contentWidth, 100.5f);
+}
+
+TEST_F(TextLayoutTest, BoldUsesARealBoldFaceWhereTheSystemHasOne) {
+    Font* font = Font::Get();
+    if (!font->HasRealBold()) GTEST_SKIP() << font->Family() << " has no bold face here";
+    EXPECT_NE(Font::Locate(font->Family(), true).path, Font::Locate(font->Family(), false).path);
+    EXPECT_NE(font->At(40, true), font->At(40, false));
+    EXPECT_TRUE(font->Glyph(U'訓', 40, true).provided);
+    EXPECT_TRUE(font->Glyph(U'B', 40, true).provided);
 }
 
 } // namespace

@@ -97,4 +97,33 @@ TEST_F(InputFieldTest, EditingKeysEventsAndPlaceholder) {
     EXPECT_EQ(changes.size(), 4u);
 }
 
+TEST_F(InputFieldTest, TypingStoppedByTheLimitSaysSoForAWhile) {
+    Make(R"(,"characterLimit":4)");
+    int reached = 0;
+    field->onLimitReached.AddListener([&] { ++reached; });
+    ASSERT_TRUE(input->Tap("Canvas/Field"));
+    input->Type("abcd");
+    EXPECT_EQ(reached, 0) << "reaching the limit exactly drops nothing";
+    EXPECT_EQ(field->LimitNote(), nullptr);
+    input->Type("e");
+    EXPECT_EQ(field->GetText(), "abcd");
+    EXPECT_EQ(reached, 1);
+    ASSERT_NE(field->LimitNote(), nullptr);
+    EXPECT_EQ(field->LimitNote()->text, "4/4");
+    EXPECT_TRUE(field->LimitNote()->GetNode()->ActiveInHierarchy());
+    h.StepSeconds(InputField::LIMIT_NOTE_SECONDS + 0.1);
+    EXPECT_FALSE(field->LimitNote()->GetNode()->ActiveInHierarchy()) << "the note goes away";
+}
+
+TEST_F(InputFieldTest, LongTextStaysOnOneLineAtItsSize) {
+    Make("");
+    ASSERT_TRUE(input->Tap("Canvas/Field"));
+    input->Type(std::string(60, 'w'));
+    h.StepFrame();
+    Text* text = h.Find("Canvas/Field/Text")->GetComponent<Text>();
+    EXPECT_EQ(text->LineCount(), 1);
+    EXPECT_FLOAT_EQ(text->Layout().fontScale, 1.f) << "the field slides; its text never shrinks";
+    EXPECT_FALSE(text->Layout().ellipsized);
+}
+
 } // namespace
