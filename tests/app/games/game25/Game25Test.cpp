@@ -143,15 +143,15 @@ TEST_F(Game25Test, PassingEveryBlockClimbsFromThreeToNineCardsAndEndsAfterThePla
         if (block > 0) {
             // Announced: the board hides behind "變N顆" for the pause, then the sequence shows.
             EXPECT_FALSE(g->GetNode()->Find("Panel")->ActiveSelf());
-            EXPECT_TRUE(g->GetNode()->Find("Text_Level")->ActiveSelf());
-            EXPECT_EQ(g->GetNode()->Find("Text_Level")->GetComponent<engine::Text>()->text,
+            EXPECT_TRUE(g->GetNode()->Find("LevelUpBanner/Text_Level")->ActiveSelf());
+            EXPECT_EQ(g->GetNode()->Find("LevelUpBanner/Text_Level")->GetComponent<engine::Text>()->text,
                       "變" + std::to_string(block + 3) + "顆");
             EXPECT_EQ(game->currentGameData.reaction, 0); // no limit while announcing
             const double from = Now();
             harness.StepUntil([&] { return g->GetNode()->Find("Panel")->ActiveSelf(); }, 400);
             EXPECT_NEAR(Now() - from, 1.5, FRAME);
             harness.StepSeconds(0.5);
-            EXPECT_FALSE(g->GetNode()->Find("Text_Level")->ActiveSelf());
+            EXPECT_FALSE(g->GetNode()->Find("LevelUpBanner/Text_Level")->ActiveSelf());
         }
         EXPECT_EQ(g->level, block);
         for (char what : blocks[block]) {
@@ -239,7 +239,7 @@ TEST_F(Game25Test, PractiseRepeatsAWrongSequenceThenEndsAfterARightOneOrTheFifth
             PlayOne(what);
         }
         // Announced: 3 cards.
-        EXPECT_EQ(g->GetNode()->Find("Text_Level")->GetComponent<engine::Text>()->text, "變3顆");
+        EXPECT_EQ(g->GetNode()->Find("LevelUpBanner/Text_Level")->GetComponent<engine::Text>()->text, "變3顆");
         std::string second;
         for (std::size_t i = 0; i < c.secondPart.size(); ++i) {
             ASSERT_TRUE(WaitForTurn());
@@ -256,7 +256,7 @@ TEST_F(Game25Test, PractiseRepeatsAWrongSequenceThenEndsAfterARightOneOrTheFifth
         StartExamFromPrompt(g->GetNode());
         EXPECT_EQ(Game::mode, GameMode::Exam);
         EXPECT_EQ(game->GetAnswerSize(), 0);
-        EXPECT_FALSE(g->GetNode()->Find("Text_Level")->ActiveSelf());
+        EXPECT_FALSE(g->GetNode()->Find("LevelUpBanner/Text_Level")->ActiveSelf());
         base = 2;
         records = 0;
         const JsonValue record = PlayOne('R');

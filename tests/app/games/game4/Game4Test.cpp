@@ -212,7 +212,7 @@ class Game4Test : public GameTest {
     void Shoot(const std::string& name) {
         EXPECT_TRUE(engine::SaveScreenshot(harness.GetEngine(), ShotDir() / (name + ".png"))) << name;
     }
-    bool BannerShown() const { return g->GetNode()->Find("Banner_LevelUp")->ActiveInHierarchy(); }
+    bool BannerShown() const { return g->GetNode()->Find("LevelUpBanner/Text_Center")->ActiveInHierarchy(); }
     float BasketY() const { return g->basket->WorldPosition().y; }
 
     Game_4* g = nullptr;
