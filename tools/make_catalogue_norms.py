@@ -4,8 +4,9 @@
 The priors come from a small model of one exam, so that percentiles and the analysis mean
 something before real users exist. For a typical player aged 30-44 each game has:
   judged    questions judged in one exam ("count" not -1),
-  accuracy  share of them saved with "success" true (1 in games that keep a question open
-            until it is answered right),
+  accuracy  share of them answered right at the first response (the catalogue's
+            "first_response" rule; a question kept open until right counts only when its first
+            try was right),
   level     the highest 0-based "level" reached (counted only for games with a level-up rule),
   ms        the mean time per response of right answers, which becomes "reference_ms".
 With the server's rule (server/catalogue/FORMAT.md) the expected score is
@@ -43,9 +44,9 @@ AGE_CURVES = {
 # per response the app writes as "average_ms" (its "reaction_ms" divided by the taps or
 # attempts the game counts), which is what the server's speed factor compares.
 EXAM_MODEL = {
-    0: (58, 1.00, 0, 800),     # swipe until right; 60 s
+    0: (58, 0.92, 0, 800),     # swipe until right (the first swipe counts); 60 s
     1: (60, 0.93, 2, 1300),    # two to four cards; 90 s
-    2: (40, 1.00, 1, 1800),    # tap until right; second target after 10 rights
+    2: (40, 0.85, 1, 1800),    # tap until right (the first tap counts); second target after 10 rights
     3: (70, 0.88, 4, 1200),    # one object every 0.8-1.5 s; 90 s
     4: (16, 0.75, 3, 1000),    # 3-7 cards, per tap, presentation included
     5: (15, 0.70, 3, 1200),
@@ -53,18 +54,18 @@ EXAM_MODEL = {
     7: (6, 0.60, 1, 4500),     # whole boards, per pair attempt
     8: (50, 0.93, 0, 900),
     9: (34, 0.93, 0, 2500),
-    10: (33, 1.00, 3, 1600),
+    10: (33, 0.85, 3, 1600),   # tap until right (the first tap counts)
     11: (21, 0.80, 3, 3500),
     12: (14, 0.75, 2, 7000),   # memorising included
-    13: (24, 1.00, 2, 2000),
+    13: (24, 0.88, 2, 2000),   # tap until right (the first pair counts)
     14: (16, 0.80, 2, 800),    # per candy, after the candies have moved
     15: (16, 0.80, 2, 1400),   # per piece
     16: (35, 0.88, 0, 2000),
     17: (25, 0.88, 1, 3000),
     18: (43, 0.97, 0, 600),
     19: (17, 0.75, 2, 1500),
-    20: (30, 1.00, 0, 2300),
-    21: (10, 1.00, 0, 9000),
+    20: (30, 0.85, 0, 2300),   # tap until right (the first tap counts)
+    21: (10, 0.70, 0, 9000),   # compose until right (the first idiom counts)
     22: (36, 0.94, 0, 550),
     23: (40, 0.92, 0, 900),
     24: (25, 0.80, 4, 3500),   # passes 3-6 cards, ends in the 7-card block

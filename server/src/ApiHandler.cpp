@@ -141,6 +141,7 @@ RequestStep Begin(const HttpRequest& request, ApiContext& context) {
     }
 
     ApiCall call{context, body, text, language, BearerToken(request[http::field::authorization]), std::nullopt};
+    call.idempotencyKey = std::string(request["Idempotency-Key"]);
     if (endpoint->signedIn) {
         auto user = call.Authenticate();
         if (!user) {

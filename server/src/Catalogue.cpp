@@ -137,6 +137,14 @@ Catalogue Catalogue::Load(const std::string& folder) {
                 std::string count = rule.substr(rule.find(',') == std::string::npos ? 0 : rule.find(',') + 1);
                 game.hasLevels = std::atoi(count.c_str()) > 0;
             }
+            if (auto rule = entry.find("first_response"); rule != entry.end()) {
+                if (*rule == "success") {
+                    game.firstResponse = FirstResponse::Success;
+                } else if (*rule != "count") {
+                    catalogue.warnings_.push_back("games.json: game " + std::to_string(game.index) +
+                                                  " has a \"first_response\" other than \"count\" or \"success\"");
+                }
+            }
             if (entry.contains("extra")) {
                 for (Language language : {Language::Chinese, Language::English}) {
                     Json extra = ParseEmbedded(ResolveLanguage(entry["extra"], language));
@@ -165,6 +173,7 @@ Catalogue Catalogue::Load(const std::string& folder) {
                 if (!entry.is_object()) continue;
                 Json resolved = ResolveLanguage(entry, language);
                 if (resolved.contains("extra")) resolved["extra"] = AsJsonText(resolved["extra"]);
+                resolved.erase("first_response");  // the server's own scoring rule
                 l.games.push_back(std::move(resolved));
             }
         }

@@ -12,12 +12,24 @@
 
 namespace train {
 
+/// How a game's history record tells whether a question's first response was right (the app
+/// counts a question right only then). Catalogue key "first_response".
+enum class FirstResponse {
+    /// "count": right at once when "success" is true and "count" is 1. Games that keep a question
+    /// open until it is answered right save it once, with "count" the number of responses.
+    Count,
+    /// "success": the game saves a question at its first judgement (or clears "success" after a
+    /// wrong try), so "success" alone tells.
+    Success,
+};
+
 /// One game as the server needs it for scoring (language independent).
 struct CatalogueGame {
     int index = 0;
     int groupIndex = 0;
     int status = 0;
     bool hasLevels = false;  ///< its "level" rule raises the level (count > 0)
+    FirstResponse firstResponse = FirstResponse::Count;
     /// The parsed "extra" object per language (Chinese, English); empty when absent or unparsable.
     std::array<Json, 2> extra{Json::object(), Json::object()};
 

@@ -6,6 +6,8 @@
 #include "NormTable.h"
 #include "RunScorer.h"
 
+#include <algorithm>
+
 namespace train {
 
 namespace {
@@ -17,6 +19,12 @@ Json ResultObject(double score, const PartOutcome& outcome, double percentile) {
     result["pr_percent"] = percentile;
     result["plays"] = outcome.plays;
     return result;
+}
+
+/// A key of 1 to MAX_IDEMPOTENCY_KEY visible ASCII characters.
+bool IsValidIdempotencyKey(std::string_view key) {
+    if (key.empty() || key.size() > PlayEndpoints::MAX_IDEMPOTENCY_KEY) return false;
+    return std::all_of(key.begin(), key.end(), [](char c) { return c > ' ' && c < 127; });
 }
 
 /// Checks a game index against the catalogue (any 0..25 while no catalogue is loaded).
@@ -35,6 +43,9 @@ std::variant<Json, PreparedRun> PlayEndpoints::PrepareStatistic(ApiCall& call) {
     auto gameTime = reader.Int("game_time", 0, 86400, 0);
     auto seconds = reader.Number("second", 0, 1e9, 0.0);
     if (reader.Failed()) return call.Error(ErrorCode::InvalidField, reader.BadField());
+    if (!call.idempotencyKey.empty() && !IsValidIdempotencyKey(call.idempotencyKey)) {
+        return call.Error(ErrorCode::InvalidField, "Idempotency-Key");
+    }
     // The body's tree leaves the history out (see HISTORY_FIELD): its records are read from the
     // text into what scoring needs.
     auto history = ReadHistory(call.rawBody, MAX_HISTORY_RECORDS);
@@ -47,6 +58,7 @@ std::variant<Json, PreparedRun> PlayEndpoints::PrepareStatistic(ApiCall& call) {
     prepared.entry = ctx.catalogue.Game(game);
     const CatalogueGame* entry = prepared.entry;
     const bool countLevels = entry && entry->hasLevels;
+    const FirstResponse firstResponse = entry ? entry->firstResponse : FirstResponse::Count;
     const double referenceMs = ctx.norms.ReferenceMs(game);
 
     RunRecord& run = prepared.run;
@@ -56,9 +68,10 @@ std::variant<Json, PreparedRun> PlayEndpoints::PrepareStatistic(ApiCall& call) {
     run.gameTime = static_cast<int>(*gameTime);
     run.seconds = *seconds;
     run.uploadJson = call.rawBody;  // the upload as sent: already valid JSON, no second print
+    run.idempotencyKey = call.idempotencyKey;
     run.band = ctx.norms.BandForAge(ctx.CurrentYear() - call.user->profile.birthYear).key;
     run.now = ctx.Now();
-    run.parts.push_back({"", RunScorer::Score(*history, referenceMs, countLevels).score});
+    run.parts.push_back({"", RunScorer::Score(*history, referenceMs, countLevels, {}, firstResponse).score});
     // One page per key of extra.level, in key order, as the app builds its result pages. A block
     // is stored under its Chinese name (its position fixes it) and matched in either language.
     if (game == PER_BLOCK_GAME && entry) {
@@ -69,7 +82,7 @@ std::variant<Json, PreparedRun> PlayEndpoints::PrepareStatistic(ApiCall& call) {
             std::vector<std::string> aliases{i < chinese.size() ? chinese[i] : names[i]};
             if (i < english.size() && english[i] != aliases[0]) aliases.push_back(english[i]);
             if (names[i] != aliases[0] && (aliases.size() < 2 || names[i] != aliases[1])) aliases.push_back(names[i]);
-            run.parts.push_back({aliases[0], RunScorer::Score(*history, referenceMs, false, aliases).score});
+            run.parts.push_back({aliases[0], RunScorer::Score(*history, referenceMs, false, aliases, firstResponse).score});
             prepared.blockAliases.push_back(std::move(aliases));
         }
     }
@@ -78,27 +91,34 @@ std::variant<Json, PreparedRun> PlayEndpoints::PrepareStatistic(ApiCall& call) {
 
 Json PlayEndpoints::AnswerStatistic(const PreparedRun& prepared, const TrainStore::RunOutcome& outcomes,
                                     ApiContext& ctx) {
-    if (!outcomes) return ErrorEnvelope(ErrorCode::ServerFailure, prepared.language);
+    if (!outcomes) {
+        if (outcomes.Error() == TrainStore::KEY_REUSED) {
+            return ErrorEnvelope(ErrorCode::InvalidField, prepared.language, "Idempotency-Key");
+        }
+        return ErrorEnvelope(ErrorCode::ServerFailure, prepared.language);
+    }
     const RunRecord& run = prepared.run;
+    // A repeated upload is answered from the outcome stored with its first one, scores included.
+    const size_t parts = std::min(run.parts.size(), outcomes->size());
     auto resultFor = [&](size_t i) {
-        const ScoredPart& part = run.parts[i];
         const PartOutcome& outcome = (*outcomes)[i];
         std::optional<ScoreDistribution> prior;
         if (i == 0) {
             prior = ctx.norms.Prior(run.gameIndex, "", run.band);
         } else {
-            for (const auto& alias : prepared.blockAliases[i - 1]) {
+            for (const auto& alias : prepared.blockAliases.at(i - 1)) {
                 if (!prior) prior = ctx.norms.Prior(run.gameIndex, alias, run.band);
             }
         }
         ScoreDistribution distribution = NormTable::Blend(prior, outcome.band);
-        return ResultObject(part.score, outcome, NormTable::Percentile(part.score, distribution));
+        return ResultObject(outcome.score, outcome, NormTable::Percentile(outcome.score, distribution));
     };
+    if (parts == 0) return ErrorEnvelope(ErrorCode::ServerFailure, prepared.language);
     Json answer = resultFor(0);
     if (!prepared.blockAliases.empty() && prepared.entry->status == 10) {
         const auto names = prepared.entry->BlockNames(prepared.language);
         Json levels = Json::array();
-        for (size_t i = 1; i < run.parts.size(); ++i) {
+        for (size_t i = 1; i < parts && i - 1 < names.size(); ++i) {
             Json result = resultFor(i);
             result["level"] = names[i - 1];
             levels.push_back(std::move(result));

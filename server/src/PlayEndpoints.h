@@ -25,6 +25,8 @@ public:
     static constexpr size_t MAX_HISTORY_RECORDS = 5000;
     /// The member of a "statistic/create" body that PrepareStatistic reads from the text.
     static constexpr std::string_view HISTORY_FIELD = "history";
+    /// Longest Idempotency-Key taken (the app sends a UUID).
+    static constexpr size_t MAX_IDEMPOTENCY_KEY = 128;
 
     /// "statistic/create" in two steps around storing the run (TrainStore::SubmitRun): the
     /// error answer or the run to store, then the answer from the stored run's outcome.

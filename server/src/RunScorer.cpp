@@ -5,8 +5,13 @@
 
 namespace train {
 
+bool RunScorer::RightAtFirst(const HistoryRecord& record, FirstResponse firstResponse) {
+    if (!record.success) return false;
+    return firstResponse == FirstResponse::Success || record.count == 1;
+}
+
 RunScore RunScorer::Score(const std::vector<HistoryRecord>& history, double referenceMs, bool countLevels,
-                          const std::vector<std::string>& blockNames) {
+                          const std::vector<std::string>& blockNames, FirstResponse firstResponse) {
     RunScore result;
     double timeSum = 0;
     int timed = 0;
@@ -20,7 +25,7 @@ RunScore RunScorer::Score(const std::vector<HistoryRecord>& history, double refe
         if (countLevels) {
             result.level = std::max(result.level, static_cast<int>(std::clamp<int64_t>(record.level, 0, 1000)));
         }
-        if (!record.success) continue;
+        if (!RightAtFirst(record, firstResponse)) continue;
         ++result.right;
         int64_t ms = record.averageMs;
         if (ms <= 0) ms = record.reactionMs;

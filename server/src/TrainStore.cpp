@@ -1,5 +1,7 @@
 #include "TrainStore.h"
 
+#include "Json.h"
+
 #include <algorithm>
 
 namespace train {
@@ -46,7 +48,9 @@ const char* const SCHEMA[] = {
     " seconds DOUBLE PRECISION NOT NULL,"
     " score DOUBLE PRECISION NOT NULL,"
     " upload TEXT NOT NULL,"
-    " created_at BIGINT NOT NULL)",
+    " created_at BIGINT NOT NULL,"
+    " idempotency_key TEXT,"
+    " outcome TEXT)",
     "CREATE INDEX IF NOT EXISTS runs_user_game ON runs (user_id, game_index)",
     "CREATE TABLE IF NOT EXISTS bests ("
     " user_id BIGINT NOT NULL,"
@@ -90,6 +94,41 @@ Status AddToBand(SqlSession& session, int gameIndex, const std::string& block, c
 template <class T>
 Result<T> Fail(const std::string& error) { return Result<T>::Failure(error); }
 
+// A run sent with an Idempotency-Key keeps it, unique per user, and the outcome it was answered
+// with, for as long as the run is stored. Runs without a key are not in the index.
+constexpr const char* RUN_KEY_INDEX =
+    "CREATE UNIQUE INDEX IF NOT EXISTS runs_user_key ON runs (user_id, idempotency_key) "
+    "WHERE idempotency_key IS NOT NULL";
+constexpr const char* RUN_KEY_CONFLICT = "ON CONFLICT (user_id, idempotency_key) WHERE idempotency_key IS NOT NULL";
+
+/// The outcome of a run as stored with its key: one object per part.
+std::string OutcomeText(const std::vector<PartOutcome>& outcomes) {
+    Json parts = Json::array();
+    for (const auto& o : outcomes) {
+        parts.push_back({{"block", o.block}, {"score", o.score}, {"best", o.best}, {"plays", o.plays},
+                         {"users", o.band.users}, {"total", o.band.total}, {"total_sq", o.band.totalSquares}});
+    }
+    return DumpJson(parts);
+}
+
+Result<std::vector<PartOutcome>> ParseOutcome(const std::string& text) {
+    using R = Result<std::vector<PartOutcome>>;
+    Json parts = ParseJson(text);
+    if (!parts.is_array()) return R::Failure("stored run outcome is not readable");
+    std::vector<PartOutcome> outcomes;
+    for (const auto& p : parts) {
+        if (!p.is_object()) return R::Failure("stored run outcome is not readable");
+        PartOutcome o;
+        o.block = p.value("block", std::string());
+        o.score = p.value("score", 0.0);
+        o.best = p.value("best", 0.0);
+        o.plays = p.value("plays", int64_t{0});
+        o.band = {p.value("users", int64_t{0}), p.value("total", 0.0), p.value("total_sq", 0.0)};
+        outcomes.push_back(std::move(o));
+    }
+    return outcomes;
+}
+
 }  // namespace
 
 TrainStore::TrainStore(std::unique_ptr<SqlDatabase> database) : database_(std::move(database)) {
@@ -126,7 +165,34 @@ Status TrainStore::CreateSchema() {
         if (auto at = sql.find("@ID"); at != std::string::npos) sql.replace(at, 3, id);
         if (auto run = (*session)->Run(sql, {}); !run) return Status::From(run);
     }
+    if (Status s = AddRunKeyColumns(**session); !s) return s;
     return transaction.Commit();
+}
+
+Status TrainStore::AddRunKeyColumns(SqlSession& session) {
+    // Databases made before runs kept their idempotency key gain the columns.
+    if (GetDialect() == SqlDatabase::Dialect::Postgres) {
+        for (const char* sql : {"ALTER TABLE runs ADD COLUMN IF NOT EXISTS idempotency_key TEXT",
+                                "ALTER TABLE runs ADD COLUMN IF NOT EXISTS outcome TEXT"}) {
+            if (auto r = session.Run(sql, {}); !r) return Status::From(r);
+        }
+    } else {
+        auto columns = session.Run("SELECT name FROM pragma_table_info('runs')", {});
+        if (!columns) return Status::From(columns);
+        bool hasKey = false;
+        bool hasOutcome = false;
+        for (const auto& row : columns->rows) {
+            hasKey = hasKey || row.Text(0) == "idempotency_key";
+            hasOutcome = hasOutcome || row.Text(0) == "outcome";
+        }
+        if (!hasKey) {
+            if (auto r = session.Run("ALTER TABLE runs ADD COLUMN idempotency_key TEXT", {}); !r) return Status::From(r);
+        }
+        if (!hasOutcome) {
+            if (auto r = session.Run("ALTER TABLE runs ADD COLUMN outcome TEXT", {}); !r) return Status::From(r);
+        }
+    }
+    return Status::From(session.Run(RUN_KEY_INDEX, {}));
 }
 
 Result<std::optional<int64_t>> TrainStore::CreateUser(const std::string& account, const std::string& passwordHash,
@@ -314,6 +380,7 @@ Result<PartOutcome> TrainStore::RecordPart(SqlSession& session, const RunRecord&
     const int64_t game = run.gameIndex;
     PartOutcome outcome;
     outcome.block = part.block;
+    outcome.score = part.score;
     auto existing = session.Run(select, {run.userId, game, part.block});
     if (!existing) return Fail<PartOutcome>(existing.Error());
     if (existing->rows.empty()) {
@@ -377,12 +444,28 @@ TrainStore::RunOutcome TrainStore::RecordRunSteps(SqlSession& db, const RunRecor
     for (const auto& part : run.parts) {
         if (part.block.empty()) wholeScore = part.score;
     }
-    auto inserted = db.Run(
-        "INSERT INTO runs (user_id, game_index, mode, game_time, seconds, score, upload, created_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-        {run.userId, int64_t{run.gameIndex}, int64_t{run.mode}, int64_t{run.gameTime}, run.seconds, wholeScore,
-         run.uploadJson, run.now});
-    if (!inserted) return RunOutcome::Failure(inserted.Error());
+    const bool keyed = !run.idempotencyKey.empty();
+    int64_t runId = 0;
+    if (keyed) {
+        // The key goes in first: a peer storing the same key meanwhile (another server process
+        // on PostgreSQL) makes this wait for its commit and then find its run.
+        auto inserted = db.Run(
+            std::string("INSERT INTO runs (user_id, game_index, mode, game_time, seconds, score, upload, created_at, "
+                        "idempotency_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ") +
+                RUN_KEY_CONFLICT + " DO NOTHING RETURNING id",
+            {run.userId, int64_t{run.gameIndex}, int64_t{run.mode}, int64_t{run.gameTime}, run.seconds, wholeScore,
+             run.uploadJson, run.now, run.idempotencyKey});
+        if (!inserted) return RunOutcome::Failure(inserted.Error());
+        if (inserted->rows.empty()) return StoredOutcome(db, run);
+        runId = inserted->rows[0].Int(0);
+    } else {
+        auto inserted = db.Run(
+            "INSERT INTO runs (user_id, game_index, mode, game_time, seconds, score, upload, created_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {run.userId, int64_t{run.gameIndex}, int64_t{run.mode}, int64_t{run.gameTime}, run.seconds, wholeScore,
+             run.uploadJson, run.now});
+        if (!inserted) return RunOutcome::Failure(inserted.Error());
+    }
     std::vector<PartOutcome> outcomes;
     outcomes.reserve(run.parts.size());
     for (const auto& part : run.parts) {
@@ -390,7 +473,21 @@ TrainStore::RunOutcome TrainStore::RecordRunSteps(SqlSession& db, const RunRecor
         if (!outcome) return RunOutcome::Failure(outcome.Error());
         outcomes.push_back(std::move(*outcome));
     }
+    if (keyed) {
+        if (auto r = db.Run("UPDATE runs SET outcome = ? WHERE id = ?", {OutcomeText(outcomes), runId}); !r) {
+            return RunOutcome::Failure(r.Error());
+        }
+    }
     return outcomes;
+}
+
+TrainStore::RunOutcome TrainStore::StoredOutcome(SqlSession& db, const RunRecord& run) {
+    auto stored = db.Run("SELECT game_index, outcome FROM runs WHERE user_id = ? AND idempotency_key = ?",
+                         {run.userId, run.idempotencyKey});
+    if (!stored) return RunOutcome::Failure(stored.Error());
+    if (stored->rows.empty() || stored->rows[0].IsNull(1)) return RunOutcome::Failure("stored run of the key vanished");
+    if (stored->rows[0].Int(0) != run.gameIndex) return RunOutcome::Failure(std::string(KEY_REUSED));
+    return ParseOutcome(stored->rows[0].Text(1));
 }
 
 std::vector<TrainStore::RunOutcome> TrainStore::CommitBatch(const std::vector<PendingRun>& batch) {

@@ -56,6 +56,7 @@ struct ScoredPart {
 /// What storing a run changed for one scored part.
 struct PartOutcome {
     std::string block;
+    double score = 0;       ///< the part's score as stored
     double best = 0;        ///< the user's best in this part, this run included
     int64_t plays = 0;      ///< runs of this part by the user, this run included
     BandStats band;         ///< the band's aggregate after this run
@@ -68,6 +69,9 @@ struct RunRecord {
     int gameTime = 0;
     double seconds = 0;
     std::string uploadJson;       ///< the upload as received (mode, game, history...)
+    /// The client's Idempotency-Key ("" when none): a second run of the user with the same key
+    /// is not stored, and its outcome is the first one's.
+    std::string idempotencyKey;
     std::string band;             ///< the user's age band now
     std::vector<ScoredPart> parts;
     int64_t now = 0;
@@ -138,7 +142,9 @@ public:
     Status DeleteUser(int64_t userId);
 
     /// Stores the run and updates the best, play count and band aggregate of each part.
-    /// Waits for the run writer (see SubmitRun).
+    /// A run whose idempotency key the user has stored already is not stored again: its
+    /// outcome is the stored run's (or the failure KEY_REUSED when that run was of another
+    /// game). Waits for the run writer (see SubmitRun).
     RunOutcome RecordRun(const RunRecord& run);
     /// Queues the run for the run writer, a thread of the store's own that commits the runs
     /// queued together in one transaction (one savepoint each, so a failing run fails alone),
@@ -160,6 +166,9 @@ public:
 
     SqlDatabase::Dialect GetDialect() const { return database_->GetDialect(); }
 
+    /// The failure of a run whose idempotency key names a stored run of another game.
+    static constexpr std::string_view KEY_REUSED = "idempotency key already used for another game";
+
     /// Most runs committed in one transaction.
     static constexpr size_t MAX_BATCH = 256;
     /// How long the writer lets a lone run wait for others to share its commit: a commit's
@@ -174,6 +183,9 @@ private:
     };
     Result<PartOutcome> RecordPart(SqlSession& session, const RunRecord& run, const ScoredPart& part);
     RunOutcome RecordRunSteps(SqlSession& session, const RunRecord& run);
+    /// The outcome stored with the user's run of this key (see RecordRun).
+    RunOutcome StoredOutcome(SqlSession& session, const RunRecord& run);
+    Status AddRunKeyColumns(SqlSession& session);
     std::vector<RunOutcome> CommitBatch(const std::vector<PendingRun>& batch);
     void WriteRuns();
     Status MoveBests(SqlSession& session, int64_t userId, const std::string& band);

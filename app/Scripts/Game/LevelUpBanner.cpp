@@ -1,6 +1,7 @@
 #include "Scripts/Game/LevelUpBanner.h"
 
 #include "Scripts/Utils/Lang.h"
+#include "Scripts/Utils/NodeRefs.h"
 #include "Scripts/Utils/SystemManager.h"
 #include "engine/anim/Animation.h"
 #include "engine/ui/Text.h"
@@ -11,24 +12,19 @@ ENGINE_REGISTER_COMPONENT(LevelUpBanner)
 
 namespace {
 
-engine::Animation* AnimationOf(engine::NodeRef ref) {
-    engine::Node* n = ref.Get();
-    return n ? n->GetComponent<engine::Animation>() : nullptr;
-}
-
 engine::Text* TextOf(engine::NodeRef ref) {
     engine::Node* n = ref.Get();
     return n ? n->GetComponentInChildren<engine::Text>(true) : nullptr;
 }
 
 void Play(engine::NodeRef ref, const char* clip) {
-    if (auto* anim = AnimationOf(ref)) anim->Play(clip);
+    if (auto* anim = ComponentOf<engine::Animation>(ref)) anim->Play(clip);
 }
 
 /// The clip on `ref` is over, or cannot advance because its node is hidden.
 bool ClipOver(engine::NodeRef ref) {
     engine::Node* n = ref.Get();
-    auto* anim = AnimationOf(ref);
+    auto* anim = ComponentOf<engine::Animation>(ref);
     return !anim || !n->ActiveInHierarchy() || !anim->IsPlaying();
 }
 

@@ -230,8 +230,96 @@ TEST_P(Store, SubmittedRunsAreEachStoredOnceOffTheCallersThread) {
     EXPECT_EQ(*store_->PlayCount(user, 2), RUNS);
 }
 
+TEST_P(Store, ARunsIdempotencyKeyStoresItOncePerUserAndAnswersTheFirstOutcome) {
+    int64_t a = NewUser("keyed_a");
+    int64_t b = NewUser("keyed_b");
+    auto keyed = [](int64_t user, int game, double score, const char* key) {
+        RunRecord run;
+        run.userId = user;
+        run.gameIndex = game;
+        run.uploadJson = "{}";
+        run.band = "30-44";
+        run.idempotencyKey = key;
+        run.parts.push_back({"", score});
+        run.parts.push_back({"block", score / 2});
+        return run;
+    };
+    RunRecord first = keyed(a, 3, 40, "k-1");
+    auto stored = store_->RecordRun(first);
+    ASSERT_TRUE(stored) << stored.Error();
+    RunRecord better = keyed(a, 7, 10, "k-2");
+    ASSERT_TRUE(store_->RecordRun(better));
+
+    // The same key again, queued together and alone, with another score: the first outcome.
+    std::vector<RunRecord> repeats(3, keyed(a, 3, 90, "k-1"));
+    std::vector<TrainStore::RunOutcome> answers(repeats.size(), TrainStore::RunOutcome::Failure("none"));
+    for (size_t i = 0; i < repeats.size(); ++i)
+        store_->SubmitRun(repeats[i], [&answers, i](TrainStore::RunOutcome o) { answers[i] = std::move(o); });
+    store_->WaitForRuns();
+    for (const auto& answer : answers) {
+        ASSERT_TRUE(answer) << answer.Error();
+        ASSERT_EQ(answer->size(), 2u);
+        for (size_t part = 0; part < 2; ++part) {
+            EXPECT_EQ((*answer)[part].block, (*stored)[part].block);
+            EXPECT_EQ((*answer)[part].score, (*stored)[part].score);
+            EXPECT_EQ((*answer)[part].best, (*stored)[part].best);
+            EXPECT_EQ((*answer)[part].plays, 1);
+            EXPECT_EQ((*answer)[part].band.users, (*stored)[part].band.users);
+            EXPECT_EQ((*answer)[part].band.total, (*stored)[part].band.total);
+        }
+    }
+    EXPECT_EQ(*store_->PlayCount(a, 3), 1);
+    EXPECT_EQ(store_->GetBandStats(3, "", "30-44")->total, 40) << "the repeat's score counted nowhere";
+
+    // Another user's key is theirs; a key of another game is refused.
+    RunRecord other = keyed(b, 3, 20, "k-1");
+    auto theirs = store_->RecordRun(other);
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ((*theirs)[0].score, 20);
+    RunRecord reused = keyed(a, 4, 20, "k-1");
+    auto refused = store_->RecordRun(reused);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error(), TrainStore::KEY_REUSED);
+    EXPECT_EQ(*store_->PlayCount(a, 4), 0);
+    // Runs without a key never meet.
+    EXPECT_EQ(Record(a, 5, 1, "30-44")[0].plays, 1);
+    EXPECT_EQ(Record(a, 5, 1, "30-44")[0].plays, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Store, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
+
+TEST(StoreSchema, ADatabaseMadeBeforeRunKeysGainsTheirColumnsAndKeepsItsRuns) {
+    TempFolder folder;
+    const std::string file = folder.Path() + "/old.db";
+    {
+        auto database = SqlDatabase::Open(file, 1);
+        ASSERT_TRUE(database) << database.Error();
+        auto session = (*database)->Acquire(SqlDatabase::Access::Write);
+        ASSERT_TRUE(session);
+        for (const char* sql :
+             {"CREATE TABLE runs (id INTEGER PRIMARY KEY, user_id BIGINT NOT NULL, game_index INTEGER NOT NULL,"
+              " mode INTEGER NOT NULL, game_time INTEGER NOT NULL, seconds DOUBLE PRECISION NOT NULL,"
+              " score DOUBLE PRECISION NOT NULL, upload TEXT NOT NULL, created_at BIGINT NOT NULL)",
+              "INSERT INTO runs (user_id, game_index, mode, game_time, seconds, score, upload, created_at)"
+              " VALUES (1, 2, 0, 60, 60, 10, '{}', 5)"}) {
+            ASSERT_TRUE((*session)->Run(sql, {})) << sql;
+        }
+    }
+    for (int open = 0; open < 2; ++open) {  // a second start finds the columns there
+        auto store = TrainStore::Open(file, 2);
+        ASSERT_TRUE(store) << store.Error();
+        RunRecord run;
+        run.userId = 1;
+        run.gameIndex = 2;
+        run.uploadJson = "{}";
+        run.band = "30-44";
+        run.idempotencyKey = "same";
+        run.parts.push_back({"", 10});
+        ASSERT_TRUE((*store)->RecordRun(run));
+        EXPECT_EQ(*(*store)->PlayCount(1, 2), 1);
+    }
+}
 
 }  // namespace
 }  // namespace train::testing

@@ -2,6 +2,7 @@
 // they end), the ways it stops without running done, and its texts.
 #include "Scripts/Game/LevelUpBanner.h"
 #include "Scripts/Utils/Lang.h"
+#include "Scripts/Utils/NodeRefs.h"
 #include "Scripts/Utils/Singleton.h"
 #include "Scripts/Utils/SystemManager.h"
 #include "engine/anim/Animation.h"
@@ -33,9 +34,6 @@ class LevelUpBannerTest : public ::testing::Test {
         return node ? node->GetComponent<LevelUpBanner>() : nullptr;
     }
 
-    static engine::Animation* AnimationOf(engine::NodeRef ref) {
-        return ref.Get() ? ref.Get()->GetComponent<engine::Animation>() : nullptr;
-    }
     static bool Shown(engine::NodeRef ref) { return ref.Get() && ref.Get()->ActiveInHierarchy(); }
 
     engine::Harness harness{{.frameSeconds = 1.f / 64.f, .echoLog = false}};
@@ -56,15 +54,15 @@ TEST_F(LevelUpBannerTest, ShowsLeavesAfterTheSecondsAndCallsDoneAsTheOutClipsSta
     EXPECT_TRUE(Shown(banner->centerText));
     EXPECT_TRUE(Shown(banner->levelText));
     EXPECT_EQ(banner->levelText.Get()->GetComponent<engine::Text>()->text, "變4顆");
-    EXPECT_TRUE(AnimationOf(banner->centerText)->IsPlaying("level_up_in_1"));
-    EXPECT_TRUE(AnimationOf(banner->levelText)->IsPlaying("level_up_in_2"));
+    EXPECT_TRUE(ComponentOf<engine::Animation>(banner->centerText)->IsPlaying("level_up_in_1"));
+    EXPECT_TRUE(ComponentOf<engine::Animation>(banner->levelText)->IsPlaying("level_up_in_2"));
 
     harness.StepSeconds(1.4);
     EXPECT_EQ(done, 0);
     harness.StepSeconds(0.125);
     EXPECT_EQ(done, 1);
-    EXPECT_TRUE(AnimationOf(banner->centerText)->IsPlaying("level_up_out_1"));
-    EXPECT_TRUE(AnimationOf(banner->levelText)->IsPlaying("level_up_out_2"));
+    EXPECT_TRUE(ComponentOf<engine::Animation>(banner->centerText)->IsPlaying("level_up_out_1"));
+    EXPECT_TRUE(ComponentOf<engine::Animation>(banner->levelText)->IsPlaying("level_up_out_2"));
     EXPECT_TRUE(banner->IsShowing());
     EXPECT_TRUE(Shown(banner->levelText));
 
