@@ -8,8 +8,34 @@
 #include <filesystem>
 #include <system_error>
 
+namespace {
+constexpr const char* USAGE =
+    "usage: train-app [options]\n"
+    "  --server-host HOST       the training server's host name (default localhost)\n"
+    "  --server-ipv6 ADDR       its literal address on IPv6-only networks (default ::1)\n"
+    "  --restful-port N         its HTTPS port (default 8090)\n"
+    "  --websocket-port N       its WSS port (default 8009)\n"
+    "  --ca-file PEM            trust this certificate authority instead of the system store\n"
+    "  --game N                 open game N's run directly (0 to 25)\n"
+    "  --catalogue DIR          with --game: the catalogue files (default: the server's)\n"
+    "  --scene NAME             the first screen (default Main)\n"
+    "  --headless               render offscreen with a fixed 1/60 s frame clock\n"
+    "  --frames N               stop after N frames (headless: default 1)\n"
+    "  --screenshot FILE.png    save the last frame\n"
+    "  --width N --height N     the window or offscreen size in pixels\n"
+    "  --data-dir DIR           the app's data folder (settings, login, downloads)\n"
+    "  --assets DIR             the assets folder\n"
+    "  --help                   this text\n"
+    "The TRAIN_SERVER_HOST, TRAIN_SERVER_IPV6, TRAIN_RESTFUL_PORT, TRAIN_WEBSOCKET_PORT,\n"
+    "TRAIN_CA_FILE, TRAIN_DATA_DIR and TRAIN_ASSETS environment variables do the same.\n";
+} // namespace
+
 int main(int argc, char** argv) {
     const engine::CommandLine cl = engine::CommandLine::Parse(argc, argv);
+    if (cl.Has("help")) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
     // Server host and ports: --server-host, --server-ipv6, --restful-port, --websocket-port
     // (or their TRAIN_* environment variables); the local reference server by default.
     Define::ApplyDeployment(argc, argv);

@@ -2,6 +2,7 @@
 #include "ServerSettings.h"
 #include "TrainServer.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     auto settings = train::ServerSettings::Parse(args);
     if (!settings) {
-        bool help = !args.empty() && (args[0] == "--help" || args[0] == "-h");
+        const bool help = std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
         std::fprintf(help ? stdout : stderr, "%s\n", settings.Error().c_str());
         return help ? 0 : 2;
     }

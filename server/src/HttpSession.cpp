@@ -1,5 +1,6 @@
 #include "HttpSession.h"
 
+#include "AccessLog.h"
 #include "ApiHandler.h"
 #include "ServerLog.h"
 #include "TrainStore.h"
@@ -31,6 +32,33 @@ auto StoreRun(TrainStore& store, RequestStep* step) {
         net::use_awaitable);
 }
 
+/// The client's address as the limits key it: an IPv6 address by its /64 network, which one
+/// client usually has whole.
+std::string ClientAddress(TlsStream& stream) {
+    beast::error_code ec;
+    const auto endpoint = beast::get_lowest_layer(stream).socket().remote_endpoint(ec);
+    if (ec) return {};
+    net::ip::address address = endpoint.address();
+    if (address.is_v6() && !address.to_v6().is_v4_mapped()) {
+        auto bytes = address.to_v6().to_bytes();
+        std::fill(bytes.begin() + 8, bytes.end(), 0);
+        return net::ip::address_v6(bytes).to_string() + "/64";
+    }
+    if (address.is_v6()) return net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
+}
+
+/// The status of the answer to a request that failed to parse, or nothing when the client is
+/// gone or timed out (nobody to answer).
+std::optional<http::status> FramingFailure(const beast::error_code& ec) {
+    if (ec == http::error::header_limit) return http::status::request_header_fields_too_large;
+    if (ec.category() != beast::http::make_error_code(http::error::bad_method).category()) return std::nullopt;
+    if (ec == http::error::end_of_stream || ec == http::error::partial_message || ec == http::error::need_more) {
+        return std::nullopt;
+    }
+    return http::status::bad_request;
+}
+
 }  // namespace
 
 void LogEscapedException(std::exception_ptr error) {
@@ -50,6 +78,7 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
     co_await stream.async_handshake(ssl::stream_base::server, net::redirect_error(net::use_awaitable, ec));
     if (ec) co_return;  // scanners and clients that distrust the certificate end here
 
+    const std::string clientAddress = ClientAddress(stream);
     beast::flat_buffer buffer;
     for (;;) {
         http::request_parser<http::string_body> parser;
@@ -57,8 +86,11 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
         parser.header_limit(16 * 1024);
         beast::get_lowest_layer(stream).expires_after(shared.readTimeout);
         co_await http::async_read(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
+        const auto started = std::chrono::steady_clock::now();
         if (ec == http::error::body_limit) {
             HttpResponse response = BodyTooLargeResponse(parser.get().base());
+            AccessLog::Write(parser.get().method_string(), parser.get().target(), response.result_int(),
+                             std::chrono::steady_clock::now() - started);
             beast::get_lowest_layer(stream).expires_after(shared.readTimeout);
             co_await http::async_write(stream, response, net::redirect_error(net::use_awaitable, ec));
             // Let the client finish sending (up to a cap) before closing, so that it gets to
@@ -72,23 +104,43 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
             break;
         }
         if (ec) {
-            if (!IsExpectedEnding(ec)) ServerLog::Warning("https read: " + ec.message());
+            if (auto status = FramingFailure(ec)) {
+                ServerLog::ClientWarning("https read from " + clientAddress + ": " + ec.message());
+                HttpResponse response = MalformedRequestResponse(*status);
+                beast::get_lowest_layer(stream).expires_after(shared.readTimeout);
+                co_await http::async_write(stream, response, net::redirect_error(net::use_awaitable, ec));
+            } else if (!IsExpectedEnding(ec)) {
+                ServerLog::ClientWarning("https read from " + clientAddress + ": " + ec.message());
+            }
             break;
         }
         HttpRequest request = parser.release();
         ApiContext& api = shared.api;
         RequestStep step;
+        const std::string* client = &clientAddress;
         if (RequestRunsOnSocketThread(request, api)) {
             // Computing and reads of an in-process database only: handled here, without a
             // hand-over.
-            step = BeginRequest(request, api);
+            step = BeginRequest(request, api, clientAddress);
+        } else if (RequestHashesPassword(request)) {
+            // Hashing has a pool of its own, so a flood of sign-ins leaves the request pool to
+            // the others; past the queue's limit the client is told to come back.
+            if (shared.passwordQueued.fetch_add(1) >= shared.passwordQueueLimit) {
+                step.response = BusyResponse(request);
+            } else {
+                const HttpRequest* pending = &request;
+                step = co_await RunOnPool(shared.passwords,
+                                          [&api, pending, client]() { return BeginRequest(*pending, api, *client); });
+            }
+            shared.passwordQueued.fetch_sub(1);
         } else {
             // Only references to frame locals in the lambda: GCC 12 mishandles temporaries with
             // owning captures across a co_await.
             const HttpRequest* pending = &request;
             // These handlers block (password hashing, writes, a database across the network):
             // they run on the request pool, so the socket threads keep serving other connections.
-            step = co_await RunOnPool(shared.requests, [&api, pending]() { return BeginRequest(*pending, api); });
+            step = co_await RunOnPool(shared.requests,
+                                      [&api, pending, client]() { return BeginRequest(*pending, api, *client); });
         }
         HttpResponse response;
         if (step.response) {
@@ -100,6 +152,8 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
             TrainStore::RunOutcome outcome = co_await StoreRun(api.store, waiting);
             response = FinishRequest(step, outcome, api);
         }
+        AccessLog::Write(request.method_string(), request.target(), response.result_int(),
+                         std::chrono::steady_clock::now() - started);
         const bool keepAlive = response.keep_alive();
         beast::get_lowest_layer(stream).expires_after(shared.readTimeout);
         co_await http::async_write(stream, response, net::redirect_error(net::use_awaitable, ec));

@@ -44,7 +44,12 @@ std::string ServerSettings::Usage() {
            "  --profile-check-days N ask to confirm birth year and education after N days (default 365)\n"
            "  --min-app-version V    apps older than V are asked to upgrade (default: none)\n"
            "  --password-cost C      interactive (default) or minimal (tests only)\n"
-           "  --quiet                no request log\n";
+           "  --sign-in-attempts N   failed sign-ins of an account before growing delays; 4N per address (default 5)\n"
+           "  --registrations-per-address N  registrations from one address before growing delays (default 20)\n"
+           "  --reports-per-address N        crash and log reports from one address before growing delays (default 30)\n"
+           "  --report-quota BYTES   stored crash and log reports; the oldest are dropped first (default 67108864)\n"
+           "  --quiet                no access log (one line per request) or other info lines\n"
+           "  --help                 this text\n";
 }
 
 std::string ServerSettings::DatabaseTarget() const {
@@ -107,6 +112,18 @@ Result<ServerSettings> ServerSettings::Parse(const std::vector<std::string>& arg
             settings.profileCheckDays = static_cast<int>(number);
         } else if (option == "--min-app-version") {
             settings.minAppVersion = value;
+        } else if (option == "--sign-in-attempts") {
+            if (!needInt(1, 1000000)) return bad();
+            settings.signInAttempts = static_cast<int>(number);
+        } else if (option == "--registrations-per-address") {
+            if (!needInt(1, 1000000)) return bad();
+            settings.registrationsPerAddress = static_cast<int>(number);
+        } else if (option == "--reports-per-address") {
+            if (!needInt(1, 1000000)) return bad();
+            settings.reportsPerAddress = static_cast<int>(number);
+        } else if (option == "--report-quota") {
+            if (!needInt(1 << 20, int64_t{1} << 40)) return bad();
+            settings.reportQuotaBytes = number;
         } else if (option == "--password-cost") {
             if (value == "interactive") settings.passwordCost = Credentials::Cost::Interactive;
             else if (value == "minimal") settings.passwordCost = Credentials::Cost::Minimal;
