@@ -3,7 +3,7 @@
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/Define.h"
 #include "Scripts/Game/ChallengeProgress.h"
-#include "Scripts/GameIntro.h"
+#include "Scripts/Game/GameTraits.h"
 #include "Scripts/HomePanel.h"
 #include "Scripts/MessagePanel.h"
 #include "Scripts/TrainPanel.h"
@@ -40,10 +40,6 @@ bool Contains(const std::vector<int>& list, int value) {
 
 // [SECTION] the stored text
 
-std::vector<int> DailyChallenge::LanguageRemoveIndexs(int languageIndex) {
-    return languageIndex == 0 ? std::vector<int>{} : std::vector<int>{20, 21};
-}
-
 std::optional<std::vector<int>> DailyChallenge::Split(std::string_view text) {
     std::vector<int> indexes;
     std::size_t start = 0;
@@ -52,8 +48,7 @@ std::optional<std::vector<int>> DailyChallenge::Split(std::string_view text) {
         const std::string_view part = text.substr(start, end - start);
         int value = -1;
         const auto [last, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || error != std::errc() || last != part.data() + part.size() || value < 0 ||
-            value >= int(Define::gameInfo.size()))
+        if (part.empty() || error != std::errc() || last != part.data() + part.size() || !IsGameIndex(value))
             return std::nullopt;
         indexes.push_back(value);
         if (end == text.size()) return indexes;
@@ -75,7 +70,7 @@ std::vector<int> DailyChallenge::Draw(const std::vector<int>& active, const std:
     std::vector<std::pair<std::string, int>> keyed;
     std::vector<int> seen;
     for (int index : active) {
-        if (Contains(removed, index) || Contains(seen, index) || !GameIntro::HasGameScreen(index)) continue;
+        if (Contains(removed, index) || Contains(seen, index) || !IsBuilt(index)) continue;
         seen.push_back(index);
         keyed.emplace_back(engine::Uuid::NewText(), index);
     }
@@ -126,7 +121,7 @@ void DailyChallenge::Play() {
     std::vector<int> games;
     if (std::optional<std::vector<int>> begun = ParseBegun(settings.GetString(Define::PP_ChallengeIndexs))) {
         // A game whose screen is not built yet could never be finished: leave it out.
-        std::erase_if(*begun, [](int index) { return !GameIntro::HasGameScreen(index); });
+        std::erase_if(*begun, [](int index) { return !IsBuilt(index); });
         games = std::move(*begun);
     }
     if (games.empty()) {

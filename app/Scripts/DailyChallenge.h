@@ -33,9 +33,6 @@ class DailyChallenge : public engine::Component {
     /// language's exclusions. Nothing when none is pending.
     void RedrawPending();
 
-    /// Game indexes a challenge leaves out in a language (index 0 Chinese, 1 English): none in
-    /// Chinese, {20, 21} otherwise (their words exist in Chinese only).
-    static std::vector<int> LanguageRemoveIndexs(int languageIndex);
     /// Draws up to GAME_COUNT distinct games from `active` without `removed` and without games
     /// whose screen does not exist yet, in the order of fresh random identifiers.
     static std::vector<int> Draw(const std::vector<int>& active, const std::vector<int>& removed);

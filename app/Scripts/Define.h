@@ -5,6 +5,8 @@
 // The server host, its IPv6-only address and both ports are deployment settings
 // (ApplyDeployment); the base addresses are composed by InitURL. Main thread only, except that
 // the composed addresses may be read from any thread once InitURL has run.
+#include "Scripts/Game/GameTraits.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -46,9 +48,9 @@ public:
     static std::string SOUND_PATH();
 
     // [SECTION] tables
-    /// Help pages of the introduction screen per game index; its length is the number of games.
-    static constexpr std::array<int, 26> gameInfo = {2, 1, 2, 1, 1, 1, 2, 2, 1, 1, 1, 2, 2,
-                                                     1, 3, 1, 1, 1, 1, 2, 2, 2, 1, 1, 1, 1};
+    /// Help pages of the introduction screen per game index (from the traits table); its length
+    /// is the number of games.
+    static constexpr std::array<int, GAME_COUNT> gameInfo = HelpPageCounts();
     /// Built-in sound assets, indexed by Define::Sound.
     static constexpr std::array<const char*, 4> soundFiles = {"Sounds/click", "Sounds/correct",
                                                               "Sounds/incorrect", "Sounds/end_effect"};

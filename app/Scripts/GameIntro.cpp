@@ -4,6 +4,7 @@
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
+#include "Scripts/Game/GameTraits.h"
 #include "Scripts/HomePanel.h"
 #include "Scripts/LoadingPanel.h"
 #include "Scripts/MessagePanel.h"
@@ -17,14 +18,11 @@
 #include "engine/core/Log.h"
 #include "engine/gfx/SpriteLibrary.h"
 #include "engine/platform/Settings.h"
-#include "engine/scene/Assets.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-
-#include <array>
 
 ENGINE_REGISTER_COMPONENT(GameIntro)
 
@@ -43,9 +41,6 @@ constexpr const char* PATH_PAGINATION = "Scroll View/Panel_Pagination";
 constexpr const char* PATH_NUMBER = "Scroll View/Text_Number";
 constexpr const char* TEMPLATE_PAGE = "Prefabs/Panel_IntroPage";
 constexpr const char* TEMPLATE_DOT = "Prefabs/Toggle_PageDot";
-
-/// Games whose help pictures show words, drawn once per language.
-constexpr std::array<int, 3> WORDED_PICTURE_GAMES = {1, 16, 17};
 
 void PlayClick() {
     if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click);
@@ -79,17 +74,9 @@ std::string StoredLanguage() {
 
 // [SECTION] shared rules
 
-bool GameIntro::HasGameScreen(int gameIndex) {
-    if (gameIndex < 0 || gameIndex >= int(Define::gameInfo.size())) return false;
-    engine::Engine* engine = engine::Engine::CurrentOrNull();
-    return engine && engine->GetAssets().Exists("Scenes/Game_" + std::to_string(gameIndex + 1));
-}
-
 std::string GameIntro::HelpPicturePath(int gameIndex, int page, const std::string& language) {
     std::string path = "Sprites/help/help_" + std::to_string(gameIndex + 1) + "_" + std::to_string(page);
-    const bool worded = std::find(WORDED_PICTURE_GAMES.begin(), WORDED_PICTURE_GAMES.end(), gameIndex) !=
-                        WORDED_PICTURE_GAMES.end();
-    if (worded && language == "English") path += "_en";
+    if (TraitsOf(gameIndex).wordedHelpPictures && language == "English") path += "_en";
     return path;
 }
 
@@ -132,13 +119,13 @@ void GameIntro::OnStart() {
     // Without a game to introduce the screen stays empty; only the way back works.
     if (!user || user->Room().GameIndexs().empty()) return;
     gameIndex_ = user->Room().CurrentGameIndex();
-    if (gameIndex_ < 0 || gameIndex_ >= int(Define::gameInfo.size())) {
+    if (!IsGameIndex(gameIndex_)) {
         engine::Log::Error("[GameIntro] The room's current game " + std::to_string(gameIndex_) +
                            " is not a game index");
         gameIndex_ = -1;
         return;
     }
-    pageCount_ = Define::gameInfo[std::size_t(gameIndex_)];
+    pageCount_ = TraitsOf(gameIndex_).helpPages;
     BindStartButtons();
     FillTexts();
     BuildPages();
@@ -252,7 +239,7 @@ void GameIntro::Back() {
 
 void GameIntro::StartRun(int mode) {
     PlayClick();
-    if (!HasGameScreen(gameIndex_)) {
+    if (!IsBuilt(gameIndex_)) {
         MessagePanel::ShowMessage(Lang::getString("game_not_ready"));
         return;
     }

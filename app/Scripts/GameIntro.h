@@ -33,10 +33,8 @@ class GameIntro : public engine::Component {
     /// The REST client's code for "no answer" (and the server's "unknown"): the exam opens.
     static constexpr int ERRCODE_NO_ANSWER = 404;
 
-    /// Whether the screen "Game_<gameIndex + 1>" exists among the assets.
-    static bool HasGameScreen(int gameIndex);
     /// "Sprites/help/help_<n>_<page>" with the "_en" suffix where `language` is "English" and the
-    /// game shows words in its pictures (indexes 1, 16, 17).
+    /// game's pictures show words (its traits' wordedHelpPictures).
     static std::string HelpPicturePath(int gameIndex, int page, const std::string& language);
     /// The help text of a page, each two-character "\n" a line break.
     static std::string HelpText(int gameIndex, int page);

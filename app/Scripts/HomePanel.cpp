@@ -4,8 +4,8 @@
 #include "Language/LanguageService.h"
 #include "Scripts/CatalogueSync.h"
 #include "Scripts/Client/UserInfo.h"
-#include "Scripts/DailyChallenge.h"
 #include "Scripts/Define.h"
+#include "Scripts/Game/GameTraits.h"
 #include "Scripts/InfoPanel.h"
 #include "Scripts/LoadingPanel.h"
 #include "Scripts/MessagePanel.h"
@@ -58,8 +58,6 @@ constexpr const char* PATH_GROUP_TITLES = "Scroll View/Viewport/Content/ScrollVi
 constexpr const char* PATH_MENU_VERSION = "Scroll View/Viewport/Content/Panel_Version/Text";
 constexpr const char* PATH_MENU_LANGUAGE = "Scroll View/Viewport/Content/Panel_Language/Dropdown";
 constexpr const char* PATH_RANK_ROWS = "Scroll View/Viewport/Content/Panel_";
-/// The rank rows shown only in Chinese (their games are left out in English).
-constexpr int CHINESE_ONLY_ROWS[] = {19, 20, 21, 22};
 const engine::Color TAB_SELECTED = engine::Color::Bytes(0x4C, 0x7D, 0xF0);
 const engine::Color TAB_NORMAL = engine::Color::Bytes(0x9A, 0xA3, 0xB8);
 /// Squared distance below which the marker counts as arrived.
@@ -391,10 +389,10 @@ void HomePanel::Update() {
 
 void HomePanel::ChangeTrainLang(int languageIndex) {
     const bool chinese = languageIndex == 0;
-    langRemoveIndexs = DailyChallenge::LanguageRemoveIndexs(languageIndex);
+    langRemoveIndexs = LanguageRemoveIndexs(languageIndex);
     isRankLoad = false;
     if (engine::Node* rank = TabPanel(Tab::Rank))
-        for (int row : CHINESE_ONLY_ROWS)
+        for (int row : CHINESE_ONLY_RANK_ROWS)
             if (engine::Node* node = rank->FindOrNull(PATH_RANK_ROWS + std::to_string(row))) node->SetActive(chinese);
     const std::size_t v = chinese ? 0 : 1;
     if (engine::Node* train = TabPanel(Tab::Train)) {

@@ -84,7 +84,7 @@ class HomePanel : public engine::Component {
     engine::Vec3 BarTargetPos() const { return barTargetPos; }
 
     /// The language-dependent settings for language index `languageIndex` (0 Chinese, 1 English):
-    /// games left out in that language, the rank rows 19 to 22, the training group titles.
+    /// games left out in that language, the Chinese-only rank rows, the training group titles.
     void ChangeTrainLang(int languageIndex);
     /// The index of the stored language: 0 for "Chinese" (also when absent), else 1.
     static int StoredLanguageIndex();
@@ -99,7 +99,8 @@ class HomePanel : public engine::Component {
     static std::string AcceptLanguageFor(const std::string& language);
 
     // [SECTION] state shared with the tab contents
-    /// Game indexes left out in the current language: none in Chinese, {20, 21} otherwise.
+    /// Game indexes left out in the current language: none in Chinese, the Chinese-only games
+    /// (their traits) otherwise.
     std::vector<int> langRemoveIndexs;
     /// The stored "pp_challenge_date", read when the screen opens.
     std::string challengeDate;

@@ -5,7 +5,7 @@
 #include "Scripts/DailyChallenge.h"
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
-#include "Scripts/GameIntro.h"
+#include "Scripts/Game/GameTraits.h"
 #include "Scripts/MessagePanel.h"
 #include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/Lang.h"
@@ -100,10 +100,10 @@ void TrainPanel::RefreshGameMenu() {
     engine::Engine& engine = engine::Engine::Current();
     SystemManager* system = SystemManager::Instance();
     if (!system) return;
-    for (int i = 0; i < int(Define::gameInfo.size()); ++i) {
+    for (int i = 0; i < GAME_COUNT; ++i) {
         const GameData data = system->GetGameData(i);
         if (data.caption.empty()) continue;
-        if (data.status == 9) {
+        if (data.status == GameData::STATUS_OLD) {
             hasOldGame = true;
             continue;
         }
@@ -145,7 +145,7 @@ void TrainPanel::RestoreScroll() {
 
 void TrainPanel::ChooseGame(int index, int group) {
     if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click);
-    if (!GameIntro::HasGameScreen(index)) {
+    if (!IsBuilt(index)) {
         MessagePanel::ShowMessage(Lang::getString("game_not_ready"));
         return;
     }

@@ -66,7 +66,7 @@ class TrainPanel : public engine::Component {
     std::vector<int> activeGameIndexList;
     /// The caption text of each listed game's button, by game index.
     std::map<int, engine::NodeRef> trainCaptionTexts;
-    /// Whether the last rebuild met a game of status 9.
+    /// Whether the last rebuild met an older game (GameData::STATUS_OLD).
     bool hasOldGame = false;
 
     void OnEnable() override;

@@ -13,6 +13,7 @@
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/GameBase.h"
 #include "Scripts/Game/GameQuickStart.h"
+#include "Scripts/Game/GameTraits.h"
 #include "Scripts/Game/Game_1.h"
 #include "Scripts/Game/Game_4.h"
 #include "Scripts/GameIntro.h"
@@ -185,13 +186,13 @@ int main(int argc, char** argv) {
     fs::create_directories(out);
 
     int failures = 0;
-    for (int index = 0; index < int(Define::gameInfo.size()); ++index) {
+    for (int index = 0; index < GAME_COUNT; ++index) {
         if (!games.empty() && !games.contains(index)) continue;
         {
             engine::Harness probe({.echoLog = false});
-            if (!GameIntro::HasGameScreen(index)) continue;
+            if (!IsBuilt(index)) continue;
         }
-        for (int page = 1; page <= Define::gameInfo[std::size_t(index)]; ++page)
+        for (int page = 1; page <= TraitsOf(index).helpPages; ++page)
             for (const char* language : {"Chinese", "English"}) {
                 const std::string asset = GameIntro::HelpPicturePath(index, page, language);
                 const std::string name = fs::path(asset).filename().string();

@@ -1,8 +1,8 @@
 #include "Scripts/Game/ChallengeProgress.h"
 
 #include "Scripts/Client/Room.h"
-#include "Scripts/DailyChallenge.h"
 #include "Scripts/Define.h"
+#include "Scripts/Game/GameTraits.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Settings.h"
 
@@ -41,9 +41,9 @@ std::vector<int> ChallengeProgress::Advance(Room& room, engine::Settings& settin
     if (last != todayText) {
         // The stored language defaults to Chinese, as everywhere else in the app.
         const int languageIndex = settings.GetString(Define::PP_Language, "Chinese") == "Chinese" ? 0 : 1;
-        const std::vector<int> removed = DailyChallenge::LanguageRemoveIndexs(languageIndex);
+        const std::vector<int> removed = LanguageRemoveIndexs(languageIndex);
         std::vector<int> candidates;
-        for (int index = 0; index < GAME_INDEX_COUNT; ++index) {
+        for (int index = 0; index < GAME_COUNT; ++index) {
             if (std::find(removed.begin(), removed.end(), index) != removed.end()) continue;
             if (playable && !playable(index)) continue;
             candidates.push_back(index);

@@ -21,8 +21,6 @@ class ChallengeProgress {
   public:
     /// Games a new day's challenge draws after the game just played.
     static constexpr int FRESH_GAMES = 2;
-    /// Game indexes a challenge may draw (0 to 25).
-    static constexpr int GAME_INDEX_COUNT = 26;
 
     /// Updates the stored challenge after the room's current game ended; on a new day the room's
     /// list becomes [its first game, two fresh games] at stage 0, drawn from the indexes `playable`

@@ -3,6 +3,7 @@
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/Define.h"
 #include "Scripts/Game/GameBase.h"
+#include "Scripts/Game/GameTraits.h"
 #include "Scripts/Game/ResultPage.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/AudioManager.h"
@@ -130,7 +131,7 @@ void Game::FindElements() {
     gameoverPanel = Sibling("Panel_Gameover");
     resultPanel = Sibling("Panel_Result");
     resultTexts.clear();
-    if (currentGameData.status != 10 && !resultPanels.empty() && resultPanels[0]) {
+    if (currentGameData.status != GameData::STATUS_SCORED && !resultPanels.empty() && resultPanels[0]) {
         engine::Node* panel = resultPanels[0].Get();
         for (const char* path : {"Text_Title", "Image_Right/Text_Right", "Image_Wrong/Text_Wrong",
                                  "Image_Percent/Text_Percent"})
@@ -354,10 +355,10 @@ void Game::Next(bool forceSave, bool reactionTime) {
 
     const std::string reaction = currentGame ? currentGame->Reaction() : std::string();
     int averageMs = 0;
-    switch (currentGameIndex) {
-    case 4: case 5: case 6: case 19: averageMs = DivideOrZero(reactionMs, CharacterCount(reaction)); break;
-    case 7: case 14: case 15: case 20: averageMs = DivideOrZero(reactionMs, PartCount(reaction)); break;
-    default: averageMs = DivideOrZero(reactionMs, reactionCount); break;
+    switch (TraitsOf(currentGameIndex).averageUnit) {
+    case AverageUnit::Characters: averageMs = DivideOrZero(reactionMs, CharacterCount(reaction)); break;
+    case AverageUnit::Parts: averageMs = DivideOrZero(reactionMs, PartCount(reaction)); break;
+    case AverageUnit::Responses: averageMs = DivideOrZero(reactionMs, reactionCount); break;
     }
 
     engine::JsonValue record = currentGame ? currentGame->CreateHistory() : engine::JsonValue::object();
@@ -487,7 +488,7 @@ void Game::GameOver() {
         }
     }
 
-    const bool scored = currentGameData.status == 10;
+    const bool scored = currentGameData.status == GameData::STATUS_SCORED;
     if (!resultPanels.empty()) SetActive(resultPanels[0], !scored);
     if (resultPanels.size() > 1) SetActive(resultPanels[1], scored);
     if (scored) {

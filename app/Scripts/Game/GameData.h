@@ -12,6 +12,12 @@ class GameData {
 public:
     using Strings = std::optional<std::vector<std::string>>;
 
+    /// `status` of an older game: listed on "GameOld", not on the training tab.
+    static constexpr int STATUS_OLD = 9;
+    /// `status` of a game whose result page shows the server's score, best score and percentile
+    /// instead of the right and wrong counts.
+    static constexpr int STATUS_SCORED = 10;
+
     /// The catalogue entry as received; shared, not copied, by Clone. nullptr when none.
     std::shared_ptr<engine::JsonValue> json;
     /// Training group, 0-based.
@@ -38,7 +44,7 @@ public:
     int second = 0;
     /// Order within its group; 0 or less keeps the catalogue order.
     int sort = 0;
-    /// 9: older-games list only; 10: result page without right/wrong counts; else normal.
+    /// STATUS_OLD, STATUS_SCORED, or anything else for a normal game.
     int status = 0;
     /// Per-game extra data, a JSON text.
     std::string dataJSON;

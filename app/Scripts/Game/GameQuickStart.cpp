@@ -4,6 +4,7 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/GameData.h"
+#include "Scripts/Game/GameTraits.h"
 #include "Scripts/Utils/SystemManager.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Settings.h"
@@ -65,9 +66,9 @@ std::optional<engine::JsonValue> GameQuickStart::ReadFile(const std::filesystem:
 }
 
 bool GameQuickStart::Prepare(int gameIndex, const std::filesystem::path& catalogueDir) {
-    if (gameIndex < 0 || gameIndex >= int(Define::gameInfo.size())) {
+    if (!IsGameIndex(gameIndex)) {
         engine::Log::Error("[GameQuickStart] No game has the index " + std::to_string(gameIndex) +
-                           "; use 0 to " + std::to_string(Define::gameInfo.size() - 1));
+                           "; use 0 to " + std::to_string(GAME_COUNT - 1));
         return false;
     }
     auto* system = SystemManager::Instance();

@@ -71,7 +71,7 @@ ResultPage* ResultPage::Open(Game& game) {
     if (!page) page = node->AddComponent<ResultPage>();
 
     Setup setup;
-    setup.scored = game.currentGameData.status == 10;
+    setup.scored = game.currentGameData.status == GameData::STATUS_SCORED;
     setup.rightCount = game.rightCount;
     setup.wrongCount = game.wrongCount;
     setup.panel = game.resultPanel;

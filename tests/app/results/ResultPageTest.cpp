@@ -205,7 +205,7 @@ TEST_F(ScoredResultTest, ALateAnswerAfterLeavingTheScreenTouchesNothing) {
 
 TEST_F(ScoredResultTest, TheBlockGameGetsOnePagePerLevelKeyWithArrows) {
     fakes.http->SetDefault(FakeHttpReply::Status(200, R"({"errcode":0})"));
-    ASSERT_TRUE(OpenRun(gametest::Record(gametest::PROBE_INDEX, 0, 10)));
+    ASSERT_TRUE(OpenRun(gametest::Record(gametest::PROBE_INDEX, 0, GameData::STATUS_SCORED)));
     const engine::JsonValue extra = {{"level", {{"A", 1}, {"B", 2}, {"C", 3}}}};
     auto pages = ResultPage::PagesFor(ScoredPage(), 22, "Blocks", extra);
     ASSERT_EQ(pages.size(), 3u);
@@ -240,7 +240,7 @@ TEST_F(ScoredResultTest, TheBlockGameGetsOnePagePerLevelKeyWithArrows) {
 }
 
 TEST_F(ScoredResultTest, AMalformedExtraStillUploadsTheRun) {
-    GameData data = gametest::Record(gametest::PROBE_INDEX, 0, 10);
+    GameData data = gametest::Record(gametest::PROBE_INDEX, 0, GameData::STATUS_SCORED);
     data.json = std::make_shared<engine::JsonValue>(engine::JsonValue{{"extra", "{\\\"level\\\": [broken"}});
     fakes.http->SetDefault(FakeHttpReply::Status(200, R"({"score":3})"));
     Game* game = OpenRun(data);

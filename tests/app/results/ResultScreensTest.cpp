@@ -37,7 +37,7 @@ TEST_F(ResultScreensTest, ANormalPageAndAScoredPageWithStars) {
 
 TEST_F(ResultScreensTest, TheBlockGamesPagesWithTheirArrows) {
     fakes.http->SetDefault(FakeHttpReply::Status(200, R"({"errcode":0})"));
-    ASSERT_TRUE(OpenRun(gametest::Record(gametest::PROBE_INDEX, 0, 10)));
+    ASSERT_TRUE(OpenRun(gametest::Record(gametest::PROBE_INDEX, 0, GameData::STATUS_SCORED)));
     const engine::JsonValue extra = {{"level", {{"A", 1}, {"B", 2}, {"C", 3}}}};
     ResultPage* page = Game::self->GetNode()->AddComponent<ResultPage>();
     ResultPage::Setup setup;

@@ -3,6 +3,7 @@
 #include "TrainFixture.h"
 
 #include "Scripts/Game/ChallengeProgress.h"
+#include "Scripts/Game/GameTraits.h"
 #include "engine/ui/Button.h"
 
 #include <set>
@@ -68,7 +69,7 @@ TEST_F(TrainTest, DrawsLeaveOutTheLanguagesGamesAndGamesNotBuilt) {
     std::set<int> drawn;
     for (int round = 0; round < 60; ++round) {
         const std::vector<int> games =
-            DailyChallenge::Draw(Train()->activeGameIndexList, DailyChallenge::LanguageRemoveIndexs(1));
+            DailyChallenge::Draw(Train()->activeGameIndexList, LanguageRemoveIndexs(1));
         ASSERT_EQ(games.size(), 3u);
         drawn.insert(games.begin(), games.end());
     }
@@ -124,7 +125,7 @@ TEST_F(TrainTest, ALanguageChangeRedrawsOnlyAPendingChallenge) {
 }
 
 TEST_F(TrainTest, TheOlderGamesButtonWithoutItsScreenShowsAMessage) {
-    SetCatalogue({Record(4, 1, 1, "舊遊戲", 9)});
+    SetCatalogue({Record(4, 1, 1, "舊遊戲", GameData::STATUS_OLD)});
     OpenHost();
     ASSERT_TRUE(Challenge()->PlayOldButton()->ActiveInHierarchy());
     ASSERT_TRUE(input.Tap(Challenge()->PlayOldButton()->Path()));

@@ -19,7 +19,7 @@ TEST_F(TrainTest, TheListShowsEachGroupsGamesInSortOrderAndLeavesOutWhatItCannot
         Record(0, 0, 2, "箭頭滑一滑"), Record(1, 0, 10, "色字不符(進階版)"), Record(3, 0, 1), Record(4, 1, 0),
         Record(5, 1, 0), Record(2, 7, 1), // no such group
         Record(6, 1, 1, "", 0),           // replaced below by an empty caption
-        Record(8, 5, 1, "舊遊戲", 9),     // an older game
+        Record(8, 5, 1, "舊遊戲", GameData::STATUS_OLD),
     });
     SystemManager::Instance()->gameDataDict[6].caption.clear();
     OpenHost();

@@ -10,9 +10,9 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/ChallengeProgress.h"
 #include "Scripts/Game/Game.h"
+#include "Scripts/Game/GameTraits.h"
 #include "Scripts/Game/Game_1.h"
 #include "Scripts/Game/ResultPage.h"
-#include "Scripts/GameIntro.h"
 #include "Scripts/HomePanel.h"
 #include "Scripts/LoadingPanel.h"
 #include "Scripts/MessagePanel.h"
@@ -247,7 +247,7 @@ TEST_F(ChallengeEndToEndTest, ANewUsersDailyChallengeAcrossTwoDaysAndASingleGame
     ASSERT_GE(challenge.size(), 2u) << "at least two built games";
     EXPECT_EQ(challenge[0], 0) << "the test's draw keeps the list order: the first built game";
     for (int game : challenge)
-        EXPECT_TRUE(GameIntro::HasGameScreen(game)) << game;
+        EXPECT_TRUE(IsBuilt(game)) << game;
     EXPECT_TRUE(TheRoom().IsChallenge());
     EXPECT_EQ(Stored().GetString(Define::PP_ChallengeIndexs), ChallengeProgress::Join(challenge));
 

@@ -62,7 +62,7 @@ class UploadEndToEndTest : public gametest::GameTest {
 
     /// Plays a 5-second Game 1 exam with right swipes until its clock runs out.
     void PlayExam() {
-        Game* game = OpenRun(gametest::Record(0, 5, 10));
+        Game* game = OpenRun(gametest::Record(0, 5, GameData::STATUS_SCORED));
         ASSERT_TRUE(game);
         auto* g1 = dynamic_cast<Game_1*>(game->currentGame);
         ASSERT_TRUE(g1);

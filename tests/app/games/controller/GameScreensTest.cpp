@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(GameScreensTest, ARunInItsStates) {
-    Game* game = OpenRun(Record(0, 60, 10));
+    Game* game = OpenRun(Record(0, 60, GameData::STATUS_SCORED));
     ASSERT_NE(game, nullptr);
     auto* g1 = dynamic_cast<Game_1*>(game->currentGame);
     ASSERT_NE(g1, nullptr);

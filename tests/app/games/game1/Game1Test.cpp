@@ -55,7 +55,7 @@ Vec2 Offset(Game_1::Direction d, float length = 300) {
 class Game1Test : public GameTest {
 protected:
     Game_1* Open(int seconds) {
-        Game* game = OpenRun(Record(0, seconds, 10));
+        Game* game = OpenRun(Record(0, seconds, GameData::STATUS_SCORED));
         return game ? dynamic_cast<Game_1*>(game->currentGame) : nullptr;
     }
 
