@@ -34,6 +34,8 @@ Component::~Component() {
     if (Engine* e = Engine::CurrentOrNull()) e->Routines().StopAllOwnedBy(this);
 }
 
+bool Component::Exists(const Component* component) { return NodeLifecycle::IsLive(component); }
+
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;

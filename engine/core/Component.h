@@ -33,6 +33,9 @@ public:
     /// Registered type name ("Image", "Game_1").
     virtual std::string_view TypeName() const = 0;
 
+    /// Whether `component` points at a component not yet deleted (safe on a dangling pointer).
+    static bool Exists(const Component* component);
+
     Node* GetNode() const { return node_; }
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);

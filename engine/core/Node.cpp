@@ -383,6 +383,7 @@ void Node::SetOffsetMin(Vec2 offsetMin) {
 namespace {
 void StopRoutinesIn(Node* n) {
     for (auto& c : n->Components()) c->StopAllRoutines();
+    NodeLifecycle::StopRoutinesOwnedBy(n);
     for (auto& ch : n->Children()) StopRoutinesIn(ch.get());
 }
 } // namespace

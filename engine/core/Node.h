@@ -14,7 +14,8 @@
 //  - OnEnable/OnDisable follow activeInHierarchy && enabled.
 //  - OnDestroy runs children-first when the node is destroyed (Destroy: at the end of the
 //    frame; DestroyNow: at once), only for components whose OnCreate ran. Destroying a node
-//    stops every routine its components own. Deactivating a node does not stop them.
+//    stops every routine its components own and every routine owned by the node itself (from
+//    the Destroy() call on). Deactivating a node does not stop them.
 //
 // The engine iterates snapshots, so hooks may change the tree freely (AddChild, RemoveChild,
 // DestroyNow); a node or component removed meanwhile is skipped.

@@ -1,6 +1,7 @@
 #include "engine/core/NodeLifecycle.h"
 
 #include "engine/core/Component.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Node.h"
 
 #include <unordered_set>
@@ -121,8 +122,14 @@ void NodeLifecycle::RunDestroyHooks(Node* n) {
         if (IsLive(c) && c->GetNode() == n) RunComponentDestroyHooks(c);
     }
     if (Allocated(id) != n) return;
+    StopRoutinesOwnedBy(n);
+    if (Allocated(id) != n) return;
     n->activeInHierarchy_ = false;
     n->hooksDone_ = true;
+}
+
+void NodeLifecycle::StopRoutinesOwnedBy(const Node* node) {
+    if (Engine* e = Engine::CurrentOrNull()) e->Routines().StopAllOwnedBy(node);
 }
 
 void NodeLifecycle::QueueDestroy(Node* node) { g_destroyQueue.push_back(node->Id()); }

@@ -32,8 +32,11 @@ public:
     static void SyncQuiet(Node* node);
     /// OnEnable/OnDisable (and a pending OnCreate) of one component after its enabled flag changed.
     static void SyncComponent(Component* component);
-    /// OnDisable/OnDestroy children-first; stops the routines of every component in the subtree.
+    /// OnDisable/OnDestroy children-first; stops the routines of every component in the subtree
+    /// and those owned by its nodes themselves.
     static void RunDestroyHooks(Node* node);
+    /// Stops the routines whose owner key is `node` itself (not its components').
+    static void StopRoutinesOwnedBy(const Node* node);
     /// OnDisable/OnDestroy for one component being removed.
     static void RunComponentDestroyHooks(Component* component);
 

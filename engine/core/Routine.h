@@ -151,7 +151,8 @@ template <class T> auto operator co_await(AsyncOp<T> op) {
     return a;
 }
 
-/// Runs routines for the frame loop. Owners are opaque keys (a Component*, a manager).
+/// Runs routines for the frame loop. Owners are opaque keys (a Component*, a Node*, a manager);
+/// the engine stops a component's routines when it is destroyed, and a node's when the node is.
 class RoutineScheduler {
 public:
     RoutineScheduler();

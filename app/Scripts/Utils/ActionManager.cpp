@@ -2,10 +2,12 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/core/Clock.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 
 #include <exception>
+#include <vector>
 
 ENGINE_REGISTER_COMPONENT(ActionManager)
 
@@ -32,6 +34,35 @@ float FrameProgress(float seconds) {
 
 } // namespace
 
+/// Lives in a piece's routine frame: however the frame ends (finished, stopped by handle, by key,
+/// by its owner's destruction), the piece is forgotten with it.
+class ActionManager::WorkScope {
+public:
+    WorkScope(ActionManager* manager, std::uint64_t token) : manager_(manager->self_), token_(token) {}
+    WorkScope(const WorkScope&) = delete;
+    WorkScope& operator=(const WorkScope&) = delete;
+    ~WorkScope() {
+        if (auto manager = manager_.lock()) (*manager)->EndWork(token_, keepRegistration);
+    }
+
+    /// A finished keyed repeat process stays registered under its key.
+    bool keepRegistration = false;
+
+private:
+    std::weak_ptr<ActionManager*> manager_;
+    std::uint64_t token_;
+};
+
+ActionManager::ActionManager() : self_(std::make_shared<ActionManager*>(this)) {}
+
+ActionManager::~ActionManager() {
+    self_.reset();
+    // Owned pieces run under their owners' keys: they must not outlive the manager they call.
+    std::vector<engine::RoutineHandle> pending;
+    for (const auto& [token, work] : works_) pending.push_back(work.handle);
+    for (engine::RoutineHandle handle : pending) StopRoutine(handle);
+}
+
 // [SECTION] back actions
 
 ActionManager::Action ActionManager::Create(Action action) {
@@ -41,39 +72,77 @@ ActionManager::Action ActionManager::Create(Action action) {
     };
 }
 
-void ActionManager::Push(Action action) {
-    std::lock_guard lock(backLock_);
-    backHandlerS.push_back(std::move(action));
-}
+void ActionManager::Push(Action action) { backStack.Push(std::move(action)); }
 
-ActionManager::Action ActionManager::Pop() {
-    static const Action doNothing = [] {};
-    std::lock_guard lock(backLock_);
-    if (backHandlerS.empty()) return doNothing;
-    Action top = std::move(backHandlerS.back());
-    backHandlerS.pop_back();
-    return top;
-}
+ActionManager::Action ActionManager::Pop() { return backStack.Pop(); }
 
-void ActionManager::SetBegin(Action action) {
-    std::lock_guard lock(backLock_);
-    backHandlerS.clear();
-    backHandlerS.push_back(std::move(action));
-}
+void ActionManager::SetBegin(Action action) { backStack.SetBegin(std::move(action)); }
 
-void ActionManager::Back() {
-    Action top;
-    {
-        std::lock_guard lock(backLock_);
-        if (!backEnable || backHandlerS.empty()) return;
-        top = backHandlerS.back();
+void ActionManager::Back() { backStack.Back(); }
+
+std::size_t ActionManager::BackHandlerCount() const { return backStack.Count(); }
+
+// [SECTION] pieces of work
+
+engine::RoutineHandle ActionManager::StartWork(std::uint64_t token, const ActionOwner& owner, Work work,
+                                               engine::Routine routine) {
+    engine::Engine* engine = engine::Engine::CurrentOrNull();
+    if (!engine || internalDestroyed) return StartRoutine(std::move(routine)); // logs and drops it
+    work.owner = owner.Key();
+    works_[token] = std::move(work);
+    const void* key = owner.IsNone() ? static_cast<const void*>(this) : owner.Key();
+    const engine::RoutineHandle handle = engine->Routines().Start(key, std::move(routine));
+    auto it = works_.find(token);
+    if (it == works_.end()) return {};
+    if (!handle) {
+        works_.erase(it);
+        return {};
     }
-    if (top) top();
+    it->second.handle = handle;
+    return handle;
 }
 
-std::size_t ActionManager::BackHandlerCount() const {
-    std::lock_guard lock(backLock_);
-    return backHandlerS.size();
+void ActionManager::EndWork(std::uint64_t token, bool keepRegistration) {
+    auto it = works_.find(token);
+    if (it == works_.end()) return;
+    const Work work = std::move(it->second);
+    works_.erase(it);
+    if (keepRegistration) return;
+    switch (work.kind) {
+    case WorkKind::Clip: RemoveAnimation(work.animation, token); break;
+    case WorkKind::Tween: RemoveTween(work.tweenId, token); break;
+    case WorkKind::Process:
+        if (!work.processKey.empty()) RemoveProcess(work.processKey, token);
+        break;
+    case WorkKind::ValueTween: break;
+    }
+}
+
+// Collects first: stopping runs the frames' scopes, which change works_.
+void ActionManager::StopWorks(const std::function<bool(const Work&)>& which) {
+    std::vector<engine::RoutineHandle> stopped;
+    for (const auto& [token, work] : works_)
+        if (which(work)) stopped.push_back(work.handle);
+    for (engine::RoutineHandle handle : stopped) StopRoutine(handle);
+}
+
+void ActionManager::Stop(engine::RoutineHandle handle) {
+    if (!handle) return;
+    std::erase_if(processDict, [handle](const auto& entry) { return entry.second.handle == handle; });
+    StopWorks([handle](const Work& work) { return work.handle == handle; });
+}
+
+void ActionManager::StopOwnedBy(ActionOwner owner) {
+    StopWorks([key = owner.Key()](const Work& work) { return work.owner == key; });
+}
+
+// Unregisters, then stops (a stopped routine may call back in).
+template <class Key> void ActionManager::StopRegistered(std::map<Key, Registration>& table, const Key& key) {
+    auto it = table.find(key);
+    if (it == table.end()) return;
+    const engine::RoutineHandle handle = it->second.handle;
+    table.erase(it);
+    StopRoutine(handle);
 }
 
 // [SECTION] animations
@@ -87,7 +156,6 @@ bool ActionManager::AnimationAlive(engine::NodeRef node, const engine::Animation
 }
 
 bool ActionManager::RemoveAnimation(const engine::Animation* animation, std::uint64_t token) {
-    std::lock_guard lock(animationLock_);
     auto it = animationDict.find(animation);
     if (it == animationDict.end() || it->second.routine.token != token) return false;
     animationDict.erase(it);
@@ -96,20 +164,26 @@ bool ActionManager::RemoveAnimation(const engine::Animation* animation, std::uin
 
 void ActionManager::PlayAnimation(engine::Animation* animation, const std::string& clipName, Action callback,
                                   float callbackDelaySecond) {
-    if (!animation) return;
+    PlayAnimation(ActionOwner{}, animation, clipName, std::move(callback), callbackDelaySecond);
+}
+
+void ActionManager::PlayAnimation(ActionOwner owner, engine::Animation* animation, const std::string& clip,
+                                  Action callback, float callbackDelaySecond) {
+    if (!animation || owner.IsGone()) return;
     StopAnimation(animation, false, "");
-    animation->Play(clipName);
+    animation->Play(clip);
     const engine::NodeRef node(animation->GetNode());
     const std::uint64_t token = NewToken();
     const engine::RoutineHandle handle =
-        StartRoutine(PlayAnimationRoutine(node, animation, std::move(callback), callbackDelaySecond, token));
-    std::lock_guard lock(animationLock_);
-    animationDict[animation] = {{handle, token}, node};
+        StartWork(token, owner, Work::Clip(animation),
+                  PlayAnimationRoutine(token, node, animation, std::move(callback), callbackDelaySecond));
+    if (handle) animationDict[animation] = {{handle, token}, node};
 }
 
-engine::Routine ActionManager::PlayAnimationRoutine(engine::NodeRef node, engine::Animation* animation,
-                                                    Action callback, float callbackDelaySecond,
-                                                    std::uint64_t token) {
+engine::Routine ActionManager::PlayAnimationRoutine(std::uint64_t token, engine::NodeRef node,
+                                                    engine::Animation* animation, Action callback,
+                                                    float callbackDelaySecond) {
+    WorkScope scope(this, token);
     co_await engine::NextFrame{};
     while (AnimationAlive(node, animation) && animation->IsPlaying())
         co_await engine::NextFrame{};
@@ -122,42 +196,43 @@ engine::Routine ActionManager::PlayAnimationRoutine(engine::NodeRef node, engine
 void ActionManager::DelayPlayAnimation(float delaySecond, engine::Animation* animation,
                                        const std::string& clipName, Action callback,
                                        float callbackDelaySecond) {
-    if (!animation) return;
+    DelayPlayAnimation(ActionOwner{}, delaySecond, animation, clipName, std::move(callback), callbackDelaySecond);
+}
+
+void ActionManager::DelayPlayAnimation(ActionOwner owner, float delaySecond, engine::Animation* animation,
+                                       const std::string& clip, Action callback, float callbackDelaySecond) {
+    if (!animation || owner.IsGone()) return;
     if (delaySecond <= 0) {
-        PlayAnimation(animation, clipName, std::move(callback), callbackDelaySecond);
+        PlayAnimation(owner, animation, clip, std::move(callback), callbackDelaySecond);
         return;
     }
     StopAnimation(animation, false, "");
     const engine::NodeRef node(animation->GetNode());
     const std::uint64_t token = NewToken();
-    const engine::RoutineHandle handle = StartRoutine(DelayPlayAnimationRoutine(
-        delaySecond, node, animation, clipName, std::move(callback), callbackDelaySecond, token));
-    std::lock_guard lock(animationLock_);
-    animationDict[animation] = {{handle, token}, node};
+    const engine::RoutineHandle handle =
+        StartWork(token, owner, Work::Clip(animation),
+                  DelayPlayAnimationRoutine(token, owner, delaySecond, node, animation, clip, std::move(callback),
+                                            callbackDelaySecond));
+    if (handle) animationDict[animation] = {{handle, token}, node};
 }
 
-engine::Routine ActionManager::DelayPlayAnimationRoutine(float delaySecond, engine::NodeRef node,
-                                                         engine::Animation* animation, std::string clipName,
-                                                         Action callback, float callbackDelaySecond,
-                                                         std::uint64_t token) {
+engine::Routine ActionManager::DelayPlayAnimationRoutine(std::uint64_t token, ActionOwner owner, float delaySecond,
+                                                         engine::NodeRef node, engine::Animation* animation,
+                                                         std::string clipName, Action callback,
+                                                         float callbackDelaySecond) {
+    WorkScope scope(this, token);
     co_await engine::WaitSeconds{delaySecond};
     if (!RemoveAnimation(animation, token) || !AnimationAlive(node, animation)) co_return;
-    PlayAnimation(animation, clipName, std::move(callback), callbackDelaySecond);
+    PlayAnimation(owner, animation, clipName, std::move(callback), callbackDelaySecond);
 }
 
 void ActionManager::StopAnimation(engine::Animation* animation, bool isReset, const std::string& clipName) {
     if (!animation) return;
-    std::optional<Registration> stopped;
-    {
-        std::lock_guard lock(animationLock_);
-        auto it = animationDict.find(animation);
-        if (it != animationDict.end()) {
-            stopped = it->second.routine;
-            animationDict.erase(it);
-        }
-    }
-    if (stopped) {
-        StopRoutine(stopped->handle);
+    auto it = animationDict.find(animation);
+    if (it != animationDict.end()) {
+        const engine::RoutineHandle handle = it->second.routine.handle;
+        animationDict.erase(it);
+        StopRoutine(handle);
         animation->Stop();
     }
     if (isReset) animation->Sample(clipName, 0.f);
@@ -165,50 +240,49 @@ void ActionManager::StopAnimation(engine::Animation* animation, bool isReset, co
 
 void ActionManager::StopAllAnimation() {
     std::map<const engine::Animation*, AnimationRegistration> stopped;
-    {
-        std::lock_guard lock(animationLock_);
-        stopped.swap(animationDict);
-    }
-    for (auto& [animation, registration] : stopped)
-        StopRoutine(registration.routine.handle);
+    stopped.swap(animationDict);
+    for (auto& [animation, registration] : stopped) StopRoutine(registration.routine.handle);
 }
 
 // [SECTION] node tweens
 
 bool ActionManager::RemoveTween(engine::NodeId id, std::uint64_t token) {
-    std::lock_guard lock(tweenLock_);
     auto it = tweenDict.find(id);
     if (it == tweenDict.end() || it->second.token != token) return false;
     tweenDict.erase(it);
     return true;
 }
 
-void ActionManager::RegisterTween(engine::NodeId id, Registration registration) {
+engine::RoutineHandle ActionManager::StartTween(ActionOwner owner, engine::Node* obj, engine::Vec3 target,
+                                                float amount, Action callback, TweenRoutine routine) {
+    if (!obj || owner.IsGone()) return {};
+    const engine::NodeId id = obj->Id();
+    StopTween(id);
+    const std::uint64_t token = NewToken();
+    const engine::RoutineHandle handle =
+        StartWork(token, owner, Work::Tween(id),
+                  (this->*routine)(token, engine::NodeRef(obj), target, amount, std::move(callback)));
     // A tween that finished inside its starting call has nothing left to stop.
-    if (!registration.handle) return;
-    std::lock_guard lock(tweenLock_);
-    tweenDict[id] = registration;
+    if (handle) tweenDict[id] = {handle, token};
+    return handle;
 }
 
 engine::RoutineHandle ActionManager::MoveOverSpeed(engine::Node* obj, engine::Vec3 target, float speed,
                                                    Action callback) {
-    if (!obj) return {};
-    StopTween(obj->Id());
-    const std::uint64_t token = NewToken();
-    const engine::RoutineHandle handle =
-        StartRoutine(MoveOverSpeedRoutine(engine::NodeRef(obj), target, speed, std::move(callback), token));
-    RegisterTween(obj->Id(), {handle, token});
-    return handle;
+    return MoveOverSpeed(ActionOwner{}, obj, target, speed, std::move(callback));
 }
 
-engine::Routine ActionManager::MoveOverSpeedRoutine(engine::NodeRef obj, engine::Vec3 target, float speed,
-                                                    Action callback, std::uint64_t token) {
+engine::RoutineHandle ActionManager::MoveOverSpeed(ActionOwner owner, engine::Node* obj, engine::Vec3 target,
+                                                   float speed, Action callback) {
+    return StartTween(owner, obj, target, speed, std::move(callback), &ActionManager::MoveOverSpeedRoutine);
+}
+
+engine::Routine ActionManager::MoveOverSpeedRoutine(std::uint64_t token, engine::NodeRef obj, engine::Vec3 target,
+                                                    float speed, Action callback) {
+    WorkScope scope(this, token);
     for (;;) {
         engine::Node* node = obj.Get();
-        if (!node) {
-            RemoveTween(obj.id, token);
-            co_return;
-        }
+        if (!node) co_return;
         const engine::Vec3 position = node->WorldPosition();
         if ((target - position).Length() <= ARRIVED_DISTANCE) {
             node->SetWorldPosition(target);
@@ -222,24 +296,21 @@ engine::Routine ActionManager::MoveOverSpeedRoutine(engine::NodeRef obj, engine:
 
 engine::RoutineHandle ActionManager::MoveOverSeconds(engine::Node* obj, engine::Vec3 target, float seconds,
                                                      Action callback) {
-    if (!obj) return {};
-    StopTween(obj->Id());
-    const std::uint64_t token = NewToken();
-    const engine::RoutineHandle handle = StartRoutine(
-        MoveOverSecondsRoutine(engine::NodeRef(obj), target, seconds, std::move(callback), token));
-    RegisterTween(obj->Id(), {handle, token});
-    return handle;
+    return MoveOverSeconds(ActionOwner{}, obj, target, seconds, std::move(callback));
 }
 
-engine::Routine ActionManager::MoveOverSecondsRoutine(engine::NodeRef obj, engine::Vec3 target, float seconds,
-                                                      Action callback, std::uint64_t token) {
+engine::RoutineHandle ActionManager::MoveOverSeconds(ActionOwner owner, engine::Node* obj, engine::Vec3 target,
+                                                     float seconds, Action callback) {
+    return StartTween(owner, obj, target, seconds, std::move(callback), &ActionManager::MoveOverSecondsRoutine);
+}
+
+engine::Routine ActionManager::MoveOverSecondsRoutine(std::uint64_t token, engine::NodeRef obj,
+                                                      engine::Vec3 target, float seconds, Action callback) {
+    WorkScope scope(this, token);
     float i = 0;
     while (i < 1) {
         engine::Node* node = obj.Get();
-        if (!node) {
-            RemoveTween(obj.id, token);
-            co_return;
-        }
+        if (!node) co_return;
         i += FrameProgress(seconds);
         node->SetWorldPosition(Toward(node->WorldPosition(), target, i));
         co_await engine::NextFrame{};
@@ -253,24 +324,21 @@ engine::Routine ActionManager::MoveOverSecondsRoutine(engine::NodeRef obj, engin
 
 engine::RoutineHandle ActionManager::ScaleOverSeconds(engine::Node* obj, engine::Vec3 target, float seconds,
                                                       Action callback) {
-    if (!obj) return {};
-    StopTween(obj->Id());
-    const std::uint64_t token = NewToken();
-    const engine::RoutineHandle handle = StartRoutine(
-        ScaleOverSecondsRoutine(engine::NodeRef(obj), target, seconds, std::move(callback), token));
-    RegisterTween(obj->Id(), {handle, token});
-    return handle;
+    return ScaleOverSeconds(ActionOwner{}, obj, target, seconds, std::move(callback));
 }
 
-engine::Routine ActionManager::ScaleOverSecondsRoutine(engine::NodeRef obj, engine::Vec3 target,
-                                                       float seconds, Action callback, std::uint64_t token) {
+engine::RoutineHandle ActionManager::ScaleOverSeconds(ActionOwner owner, engine::Node* obj, engine::Vec3 target,
+                                                      float seconds, Action callback) {
+    return StartTween(owner, obj, target, seconds, std::move(callback), &ActionManager::ScaleOverSecondsRoutine);
+}
+
+engine::Routine ActionManager::ScaleOverSecondsRoutine(std::uint64_t token, engine::NodeRef obj,
+                                                       engine::Vec3 target, float seconds, Action callback) {
+    WorkScope scope(this, token);
     float elapsed = 0;
     while (elapsed < seconds) {
         engine::Node* node = obj.Get();
-        if (!node) {
-            RemoveTween(obj.id, token);
-            co_return;
-        }
+        if (!node) co_return;
         engine::Vec3& scale = node->Rect().localScale;
         scale = Toward(scale, target, elapsed / seconds);
         elapsed += engine::Time::deltaTime();
@@ -283,42 +351,37 @@ engine::Routine ActionManager::ScaleOverSecondsRoutine(engine::NodeRef obj, engi
     if (callback) callback();
 }
 
-// Unregisters under the table's lock, then stops outside it (a stopped routine may call back in).
-template <class Key>
-void ActionManager::StopRegistered(std::map<Key, Registration>& table, std::mutex& lock, const Key& key) {
-    std::optional<Registration> stopped;
-    {
-        std::lock_guard guard(lock);
-        auto it = table.find(key);
-        if (it == table.end()) return;
-        stopped = it->second;
-        table.erase(it);
-    }
-    StopRoutine(stopped->handle);
+void ActionManager::StopTween(engine::NodeId id) { StopRegistered(tweenDict, id); }
+
+void ActionManager::StopAllTween() {
+    std::map<engine::NodeId, Registration> stopped;
+    stopped.swap(tweenDict);
+    for (auto& [id, registration] : stopped) StopRoutine(registration.handle);
 }
-
-template <class Key>
-void ActionManager::StopAllRegistered(std::map<Key, Registration>& table, std::mutex& lock) {
-    std::map<Key, Registration> stopped;
-    {
-        std::lock_guard guard(lock);
-        stopped.swap(table);
-    }
-    for (auto& entry : stopped)
-        StopRoutine(entry.second.handle);
-}
-
-void ActionManager::StopTween(engine::NodeId id) { StopRegistered(tweenDict, tweenLock_, id); }
-
-void ActionManager::StopAllTween() { StopAllRegistered(tweenDict, tweenLock_); }
 
 // [SECTION] value tweens
 
-engine::RoutineHandle ActionManager::Lerp(float start, float end, float seconds, ValueCallback callback) {
-    return StartRoutine(LerpRoutine(start, end, seconds, std::move(callback)));
+engine::RoutineHandle ActionManager::StartValueTween(ActionOwner owner,
+                                                     const std::function<engine::Routine(std::uint64_t)>& make) {
+    if (owner.IsGone()) return {};
+    const std::uint64_t token = NewToken();
+    return StartWork(token, owner, Work::Of(WorkKind::ValueTween), make(token));
 }
 
-engine::Routine ActionManager::LerpRoutine(float start, float end, float seconds, ValueCallback callback) {
+engine::RoutineHandle ActionManager::Lerp(float start, float end, float seconds, ValueCallback callback) {
+    return Lerp(ActionOwner{}, start, end, seconds, std::move(callback));
+}
+
+engine::RoutineHandle ActionManager::Lerp(ActionOwner owner, float start, float end, float seconds,
+                                          ValueCallback callback) {
+    return StartValueTween(owner, [&](std::uint64_t token) {
+        return LerpRoutine(token, start, end, seconds, std::move(callback));
+    });
+}
+
+engine::Routine ActionManager::LerpRoutine(std::uint64_t token, float start, float end, float seconds,
+                                           ValueCallback callback) {
+    WorkScope scope(this, token);
     float i = 0;
     float v = start;
     for (;;) {
@@ -333,13 +396,20 @@ engine::Routine ActionManager::LerpRoutine(float start, float end, float seconds
     }
 }
 
-engine::RoutineHandle ActionManager::MoveTowards(float start, float end, float speed,
-                                                 ValueCallback callback) {
-    return StartRoutine(MoveTowardsRoutine(start, end, speed, std::move(callback)));
+engine::RoutineHandle ActionManager::MoveTowards(float start, float end, float speed, ValueCallback callback) {
+    return MoveTowards(ActionOwner{}, start, end, speed, std::move(callback));
 }
 
-engine::Routine ActionManager::MoveTowardsRoutine(float start, float end, float speed,
+engine::RoutineHandle ActionManager::MoveTowards(ActionOwner owner, float start, float end, float speed,
+                                                 ValueCallback callback) {
+    return StartValueTween(owner, [&](std::uint64_t token) {
+        return MoveTowardsRoutine(token, start, end, speed, std::move(callback));
+    });
+}
+
+engine::Routine ActionManager::MoveTowardsRoutine(std::uint64_t token, float start, float end, float speed,
                                                   ValueCallback callback) {
+    WorkScope scope(this, token);
     float v = start;
     for (;;) {
         if (v == end) {
@@ -354,11 +424,19 @@ engine::Routine ActionManager::MoveTowardsRoutine(float start, float end, float 
 
 engine::RoutineHandle ActionManager::VectorMoveTowards(engine::Vec3 current, engine::Vec3 target, float speed,
                                                        VectorCallback callback) {
-    return StartRoutine(VectorMoveTowardsRoutine(current, target, speed, std::move(callback)));
+    return VectorMoveTowards(ActionOwner{}, current, target, speed, std::move(callback));
 }
 
-engine::Routine ActionManager::VectorMoveTowardsRoutine(engine::Vec3 current, engine::Vec3 target,
-                                                        float speed, VectorCallback callback) {
+engine::RoutineHandle ActionManager::VectorMoveTowards(ActionOwner owner, engine::Vec3 current,
+                                                       engine::Vec3 target, float speed, VectorCallback callback) {
+    return StartValueTween(owner, [&](std::uint64_t token) {
+        return VectorMoveTowardsRoutine(token, current, target, speed, std::move(callback));
+    });
+}
+
+engine::Routine ActionManager::VectorMoveTowardsRoutine(std::uint64_t token, engine::Vec3 current,
+                                                        engine::Vec3 target, float speed, VectorCallback callback) {
+    WorkScope scope(this, token);
     engine::Vec3 c = current;
     for (;;) {
         if ((target - c).SqrLength() < VECTOR_ARRIVED_SQR_DISTANCE) {
@@ -371,61 +449,88 @@ engine::Routine ActionManager::VectorMoveTowardsRoutine(engine::Vec3 current, en
     }
 }
 
-// [SECTION] keyed processes
+// [SECTION] processes
 
 bool ActionManager::RemoveProcess(const std::string& key, std::uint64_t token) {
-    std::lock_guard lock(processLock_);
     auto it = processDict.find(key);
     if (it == processDict.end() || it->second.token != token) return false;
     processDict.erase(it);
     return true;
 }
 
+std::string ActionManager::ClaimKey(std::string key) {
+    if (key.empty()) return engine::Uuid::NewText();
+    StopProcess(key);
+    return key;
+}
+
 engine::RoutineHandle ActionManager::StartDelayProcess(float delaySecond, Action callback, std::string key) {
-    if (key.empty())
-        key = engine::Uuid::NewText();
-    else
-        StopProcess(key);
+    return StartDelay(ActionOwner{}, delaySecond, std::move(callback), std::move(key));
+}
+
+engine::RoutineHandle ActionManager::StartDelayProcess(ActionOwner owner, float delaySecond, Action callback) {
+    return StartDelay(owner, delaySecond, std::move(callback), "");
+}
+
+engine::RoutineHandle ActionManager::StartDelay(ActionOwner owner, float delaySecond, Action callback,
+                                                std::string key) {
+    if (owner.IsGone()) return {};
+    if (owner.IsNone()) key = ClaimKey(std::move(key));
     const std::uint64_t token = NewToken();
     const engine::RoutineHandle handle =
-        StartRoutine(DelayProcessRoutine(delaySecond, std::move(callback), key, token));
-    std::lock_guard lock(processLock_);
-    processDict[key] = {handle, token};
+        StartWork(token, owner, Work::Process(key),
+                  DelayProcessRoutine(token, delaySecond, std::move(callback), key));
+    if (handle && !key.empty()) processDict[key] = {handle, token};
     return handle;
 }
 
-engine::Routine ActionManager::DelayProcessRoutine(float delaySecond, Action callback, std::string key,
-                                                   std::uint64_t token) {
+engine::Routine ActionManager::DelayProcessRoutine(std::uint64_t token, float delaySecond, Action callback,
+                                                   std::string key) {
+    WorkScope scope(this, token);
     co_await engine::WaitSeconds{delaySecond};
-    if (!RemoveProcess(key, token) || !callback) co_return;
+    if (!key.empty() && !RemoveProcess(key, token)) co_return;
+    if (!callback) co_return;
+    const std::string name = key.empty() ? "An owned delay process" : "Delay process '" + key + "'";
     try {
         callback();
     } catch (const std::exception& e) {
-        engine::Log::Warning("[ActionManager] Delay process '" + key + "' failed: " + e.what());
+        engine::Log::Warning("[ActionManager] " + name + " failed: " + e.what());
     } catch (...) {
-        engine::Log::Warning("[ActionManager] Delay process '" + key + "' failed.");
+        engine::Log::Warning("[ActionManager] " + name + " failed.");
     }
 }
 
 engine::RoutineHandle ActionManager::StartRepeatProcess(float repeatSecond, float maxSecond,
                                                         ValueCallback callback, std::string key) {
-    if (key.empty())
-        key = engine::Uuid::NewText();
-    else
-        StopProcess(key);
+    return StartRepeat(ActionOwner{}, repeatSecond, maxSecond, std::move(callback), std::move(key));
+}
+
+engine::RoutineHandle ActionManager::StartRepeatProcess(ActionOwner owner, float repeatSecond, float maxSecond,
+                                                        ValueCallback callback) {
+    return StartRepeat(owner, repeatSecond, maxSecond, std::move(callback), "");
+}
+
+engine::RoutineHandle ActionManager::StartRepeat(ActionOwner owner, float repeatSecond, float maxSecond,
+                                                 ValueCallback callback, std::string key) {
+    if (owner.IsGone()) return {};
+    const bool keyed = owner.IsNone();
+    if (keyed) key = ClaimKey(std::move(key));
     const std::uint64_t token = NewToken();
     const engine::RoutineHandle handle =
-        StartRoutine(RepeatProcessRoutine(repeatSecond, maxSecond, std::move(callback)));
-    std::lock_guard lock(processLock_);
-    processDict[key] = {handle, token};
+        StartWork(token, owner, Work::Process(key),
+                  RepeatProcessRoutine(token, repeatSecond, maxSecond, std::move(callback), keyed));
+    // Registered even when it ended within this call: a finished keyed process stays until stopped.
+    if (keyed) processDict[key] = {handle, token};
     return handle;
 }
 
-engine::Routine ActionManager::RepeatProcessRoutine(float repeatSecond, float maxSecond,
-                                                    ValueCallback callback) {
+engine::Routine ActionManager::RepeatProcessRoutine(std::uint64_t token, float repeatSecond, float maxSecond,
+                                                    ValueCallback callback, bool keepKey) {
+    WorkScope scope(this, token);
     float s = 0;
     for (;;) {
         if (maxSecond >= 0 && s >= maxSecond) {
+            scope.keepRegistration = keepKey;
             if (callback) callback(s, true);
             co_return;
         }
@@ -435,11 +540,13 @@ engine::Routine ActionManager::RepeatProcessRoutine(float repeatSecond, float ma
     }
 }
 
-void ActionManager::StopProcess(const std::string& key) { StopRegistered(processDict, processLock_, key); }
+void ActionManager::StopProcess(const std::string& key) { StopRegistered(processDict, key); }
 
-void ActionManager::StopAllProcess() { StopAllRegistered(processDict, processLock_); }
-
-bool ActionManager::HasProcess(const std::string& key) const {
-    std::lock_guard lock(processLock_);
-    return processDict.count(key) > 0;
+void ActionManager::StopAllProcess() {
+    std::map<std::string, Registration> stopped;
+    stopped.swap(processDict);
+    for (auto& [key, registration] : stopped) StopRoutine(registration.handle);
+    StopWorks([](const Work& work) { return work.kind == WorkKind::Process; });
 }
+
+bool ActionManager::HasProcess(const std::string& key) const { return processDict.count(key) > 0; }

@@ -1,10 +1,13 @@
 #include "SpineFixture.h"
 
 #include "Scripts/Utils/ActionManager.h"
+#include "Scripts/Utils/BackStack.h"
 #include "engine/anim/Animation.h"
 #include "engine/anim/AnimationClip.h"
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -12,6 +15,10 @@
 namespace {
 
 using engine::Vec3;
+
+struct OwnerTag : engine::Component {
+    ENGINE_COMPONENT(OwnerTag)
+};
 
 class ActionManagerTest : public SpineTest {
 protected:
@@ -26,15 +33,21 @@ protected:
     std::uint64_t Frame() { return harness.GetEngine().GetClock().FrameCount(); }
 
     /// The box with a 0.5 s clip "slide" moving it from x 0 to x 50.
-    engine::Animation* SlidingBox() {
+    engine::Animation* SlidingBox() { return Sliding(box); }
+
+    engine::Animation* Sliding(engine::Node* node) {
         auto clip = engine::AnimationClip::Parse(
             *engine::ParseJson(
                 R"({"length": 0.5, "curves": [{"channel": "position.x", "keys": [[0, 0], [0.5, 50]]}]})"),
             "slide");
-        auto* anim = box->AddComponent<engine::Animation>();
+        auto* anim = node->AddComponent<engine::Animation>();
         anim->AddClip(std::make_shared<const engine::AnimationClip>(*clip), "slide");
         anim->SetDefaultClip("slide");
         return anim;
+    }
+
+    engine::Node* AddNode(const std::string& name) {
+        return harness.Find("Canvas")->AddChild(std::make_unique<engine::Node>(name));
     }
 
     ActionManager* am = nullptr;
@@ -248,6 +261,236 @@ TEST_F(ActionManagerTest, AFailingDelayCallbackIsContained) {
     EXPECT_FALSE(am->HasProcess("fails"));
     EXPECT_FALSE(harness.HasLog(engine::LogKind::Exception));
     EXPECT_TRUE(harness.HasLog(engine::LogKind::Warning, "boom"));
+}
+
+// [SECTION] owned work
+
+/// One kind of timed work, started on `target` (a node with a 0.5 s clip "slide") for `owner`;
+/// `calls` counts its callbacks.
+struct WorkKind {
+    const char* name;
+    std::function<void(ActionManager*, ActionOwner, engine::Node* target, int* calls)> start;
+};
+
+engine::Animation* AnimationOf(engine::Node* node) { return node->GetComponent<engine::Animation>(); }
+
+const WorkKind WORK_KINDS[] = {
+    {"clip",
+     [](ActionManager* am, ActionOwner o, engine::Node* t, int* calls) {
+         am->PlayAnimation(o, AnimationOf(t), "slide", [calls] { ++*calls; });
+     }},
+    {"delayed clip",
+     [](ActionManager* am, ActionOwner o, engine::Node* t, int* calls) {
+         am->DelayPlayAnimation(o, 0.5f, AnimationOf(t), "slide", [calls] { ++*calls; });
+     }},
+    {"move over speed",
+     [](ActionManager* am, ActionOwner o, engine::Node* t, int* calls) {
+         am->MoveOverSpeed(o, t, t->WorldPosition() + Vec3{100, 0, 0}, 100, [calls] { ++*calls; });
+     }},
+    {"move over seconds",
+     [](ActionManager* am, ActionOwner o, engine::Node* t, int* calls) {
+         am->MoveOverSeconds(o, t, {100, 0, 0}, 1, [calls] { ++*calls; });
+     }},
+    {"scale over seconds",
+     [](ActionManager* am, ActionOwner o, engine::Node* t, int* calls) {
+         am->ScaleOverSeconds(o, t, {2, 2, 1}, 1, [calls] { ++*calls; });
+     }},
+    {"lerp",
+     [](ActionManager* am, ActionOwner o, engine::Node*, int* calls) {
+         am->Lerp(o, 0, 1, 1, [calls](float, bool) { ++*calls; });
+     }},
+    {"move towards",
+     [](ActionManager* am, ActionOwner o, engine::Node*, int* calls) {
+         am->MoveTowards(o, 0, 1, 1, [calls](float, bool) { ++*calls; });
+     }},
+    {"vector move towards",
+     [](ActionManager* am, ActionOwner o, engine::Node*, int* calls) {
+         am->VectorMoveTowards(o, {0, 0, 0}, {1, 0, 0}, 1, [calls](Vec3) { ++*calls; });
+     }},
+    {"delay process",
+     [](ActionManager* am, ActionOwner o, engine::Node*, int* calls) {
+         am->StartDelayProcess(o, 1, [calls] { ++*calls; });
+     }},
+    {"repeat process",
+     [](ActionManager* am, ActionOwner o, engine::Node*, int* calls) {
+         am->StartRepeatProcess(o, 0.5f, 1.5f, [calls](float, bool) { ++*calls; });
+     }},
+};
+
+TEST_F(ActionManagerTest, OwnedWorkStopsWithItsOwnerAndNeverCallsBack) {
+    struct Owners {
+        engine::Node* node;
+        OwnerTag* component;
+    };
+    const struct {
+        const char* how;
+        bool nodeOwns; ///< the owner node itself, or a component on it
+        std::function<void(ActionManager*, Owners)> stop;
+    } ways[] = {
+        {"component destroyed", false, [](ActionManager*, Owners o) { o.node->RemoveComponent(o.component); }},
+        {"component's node marked for destruction", false, [](ActionManager*, Owners o) { o.node->Destroy(); }},
+        {"component stopped", false, [](ActionManager* am, Owners o) { am->StopOwnedBy(o.component); }},
+        {"node destroyed", true, [](ActionManager*, Owners o) { o.node->DestroyNow(); }},
+        {"node marked for destruction", true, [](ActionManager*, Owners o) { o.node->Destroy(); }},
+        {"node's parent marked for destruction", true, [](ActionManager*, Owners o) { o.node->Parent()->Destroy(); }},
+        {"node stopped", true, [](ActionManager* am, Owners o) { am->StopOwnedBy(o.node); }},
+    };
+    for (const WorkKind& kind : WORK_KINDS) {
+        for (const auto& way : ways) {
+            const std::string what = std::string(kind.name) + ", " + way.how;
+            engine::Node* holder = AddNode("Holder");
+            Owners doomed{holder->AddChild(std::make_unique<engine::Node>("Doomed")), nullptr};
+            doomed.component = doomed.node->AddComponent<OwnerTag>();
+            engine::Node* other = AddNode("Other");
+            auto* otherComponent = other->AddComponent<OwnerTag>();
+            const ActionOwner doomedOwner = way.nodeOwns ? ActionOwner(doomed.node) : ActionOwner(doomed.component);
+            const ActionOwner otherOwner = way.nodeOwns ? ActionOwner(other) : ActionOwner(otherComponent);
+
+            int calls[3] = {};
+            engine::Node* targets[3];
+            for (int i = 0; i < 3; ++i) {
+                targets[i] = AddNode("Target");
+                Sliding(targets[i]);
+            }
+            const engine::NodeRef cleanup[] = {holder, other, targets[0], targets[1], targets[2]};
+            const std::size_t pendingBefore = am->PendingCount();
+            kind.start(am, doomedOwner, targets[0], &calls[0]);
+            kind.start(am, otherOwner, targets[1], &calls[1]);
+            kind.start(am, {}, targets[2], &calls[2]);
+            const std::size_t started = am->PendingCount() - pendingBefore;
+            ASSERT_EQ(started, 3u) << what;
+            harness.StepFrame();
+
+            way.stop(am, doomed);
+            EXPECT_EQ(am->PendingCount(), pendingBefore + 2) << what << ": stopped at once";
+            for (int& c : calls) c = 0;
+            harness.StepSeconds(3);
+            EXPECT_EQ(calls[0], 0) << what;
+            EXPECT_GT(calls[1], 0) << what << ": another owner's work goes on";
+            EXPECT_GT(calls[2], 0) << what << ": the manager's own work goes on";
+            EXPECT_EQ(am->PendingCount(), 0u) << what << ": nothing left registered";
+
+            for (engine::NodeRef n : cleanup)
+                if (n) n->DestroyNow();
+            harness.StepFrame();
+        }
+    }
+}
+
+TEST_F(ActionManagerTest, WorkForAnOwnerThatIsGoneDoesNothing) {
+    engine::Node* marked = AddNode("Marked");
+    auto* onMarked = marked->AddComponent<OwnerTag>();
+    engine::Node* holder = AddNode("Holder");
+    auto* removed = holder->AddComponent<OwnerTag>();
+    holder->RemoveComponent(removed);
+    marked->Destroy();
+    engine::Animation* anim = SlidingBox();
+    const Vec3 position = box->WorldPosition();
+
+    for (const ActionOwner owner : {ActionOwner(marked), ActionOwner(onMarked), ActionOwner(removed)}) {
+        for (const WorkKind& kind : WORK_KINDS) {
+            int calls = 0;
+            kind.start(am, owner, box, &calls);
+            EXPECT_EQ(calls, 0) << kind.name;
+            EXPECT_EQ(am->PendingCount(), 0u) << kind.name;
+        }
+    }
+    EXPECT_FALSE(anim->IsPlaying());
+    EXPECT_EQ(box->WorldPosition(), position);
+    EXPECT_EQ(box->Rect().localScale, (Vec3{1, 1, 1}));
+}
+
+TEST_F(ActionManagerTest, StopByHandleEndsAnyFormAndItsRegistration) {
+    engine::Node* owner = AddNode("Owner");
+    std::vector<std::string> ran;
+    const engine::RoutineHandle handles[] = {
+        am->StartDelayProcess(1, [&] { ran.push_back("keyed delay"); }, "delay"),
+        am->StartRepeatProcess(0.5f, -1, [&](float, bool) { ran.push_back("keyed repeat"); }, "repeat"),
+        am->StartDelayProcess(owner, 1, [&] { ran.push_back("owned delay"); }),
+        am->MoveOverSeconds(owner, box, {10, 0, 0}, 1, [&] { ran.push_back("owned tween"); }),
+        am->Lerp(0, 1, 1, [&](float, bool) { ran.push_back("lerp"); }),
+    };
+    ran.clear();
+    for (engine::RoutineHandle handle : handles) {
+        ASSERT_TRUE(handle);
+        am->Stop(handle);
+        EXPECT_FALSE(harness.GetEngine().Routines().IsRunning(handle));
+    }
+    EXPECT_FALSE(am->HasProcess("delay"));
+    EXPECT_FALSE(am->HasProcess("repeat"));
+    EXPECT_EQ(am->PendingCount(), 0u);
+
+    // The tween table forgot it: a new tween on the box runs.
+    bool moved = false;
+    am->MoveOverSeconds(box, {0, 10, 0}, 0.5f, [&] { moved = true; });
+    harness.StepSeconds(2);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(moved);
+
+    // A finished keyed repeat stays registered until it is stopped, also by handle.
+    const engine::RoutineHandle finished = am->StartRepeatProcess(0.25f, 0.5f, {}, "finished");
+    harness.StepSeconds(1);
+    ASSERT_TRUE(am->HasProcess("finished"));
+    am->Stop(finished);
+    EXPECT_FALSE(am->HasProcess("finished"));
+}
+
+TEST_F(ActionManagerTest, AKeyedProcessStoppedOutsideItsKeyIsNoLongerReported) {
+    const struct {
+        const char* how;
+        std::function<void(ActionManager*, engine::RoutineHandle)> stop;
+        bool ownedGoesOn;
+    } ways[] = {
+        {"the manager's own work stopped", [](ActionManager* am, engine::RoutineHandle) { am->StopOwnedBy({}); },
+         true},
+        {"routine stopped directly", [](ActionManager* am, engine::RoutineHandle h) { am->StopRoutine(h); }, true},
+        {"all processes stopped", [](ActionManager* am, engine::RoutineHandle) { am->StopAllProcess(); }, false},
+    };
+    engine::Node* owner = AddNode("Owner");
+    for (const auto& way : ways) {
+        bool keyedRan = false;
+        int ownedCalls = 0;
+        const engine::RoutineHandle keyed = am->StartDelayProcess(1, [&] { keyedRan = true; }, "hint");
+        am->StartDelayProcess(owner, 0.5f, [&] { ++ownedCalls; });
+        way.stop(am, keyed);
+        EXPECT_FALSE(am->HasProcess("hint")) << way.how;
+        harness.StepSeconds(2);
+        EXPECT_FALSE(keyedRan) << way.how;
+        EXPECT_EQ(ownedCalls, way.ownedGoesOn ? 1 : 0) << way.how;
+        EXPECT_EQ(am->PendingCount(), 0u) << way.how;
+    }
+}
+
+TEST_F(ActionManagerTest, OwnedWorkEndsWithTheManager) {
+    engine::Node* owner = AddNode("Owner");
+    bool ran = false;
+    am->StartDelayProcess(owner, 0.5f, [&] { ran = true; });
+    am->Lerp(owner, 0, 1, 1, [&](float, bool) { ran = true; });
+    ran = false;
+    ActionManager::ResetForTests();
+    harness.StepSeconds(2);
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(ActionManagerTest, TheBackStackRunsItsTopUntilItIsPopped) {
+    BackStack stack;
+    std::vector<std::string> ran;
+    stack.Pop()();
+    stack.Back();
+    stack.Push([&] { ran.push_back("stale"); });
+    stack.SetBegin([&] { ran.push_back("home"); });
+    stack.Push([&] {
+        ran.push_back("page");
+        stack.Pop();
+    });
+    ASSERT_EQ(stack.Count(), 2u);
+
+    stack.Back();
+    stack.Back();
+    stack.backEnable = false;
+    stack.Back();
+    EXPECT_EQ(ran, (std::vector<std::string>{"page", "home"}));
+    EXPECT_EQ(stack.Count(), 1u);
 }
 
 } // namespace

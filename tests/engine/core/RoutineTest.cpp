@@ -176,6 +176,34 @@ TEST_F(Routines, StoppingByHandleOrByOwnerEndsTheRoutineAtOnce) {
     }
 }
 
+TEST_F(Routines, RoutinesOwnedByANodeStopWhenItOrAnAncestorIsDestroyed) {
+    struct Case {
+        const char* how;
+        bool ancestor;
+        bool now;
+    } cases[] = {{"node now", false, true}, {"node at frame end", false, false},
+                 {"parent now", true, true}, {"parent at frame end", true, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        Node* owner = root->AddChild(std::make_unique<Node>("Owner"));
+        Node* sibling = root->AddChild(std::make_unique<Node>("Sibling"));
+        int steps = 0, alive = 0, siblingSteps = 0, siblingAlive = 0;
+        RoutineHandle handle = h.GetEngine().Routines().Start(owner, Forever(&steps, &alive));
+        h.GetEngine().Routines().Start(sibling, Forever(&siblingSteps, &siblingAlive));
+        h.StepFrame();
+        Node* doomed = c.ancestor ? root : owner;
+        if (c.now) doomed->DestroyNow();
+        else doomed->Destroy();
+        EXPECT_EQ(alive, 0) << c.how << ": stopped at the call, not at the deferred removal";
+        EXPECT_FALSE(h.GetEngine().Routines().IsRunning(handle)) << c.how;
+        h.StepFrames(2);
+        EXPECT_EQ(steps, 1) << c.how;
+        EXPECT_EQ(siblingAlive, c.ancestor ? 0 : 1) << c.how;
+        if (!c.ancestor) EXPECT_EQ(siblingSteps, 3) << c.how << ": a sibling's routine goes on";
+        if (!c.ancestor) h.GetEngine().Routines().StopAllOwnedBy(sibling);
+    }
+}
+
 TEST_F(Routines, AStaleHandleDoesNotStopARoutineThatReusedItsSlot) {
     int steps = 0, alive = 0;
     RoutineHandle first = host->StartRoutine(Forever(&steps, &alive));
