@@ -129,8 +129,13 @@ bool Utils::IsNetwork() {
     return engine::Device::Current().IsNetworkReachable();
 }
 
+std::string Utils::IPv6CheckHost() {
+    return Define::HOST_LIST[Define::Taiwan];
+}
+
 bool Utils::IsIPv6Only(std::chrono::milliseconds limit) {
     if (!IsNetwork()) return false;
+    const std::string host = IPv6CheckHost();
     // The lookup may hang on a broken network: it runs on a thread of its own that owns its
     // state, and an answer after the limit is dropped.
     struct Lookup {
@@ -140,8 +145,8 @@ bool Utils::IsIPv6Only(std::chrono::milliseconds limit) {
     };
     auto lookup = std::make_shared<Lookup>();
     engine::Device& device = engine::Device::Current();
-    std::thread([lookup, &device] {
-        engine::AddressFamilies families = device.ResolveFamilies(IPV6_CHECK_HOST);
+    std::thread([lookup, &device, host] {
+        engine::AddressFamilies families = device.ResolveFamilies(host);
         std::lock_guard lock(lookup->mutex);
         lookup->answer = std::move(families);
         lookup->done.notify_all();

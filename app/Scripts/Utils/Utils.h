@@ -97,10 +97,11 @@ class Utils : public Singleton<Utils> {
     // [SECTION] network and device
     /// Whether the platform reports any internet reachability.
     static bool IsNetwork();
-    /// Host whose address families tell an IPv6-only network apart (it has both kinds).
-    static constexpr const char* IPV6_CHECK_HOST = "example.com";
+    /// The host whose address families tell an IPv6-only network apart: the configured server
+    /// host (Define's host list), so that start-up looks up no outside name.
+    static std::string IPv6CheckHost();
     static constexpr std::chrono::milliseconds IPV6_CHECK_LIMIT{3000};
-    /// False without network (no lookup); otherwise resolves IPV6_CHECK_HOST on a worker thread
+    /// False without network (no lookup); otherwise resolves IPv6CheckHost() on a worker thread
     /// and answers true when only IPv6 addresses came back. A failed lookup, or none within
     /// `limit`, answers false. Blocks the caller for at most `limit`.
     static bool IsIPv6Only(std::chrono::milliseconds limit = IPV6_CHECK_LIMIT);

@@ -109,14 +109,14 @@ TEST_F(DeviceServicesTest, TheIPv6OnlyAnswerFollowsTheResolvedFamilies) {
     };
     for (const auto& c : cases) {
         fakes.device->SetReachable(c.reachable);
-        fakes.device->SetFamilies(Utils::IPV6_CHECK_HOST, c.families);
+        fakes.device->SetFamilies(Utils::IPv6CheckHost(), c.families);
         const std::size_t lookups = fakes.device->ResolvedHosts().size();
         EXPECT_EQ(Utils::IsIPv6Only(), c.ipv6Only) << c.name;
         EXPECT_EQ(fakes.device->ResolvedHosts().size(), lookups + (c.reachable ? 1 : 0)) << c.name;
     }
 
     fakes.device->SetReachable(true);
-    fakes.device->SetFamilies(Utils::IPV6_CHECK_HOST, {true, false, true, ""});
+    fakes.device->SetFamilies(Utils::IPv6CheckHost(), {true, false, true, ""});
     Define::InitURL(Define::Taiwan, Utils::IsIPv6Only());
     EXPECT_EQ(Define::RESTFUL_URL, "https://[::1]:8090/");
 }
