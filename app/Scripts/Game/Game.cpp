@@ -5,6 +5,8 @@
 #include "Scripts/Game/GameBase.h"
 #include "Scripts/Game/GameTraits.h"
 #include "Scripts/Game/ResultPage.h"
+#include "Scripts/HomePanel.h"
+#include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/SystemManager.h"
@@ -29,7 +31,6 @@ constexpr const char* PATH_TITLE = "TopBar/Text_Title";
 constexpr const char* PATH_TIME_TEXT = "Text_Time";
 constexpr const char* PATH_TIME_BG = "Image_TimeBG";
 constexpr const char* PATH_TIME_BAR = "Image_TimeBar";
-constexpr const char* READY_PROCESS = "game_ready";
 constexpr int READY_SECONDS = 3;
 
 void SetText(engine::NodeRef ref, const std::string& value) {
@@ -45,6 +46,10 @@ void SetActive(engine::NodeRef ref, bool active) {
 engine::Animation* AnimationOf(engine::NodeRef ref) {
     engine::Node* n = ref.Get();
     return n ? n->GetComponent<engine::Animation>() : nullptr;
+}
+
+ActionManager* Actions() {
+    return ActionManager::ApplicationIsQuitting() ? nullptr : ActionManager::Instance();
 }
 
 void PlayClickSound() {
@@ -76,7 +81,9 @@ Game::~Game() {
 }
 
 void Game::SetGame(GameBase* game) {
-    if (self) self->currentGame = game;
+    if (!self || !game) return;
+    self->currentGame = game;
+    game->controller = self;
 }
 
 void Game::UnsetGame(GameBase* game) {
@@ -149,6 +156,9 @@ void Game::FindElements() {
 void Game::BindButtons() {
     auto exitRun = [this] {
         PlayClickSound();
+        // Back to the training tab, as the result page's way back, unless in the daily challenge.
+        const UserInfo* user = UserInfo::Instance();
+        if (!user || !user->Room().IsChallenge()) HomePanel::panelIndex = 1;
         StopCountDown(false);
         Exit();
     };
@@ -278,11 +288,8 @@ void Game::OnPause(bool paused) {
 }
 
 void Game::OnDestroy() {
-    if (ActionManager::ApplicationIsQuitting()) return;
-    if (auto* actions = ActionManager::Instance()) {
-        actions->StopAllProcess();
-        actions->StopAllAnimation();
-    }
+    // The run's timed work is owned by this controller and by the mini-game, and ends with them.
+    if (currentGame) currentGame->controller = nullptr;
 }
 
 // [SECTION] questions
@@ -330,11 +337,11 @@ void Game::Wrong(bool anim) {
             border->SetActive(true);
             engine::NodeRef ref = border;
             auto hide = [ref] { SetActive(ref, false); };
-            if (auto* actions = ActionManager::Instance()) {
+            if (auto* actions = Actions()) {
                 if (auto* clip = border->GetComponent<engine::Animation>())
-                    actions->PlayAnimation(clip, "", hide, BORDER_FAIL_HOLD);
+                    actions->PlayAnimation(this, clip, "", hide, BORDER_FAIL_HOLD);
                 else
-                    actions->StartDelayProcess(BORDER_FAIL_HOLD, hide);
+                    actions->StartDelayProcess(this, BORDER_FAIL_HOLD, hide);
             }
         }
     }
@@ -423,8 +430,8 @@ void Game::StopPractise() {
         StartExam();
         return;
     }
-    SetText(practiseTitle, "練習結束\n來試看看吧!");
-    if (auto* actions = ActionManager::Instance()) actions->PlayAnimation(AnimationOf(practiseTitle), "fadein_zoomin");
+    SetText(practiseTitle, Lang::getString(TEXT_PRACTISE_END));
+    if (auto* actions = Actions()) actions->PlayAnimation(this, AnimationOf(practiseTitle), "fadein_zoomin");
     SetActive(readyText, false);
     SetActive(startButton, true);
 }
@@ -432,26 +439,27 @@ void Game::StopPractise() {
 void Game::StartExam() {
     if (runEnded) return;
     mode = GameMode::Exam;
-    auto* actions = ActionManager::Instance();
+    auto* actions = Actions();
     SetActive(practisePanel, true);
-    SetText(practiseTitle, "正式開始");
-    if (actions) actions->PlayAnimation(AnimationOf(practiseTitle), "fadein_zoomin");
+    SetText(practiseTitle, Lang::getString(TEXT_EXAM_START));
+    if (actions) actions->PlayAnimation(this, AnimationOf(practiseTitle), "fadein_zoomin");
     SetActive(startButton, false);
     SetActive(readyText, true);
     SetText(readyText, std::to_string(READY_SECONDS));
     if (!actions) return;
-    actions->StartRepeatProcess(
-        1, float(READY_SECONDS),
+    actions->Stop(readyProcess);
+    readyProcess = actions->StartRepeatProcess(
+        this, 1, float(READY_SECONDS),
         [this](float seconds, bool isEnd) {
             if (!isEnd) {
-                if (auto* a = ActionManager::Instance()) a->PlayAnimation(AnimationOf(readyText), "ready_num");
+                if (auto* a = Actions()) a->PlayAnimation(this, AnimationOf(readyText), "ready_num");
                 SetText(readyText, std::to_string(READY_SECONDS - int(std::lround(seconds)) + 1));
                 return;
             }
+            readyProcess = {};
             SetActive(practisePanel, false);
             if (!runEnded && currentGame) currentGame->StartGame();
-        },
-        READY_PROCESS);
+        });
 }
 
 // [SECTION] end of the run
@@ -459,8 +467,11 @@ void Game::StartExam() {
 void Game::EndRun() {
     runEnded = true;
     StopQuestionTimeout();
-    if (!ActionManager::ApplicationIsQuitting())
-        if (auto* actions = ActionManager::Instance()) actions->StopProcess(READY_PROCESS);
+    if (auto* actions = Actions()) {
+        actions->Stop(readyProcess);
+        readyProcess = {};
+        if (currentGame) actions->StopOwnedBy(currentGame);
+    }
 }
 
 void Game::GameOver() {
@@ -500,14 +511,14 @@ void Game::GameOver() {
     }
     resultPage = ResultPage::Open(*this);
 
-    if (auto* actions = ActionManager::Instance()) {
+    if (auto* actions = Actions()) {
         auto showResults = [this] { ShowResultPanel(); };
         if (auto* bannerClip = AnimationOf(gameoverPanel))
-            actions->PlayAnimation(bannerClip, "", showResults, gameoverTime);
+            actions->PlayAnimation(this, bannerClip, "", showResults, gameoverTime);
         else
-            actions->StartDelayProcess(gameoverTime, showResults);
+            actions->StartDelayProcess(this, gameoverTime, showResults);
         if (engine::Node* banner = gameoverPanel.Get())
-            actions->DelayPlayAnimation(BANNER_TEXT_DELAY, AnimationOf(banner->FindOrNull("Text")), "pop");
+            actions->DelayPlayAnimation(this, BANNER_TEXT_DELAY, AnimationOf(banner->FindOrNull("Text")), "pop");
     } else {
         ShowResultPanel();
     }

@@ -6,7 +6,8 @@
 // countdown, keeps the answer statistics that drive the level and threshold rules, and closes
 // each question into a history record (answerJSONs). Every mini-game reaches it through
 // Game::self. A run ends once: after GameOver() or Exit() no question timeout starts and no timed
-// step of the run calls back into the mini-game.
+// step of the run calls back into the mini-game (its timed work, owned by it, is stopped). The
+// controller's own timed work is owned by the controller and ends with the screen.
 //
 // Scene refs: "practiseText" (practice caption), "practisePanel", "practiseTitle" (its title
 // text), "readyText", "startButton", "resultPanels" (the normal result panel, then the scored
@@ -162,6 +163,9 @@ public:
     static constexpr float BORDER_FAIL_HOLD = 0.5f;
     /// Seconds from the game-over banner to the "pop" of its text.
     static constexpr float BANNER_TEXT_DELAY = 0.5f;
+    /// String-table keys of the practice-finished prompt and of the exam's countdown title.
+    static constexpr const char* TEXT_PRACTISE_END = "practise_end";
+    static constexpr const char* TEXT_EXAM_START = "exam_start";
 
 private:
     void FindElements();
@@ -180,6 +184,7 @@ private:
     ReactionClock reactionClock;
     engine::RoutineHandle clockRoutine;
     engine::RoutineHandle questionTimeout;
+    engine::RoutineHandle readyProcess;
     bool runEnded = false;
     bool gameOverEntered = false;
     engine::NodeRef practiseText;

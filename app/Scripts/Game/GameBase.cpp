@@ -1,17 +1,84 @@
 #include "Scripts/Game/GameBase.h"
 
 #include "Scripts/Game/Game.h"
+#include "Scripts/Game/LevelUpBanner.h"
+#include "Scripts/Utils/ActionManager.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
 
 GameBase::GameBase() { Game::SetGame(this); }
 
 GameBase::~GameBase() { Game::UnsetGame(this); }
 
+bool GameBase::InExam() { return Game::mode != GameMode::Practise; }
+
+bool GameBase::IsRunActive() const { return controller && !controller->IsRunEnded() && Enabled(); }
+
+ActionManager* GameBase::Actions() {
+    return ActionManager::ApplicationIsQuitting() ? nullptr : ActionManager::Instance();
+}
+
+// [SECTION] opening and starting
+
+void GameBase::OnStart() {
+    if (!controller) {
+        engine::Log::Error("[" + GetNode()->Name() + "] No game run is open; the game stays idle");
+        SetEnabled(false);
+        return;
+    }
+    if (engine::Node* node = RefOrNull("levelUpBanner")) banner_ = node->GetComponent<LevelUpBanner>();
+    OnOpen();
+    if (startDelay <= 0) {
+        BeginRun();
+        return;
+    }
+    if (auto* actions = Actions()) actions->StartDelayProcess(this, startDelay, [this] { BeginRun(); });
+}
+
+void GameBase::BeginRun() {
+    if (!IsRunActive()) return;
+    if (hasPractise)
+        StartGame();
+    else
+        CreateQuestion();
+}
+
+void GameBase::StartGame() {
+    if (!IsRunActive()) return;
+    if (!InExam()) {
+        controller->ShowPractiseTitle();
+        controller->ShowProcess(false, false);
+        OnPractiseBegin();
+    } else {
+        controller->Reset();
+        controller->ShowProcess(true, false);
+        controller->StartCountDown();
+        GetNode()->SetActive(true);
+        OnExamBegin();
+    }
+    CreateFirstQuestion();
+}
+
+engine::JsonValue GameBase::TakePractiseQuestion() {
+    if (practiseQuestions.empty()) return nullptr;
+    engine::JsonValue next = std::move(practiseQuestions.front());
+    practiseQuestions.pop_front();
+    return next;
+}
+
+void GameBase::EndPractise() {
+    GetNode()->SetActive(false);
+    if (controller) controller->StopPractise();
+}
+
+// [SECTION] questions
+
 void GameBase::CreateQuestion() {
-    if (Game::self) Game::self->StartQuestion();
+    if (controller) controller->StartQuestion();
 }
 
 void GameBase::SaveQuestion() {
-    if (Game::self) Game::self->Next(false, true);
+    if (controller) controller->Next(false, true);
 }
 
 engine::JsonValue GameBase::CreateHistory() {
@@ -22,4 +89,56 @@ engine::JsonValue GameBase::CreateHistory() {
     record["question"] = question;
     record["reaction"] = reaction;
     return record;
+}
+
+// [SECTION] judging
+
+void GameBase::Judge(bool right, bool feedback) {
+    if (!IsRunActive()) return;
+    Game& game = *controller;
+    if (right) {
+        const bool first = game.Right(feedback);
+        SaveQuestion();
+        if (!InExam()) {
+            if (IsPractiseOver(true)) {
+                EndPractise();
+                return;
+            }
+        } else if (first) {
+            ApplyLevelRule();
+        }
+        if (IsRunActive()) NextQuestion();
+        return;
+    }
+    game.Wrong(feedback);
+    if (keepsQuestionOpen) return;
+    if (!InExam()) {
+        if (IsPractiseOver(false))
+            EndPractise();
+        else
+            OnPractiseWrong();
+        return;
+    }
+    SaveQuestion();
+    if (game.IsThreshold(thresholdAnswer)) {
+        game.GameOver();
+        return;
+    }
+    NextQuestion();
+}
+
+void GameBase::ApplyLevelRule() {
+    if (!controller || !InExam() || level >= MaxLevel()) return;
+    switch (levelRule) {
+    case LevelRule::None: return;
+    case LevelRule::Window:
+        if (!controller->IsNextLevel()) return;
+        controller->ResetAnswerList();
+        break;
+    case LevelRule::Count:
+        // A count of 0 or less never raises the level.
+        if (levelCondition <= 0 || controller->rightCount % levelCondition != 0) return;
+        break;
+    }
+    SetLevel(level + 1);
 }

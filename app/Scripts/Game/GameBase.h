@@ -1,26 +1,49 @@
 #pragma once
 // Base of every mini-game: the state its answer history needs, registration with the game
-// controller, and the operations through which the controller drives it.
+// controller, the common start of a run and the common judging step.
 //
 // A mini-game lives on its own screen "Game_<index + 1>", loaded on top of "Game". It registers
-// itself with the open controller when it is made (Game::SetGame), reports every response with
-// Game::self->Right/Wrong, and closes each judged question with SaveQuestion. Main thread only.
+// with the open controller when it is made (Game::SetGame sets `controller`), and then:
+//  - OnOpen() finds its elements and reads its settings; then the run starts by itself:
+//    StartGame() for a game with a practice (`hasPractise`), the first question otherwise;
+//  - StartGame() is the practice-or-exam start: the practice caption without a clock, or a
+//    fresh record with the clock; then OnPractiseBegin() or OnExamBegin(), then
+//    CreateFirstQuestion();
+//  - each response appends its code to `reaction` and goes to Judge(right), which records it
+//    with the controller and decides what comes next (see Judge), or the game judges itself.
+// Timed work a game starts through Actions() with itself as owner ends with the game: when it is
+// destroyed, or when the run ends (the controller stops it). Main thread only.
 #include "engine/core/Component.h"
 #include "engine/core/Json.h"
 #include "engine/core/Random.h"
 
+#include <climits>
+#include <deque>
 #include <string>
+
+class ActionManager;
+class Game;
+class LevelUpBanner;
 
 class GameBase : public engine::Component {
 public:
+    /// How the level rises after a right first response in the exam.
+    enum class LevelRule {
+        None,   ///< the game changes levels itself, or never
+        Window, ///< the controller's IsNextLevel(), then ResetAnswerList()
+        Count,  ///< every `levelCondition` right answers of the run
+    };
+    static constexpr int NO_MAX_LEVEL = INT_MAX;
+
     /// Seeds `rand`, empties the codes and registers with the open controller.
     GameBase();
     /// Unregisters from the controller when it still points at this game.
     ~GameBase() override;
 
     // [SECTION] operations the controller calls (each mini-game overrides what it needs)
-    /// Starts the run: the controller calls it when the exam begins after the practice countdown.
-    virtual void StartGame() {}
+    /// The practice-or-exam start (see the header comment). The controller calls it when the
+    /// exam begins after the practice countdown.
+    virtual void StartGame();
     /// Starts a new question: marks its start time and its time limit. Overrides call it first.
     virtual void CreateQuestion();
     /// Closes the judged question into a history record with its reaction time.
@@ -34,6 +57,15 @@ public:
 
     /// The codes of the responses given to the current question, in order.
     const std::string& Reaction() const { return reaction; }
+    /// Whether the run is an exam (any mode but practice).
+    static bool InExam();
+    /// Registered with a controller whose run has not ended, and enabled.
+    bool IsRunActive() const;
+
+    void OnStart() final;
+
+    /// The controller this game registered with; nullptr when none was open (or it went away).
+    Game* controller = nullptr;
 
     /// All random choices of the mini-game.
     engine::Rng rand;
@@ -49,4 +81,67 @@ public:
     std::string question;
     /// Codes of the responses to the current question, appended in order.
     std::string reaction;
+
+protected:
+    // [SECTION] opening and starting
+    /// Finds the elements, binds the buttons, reads the settings (the controller is there).
+    virtual void OnOpen() {}
+    /// StartGame's own steps for a practice (queue `practiseQuestions` here) and for the exam.
+    virtual void OnPractiseBegin() {}
+    virtual void OnExamBegin() {}
+    /// The first question of a start; games that show several at once override it.
+    virtual void CreateFirstQuestion() { CreateQuestion(); }
+    /// The next queued practice question, or null when none is left.
+    engine::JsonValue TakePractiseQuestion();
+
+    // [SECTION] judging
+    /// The common judging step of one response.
+    /// Right: controller Right(feedback), SaveQuestion(); in practice EndPractise() when
+    /// IsPractiseOver(true); in the exam ApplyLevelRule() after a first response; then NextQuestion().
+    /// Wrong: controller Wrong(feedback); with `keepsQuestionOpen` nothing more (the player tries
+    /// again). In practice EndPractise() when IsPractiseOver(false), else OnPractiseWrong(). In
+    /// the exam SaveQuestion(), the controller's GameOver() when IsThreshold(thresholdAnswer),
+    /// else NextQuestion().
+    void Judge(bool right, bool feedback = true);
+    /// Whether the practice ends after this answer (`right` or not); by default when no queued
+    /// practice question is left.
+    virtual bool IsPractiseOver(bool /*right*/) { return practiseQuestions.empty(); }
+    /// A wrong practice answer that leaves the practice going; games that show the right answer
+    /// and a next button override it.
+    virtual void OnPractiseWrong() { NextQuestion(); }
+    /// What follows a judged answer while the run goes on.
+    virtual void NextQuestion() { CreateQuestion(); }
+    /// The level check of `levelRule`, below MaxLevel().
+    virtual void ApplyLevelRule();
+    /// Applies level `l` to the game's difficulty (and `levelValue`).
+    virtual void SetLevel(int l) { level = l; }
+    /// The highest level, 0-based; NO_MAX_LEVEL when unbounded.
+    virtual int MaxLevel() const { return NO_MAX_LEVEL; }
+    /// Hides the game behind the practice-finished prompt and ends the practice.
+    void EndPractise();
+
+    // [SECTION] services
+    /// The action manager for timed work (owned by this game: `Actions()->StartDelayProcess(this,
+    /// ...)`); nullptr while the app quits.
+    static ActionManager* Actions();
+    /// The level-up banner of the screen (ref "levelUpBanner"), or nullptr.
+    LevelUpBanner* Banner() const { return banner_; }
+
+    /// The game has a practice: its screen starts with StartGame() (else with the first question).
+    bool hasPractise = false;
+    /// Seconds after the screen opens before the run starts.
+    float startDelay = 0;
+    LevelRule levelRule = LevelRule::None;
+    /// A wrong response leaves the question open until it is answered right.
+    bool keepsQuestionOpen = false;
+    /// The argument of IsThreshold after a wrong exam answer: false counts wrong answers, true
+    /// too few right ones.
+    bool thresholdAnswer = false;
+    /// The fixed practice questions still to come.
+    std::deque<engine::JsonValue> practiseQuestions;
+
+private:
+    void BeginRun();
+
+    LevelUpBanner* banner_ = nullptr;
 };

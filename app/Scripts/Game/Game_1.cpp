@@ -26,14 +26,15 @@ Game_1::Direction Game_1::Opposite(Direction d) {
     }
 }
 
-void Game_1::OnStart() {
+Game_1::Game_1() { keepsQuestionOpen = true; }
+
+void Game_1::OnOpen() {
     static constexpr std::array<const char*, 4> names = {"Card/Image_Up", "Card/Image_Down", "Card/Image_Left", "Card/Image_Right"};
     for (std::size_t i = 0; i < names.size(); ++i) {
         engine::Node* image = GetNode()->Find(names[i]);
         directionImages[i] = image;
         if (image) image->SetActive(false);
     }
-    CreateQuestion();
 }
 
 void Game_1::Update() {
@@ -53,21 +54,14 @@ void Game_1::Update() {
     touchTracked = false;
     const Direction d = ClassifySwipe(screenPos, touch.position);
     if (d == gDefine::Click) return;
-    if (Game::self) Game::self->SetResponseTime(touch.time);
+    if (controller) controller->SetResponseTime(touch.time);
     Answer(d);
 }
 
 void Game_1::Answer(Direction d) {
-    if (d == gDefine::Click || !Game::self) return;
+    if (d == gDefine::Click || !IsRunActive()) return;
     reaction += questionCodes[d];
-    const bool right = currentColor == 0 ? d == currentDirection : Opposite(d) == currentDirection;
-    if (!right) {
-        Game::self->Wrong(true);
-        return;
-    }
-    Game::self->Right(true);
-    SaveQuestion();
-    CreateQuestion();
+    Judge(currentColor == 0 ? d == currentDirection : Opposite(d) == currentDirection);
 }
 
 void Game_1::CreateQuestion() {
@@ -83,12 +77,11 @@ void Game_1::CreateQuestion() {
     if (!image) return;
     image->SetActive(true);
     if (auto* graphic = image->GetComponent<engine::Graphic>()) graphic->color = colors[std::size_t(currentColor)];
-    if (auto* actions = ActionManager::Instance())
-        actions->PlayAnimation(image->GetComponent<engine::Animation>(), "card_fadein");
+    if (auto* actions = Actions()) actions->PlayAnimation(this, image->GetComponent<engine::Animation>(), "card_fadein");
 }
 
 void Game_1::GameOver() {
-    if (Game::self) Game::self->Next(true, Game::self->GetReactionCount() > 0);
+    if (controller) controller->Next(true, controller->GetReactionCount() > 0);
 }
 
 ENGINE_REGISTER_COMPONENT(Game_1)

@@ -2,7 +2,7 @@
 // Game 1: swipe in the arrow's direction when it is blue, against it when it is orange.
 //
 // One arrow is shown at a time. A wrong swipe keeps the arrow (the question stays open); a right
-// swipe saves the question and shows the next arrow at once. Only a single touch counts; a touch
+// swipe saves the question and shows the next arrow at once (the common judging step). Only a single touch counts; a touch
 // that moved less than SWIPE_THRESHOLD screen units is a click and is ignored. Timed exam only: no
 // practice and no level changes; the run ends with the exam clock.
 //
@@ -31,13 +31,15 @@ public:
     static Direction ClassifySwipe(engine::Vec2 start, engine::Vec2 end);
     static Direction Opposite(Direction d);
 
+    Game_1();
+
     void CreateQuestion() override;
     void GameOver() override;
 
     /// Judges a swipe in direction `d` against the arrow shown (Click does nothing).
     void Answer(Direction d);
 
-    void OnStart() override;
+    void OnOpen() override;
     void Update() override;
 
     engine::Vec2 screenPos;

@@ -1,7 +1,10 @@
 #include "Scripts/Game/Game_25.h"
 
 #include "Scripts/Define.h"
+#include "Scripts/Game/ExtraSettings.h"
 #include "Scripts/Game/Game.h"
+#include "Scripts/Game/LevelUpBanner.h"
+#include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/SystemManager.h"
@@ -16,10 +19,6 @@
 #include <numeric>
 
 namespace {
-
-ActionManager* Actions() {
-    return ActionManager::ApplicationIsQuitting() ? nullptr : ActionManager::Instance();
-}
 
 engine::Animation* AnimationOf(engine::NodeRef ref) {
     engine::Node* n = ref.Get();
@@ -37,8 +36,17 @@ void SetActive(engine::NodeRef ref, bool active) {
 
 } // namespace
 
+Game_25::Game_25() {
+    hasPractise = true;
+    // Too few right sequences in the threshold window end the run.
+    thresholdAnswer = true;
+}
+
 std::string Game_25::LevelText(int cards) {
-    return "變" + std::to_string(cards) + "顆";
+    std::string text = Lang::getString(TEXT_LEVEL_CARDS);
+    const std::size_t at = text.find("{0}");
+    if (at != std::string::npos) text.replace(at, 3, std::to_string(cards));
+    return text;
 }
 
 std::deque<Game_25::Question> Game_25::Plan() {
@@ -49,81 +57,44 @@ std::deque<Game_25::Question> Game_25::Plan() {
     return plan;
 }
 
-bool Game_25::InExam() const {
-    return Game::mode != GameMode::Practise;
-}
-
-bool Game_25::RunActive() const {
-    return Game::self && !Game::self->IsRunEnded();
-}
-
 float& Game_25::LimitSeconds() {
-    return Game::self ? Game::self->currentGameData.reaction : noLimit;
+    return controller ? controller->currentGameData.reaction : noLimit;
 }
 
 // [SECTION] set-up
 
-void Game_25::OnStart() {
+void Game_25::OnOpen() {
     engine::Node* node = GetNode();
-    announceProcessKey = "game25_level_up_" + std::to_string(node->Id());
     panel = node->Find("Panel");
-    centerText = RefOrNull("centerText");
-    levelText = RefOrNull("levelText");
     for (int i = 0; i < CARD_COUNT; ++i) {
         cards[std::size_t(i)] = node->Find("Panel/Button_" + std::to_string(i + 1));
         if (auto* button = ButtonOf(cards[std::size_t(i)]))
             button->onClick.AddListener([this, i] { OnCardTapped(i); });
     }
 
-    if (Game::self) {
-        const engine::JsonValue extra = Game::self->currentGameData.Extra();
-        const double interval = engine::JsonDouble(extra, "interval", 0);
-        intervalSeconds = std::isfinite(interval) && interval > 0 ? float(interval / 1000) : 0.f;
-        defaultReaction = std::max(0.f, Game::self->currentGameData.reaction);
-    }
+    intervalSeconds = ExtraSettings::Of(controller->currentGameData).PositiveNumber("interval", 0) / 1000;
+    defaultReaction = std::max(0.f, controller->currentGameData.reaction);
     colors[0] = {1, 1, 1, 0};
 
     questionQ = Plan();
     indexs.resize(CARD_COUNT);
     std::iota(indexs.begin(), indexs.end(), 0);
-    if (auto* system = SystemManager::Instance())
-        levelUpSeconds = std::max(0.f, system->GetFloat("level_up_seconds", levelUpSeconds));
-
-    StartGame();
-}
-
-void Game_25::OnDestroy() {
-    if (auto* actions = Actions()) actions->StopProcess(announceProcessKey);
+    if (LevelUpBanner* banner = Banner()) levelUpSeconds = banner->levelUpSeconds;
 }
 
 void Game_25::OnCardTapped(int index) {
-    if (!isStart || !RunActive()) return;
+    if (!isStart || !IsRunActive()) return;
     if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
     const engine::NodeRef card = cards[std::size_t(index)];
     if (auto* button = ButtonOf(card)) button->interactable = false;
-    // The tapped card goes dark, so the lit ones are those still to tap.
-    if (auto* actions = Actions()) actions->PlayAnimation(AnimationOf(card), "card_fadeout");
+    // The tapped card flashes as the sequence's did: the player sees the tap, not the sequence.
+    if (engine::Node* n = card.Get())
+        if (auto* g = n->GetComponent<engine::Graphic>()) g->color = colors[0];
+    if (auto* actions = Actions()) actions->PlayAnimation(this, AnimationOf(card), CARD_CLIP);
     Answer(index);
 }
 
 // [SECTION] run
-
-void Game_25::StartGame() {
-    Game* game = Game::self;
-    if (!game) return;
-    if (!InExam()) {
-        game->ShowPractiseTitle();
-        game->ShowProcess(false, false);
-        CheckPractise(-1);
-    } else {
-        game->Reset();
-        game->ShowProcess(true, false);
-        game->StartCountDown();
-        GetNode()->SetActive(true);
-        SetLevel(0);
-    }
-    CreateQuestion();
-}
 
 void Game_25::SetCardsInteractable(bool interactable, bool onlyExpected) {
     for (int i = 0; i < CARD_COUNT; ++i) {
@@ -139,8 +110,8 @@ void Game_25::CreateQuestion() {
     question.clear();
     reaction.clear();
     SetCardsInteractable(false, false);
+    auto* actions = Actions();
     for (const engine::NodeRef& card : cards) {
-        auto* actions = Actions();
         if (auto* anim = AnimationOf(card)) {
             if (actions) actions->StopAnimation(anim, false, "");
             anim->Stop();
@@ -172,7 +143,7 @@ void Game_25::CreateQuestion() {
         question += std::to_string(c + 1);
     }
     // During an announcement the sequence is shown once, after it.
-    if (!announcing) Present(false, 0);
+    if (!Banner() || !Banner()->IsShowing()) Present(false, 0);
 }
 
 void Game_25::Present(bool restoreReaction, float keptReaction) {
@@ -187,17 +158,17 @@ void Game_25::Present(bool restoreReaction, float keptReaction) {
         if (k == size - 1)
             done = [this, restoreReaction, keptReaction] { EndPresentation(restoreReaction, keptReaction); };
         const float delay = intervalSeconds + float(k + 1) * CARD_STEP_SECONDS;
-        if (actions) actions->DelayPlayAnimation(delay, AnimationOf(card), "card_fadein", done);
+        if (actions) actions->DelayPlayAnimation(this, delay, AnimationOf(card), CARD_CLIP, done);
     }
     if (!actions || size == 0) EndPresentation(restoreReaction, keptReaction);
 }
 
 void Game_25::EndPresentation(bool restoreReaction, float keptReaction) {
-    if (!RunActive()) return;
+    if (!IsRunActive()) return;
     SetCardsInteractable(true, true);
     isStart = true;
     if (restoreReaction) LimitSeconds() = keptReaction;
-    Game::self->StartQuestion();
+    controller->StartQuestion();
 }
 
 void Game_25::Timeout() {
@@ -208,47 +179,29 @@ void Game_25::Timeout() {
 }
 
 void Game_25::Answer(int index) {
-    Game* game = Game::self;
-    if (!game || answerIndexQ.empty()) return;
+    if (!IsRunActive() || answerIndexQ.empty()) return;
     if (index >= 0) reaction += std::to_string(index + 1);
     const int expected = answerIndexQ.front();
     answerIndexQ.pop_front();
+    if (expected == index && !answerIndexQ.empty()) return;
 
-    if (expected == index) {
-        if (!answerIndexQ.empty()) return;
-        isStart = false;
-        game->Right(true);
-        SaveQuestion();
-        if (CheckPractise(0)) {
-            game->StopPractise();
-            return;
-        }
-    } else {
-        isStart = false;
+    isStart = false;
+    if (expected != index) {
         answerIndexQ.clear();
         SetCardsInteractable(false, false);
-        game->Wrong(true);
-        if (!InExam()) {
-            if (CheckPractise(1))
-                game->StopPractise();
-            else
-                CreateQuestion();
-            return;
-        }
-        SaveQuestion();
-        if (game->IsThreshold(true)) {
-            game->GameOver();
-            return;
-        }
     }
+    Judge(expected == index);
+}
+
+void Game_25::NextQuestion() {
     if (!questionQ.empty() && CheckLevel())
         CreateQuestion();
     else
-        game->GameOver();
+        controller->GameOver();
 }
 
 void Game_25::GameOver() {
-    if (!reaction.empty() && Game::self) Game::self->Next(true, true);
+    if (!reaction.empty() && controller) controller->Next(true, true);
 }
 
 // [SECTION] levels and practice
@@ -257,8 +210,8 @@ bool Game_25::CheckLevel() {
     if (!InExam()) return true;
     if (questionQ.empty()) return false;
     if (questionQ.front().levelIndex == level) return true;
-    if (!Game::self || !Game::self->IsNextLevel()) return false;
-    Game::self->ResetAnswerList();
+    if (!controller || !controller->IsNextLevel()) return false;
+    controller->ResetAnswerList();
     SetLevel(level + 1);
     return true;
 }
@@ -275,42 +228,20 @@ void Game_25::SetLevel(int lv) {
 void Game_25::Announce() {
     const float kept = LimitSeconds();
     LimitSeconds() = 0;
-    if (Game::self) Game::self->StopQuestionTimeout();
-    announcing = true;
+    if (controller) controller->StopQuestionTimeout();
     isStart = false;
-
-    if (engine::Node* n = levelText.Get())
-        if (auto* text = n->GetComponent<engine::Text>()) text->text = LevelText(currentCardSize);
-    SetActive(panel, false);
-    SetActive(centerText, true);
-    SetActive(levelText, true);
-    auto* actions = Actions();
-    if (actions) {
-        actions->PlayAnimation(AnimationOf(centerText), "level_up_in_1");
-        actions->PlayAnimation(AnimationOf(levelText), "level_up_in_2");
-    }
-
     auto leave = [this, kept] {
-        announcing = false;
-        if (auto* a = Actions()) {
-            a->PlayAnimation(AnimationOf(centerText), "level_up_out_1");
-            engine::NodeRef center = centerText, levelRef = levelText;
-            a->PlayAnimation(AnimationOf(levelText), "level_up_out_2", [center, levelRef] {
-                SetActive(center, false);
-                SetActive(levelRef, false);
-            });
-        } else {
-            SetActive(centerText, false);
-            SetActive(levelText, false);
-        }
         SetActive(panel, true);
-        if (!RunActive()) return;
-        Present(true, kept);
+        if (IsRunActive()) Present(true, kept);
     };
-    if (actions)
-        actions->StartDelayProcess(levelUpSeconds, leave, announceProcessKey);
-    else
+    LevelUpBanner* banner = Banner();
+    if (!banner) {
         leave();
+        return;
+    }
+    SetActive(panel, false);
+    banner->levelUpSeconds = levelUpSeconds;
+    banner->Show(LevelText(currentCardSize), leave);
 }
 
 bool Game_25::CheckPractise(int action) {
@@ -338,7 +269,6 @@ bool Game_25::CheckPractise(int action) {
             return false;
         }
         customQustion.clear();
-        GetNode()->SetActive(false);
         return true;
     }
     return false;

@@ -10,9 +10,11 @@
 // An optional practice comes first: a 2-card sequence repeated until right, then a 3-card one with
 // at most five attempts.
 //
+// A card lights up and goes dark again (CARD_CLIP), so after the presentation every card looks the
+// same until it is tapped: the player recalls positions, not lit cards.
+//
 // Scene: "Panel/Button_1" to "Panel/Button_9" (each a Button whose own Image is the lit card, and an
-// Animation with the clips "card_fadein" and "card_fadeout"); refs "centerText" and "levelText" (each
-// with an Animation holding "level_up_in_N" and "level_up_out_N", N = 1 and 2). Main thread only.
+// Animation with CARD_CLIP); ref "levelUpBanner" (the level-up banner). Main thread only.
 #include "Scripts/Game/GameBase.h"
 #include "engine/core/Math.h"
 #include "engine/core/Node.h"
@@ -44,7 +46,8 @@ class Game_25 : public GameBase {
     /// Retries of the second practice part (five attempts in all).
     static constexpr int PRACTISE_RETRIES = 4;
 
-    void StartGame() override;
+    Game_25();
+
     void CreateQuestion() override;
     /// Judged as a wrong answer once the sequence has been shown.
     void Timeout() override;
@@ -56,7 +59,7 @@ class Game_25 : public GameBase {
     /// Whether the run goes on; at a block boundary it moves to the next level or says stop.
     bool CheckLevel();
     /// The card count and time limit of level `lv`; a higher level is announced.
-    void SetLevel(int lv);
+    void SetLevel(int lv) override;
     /// A tap on card `index` (0 to 8), or -1 when the time ran out.
     void Answer(int index);
 
@@ -69,8 +72,12 @@ class Game_25 : public GameBase {
     /// Whether a presentation or an announcement runs (taps are not taken).
     bool IsPresenting() const { return !isStart; }
 
-    void OnStart() override;
-    void OnDestroy() override;
+    void OnOpen() override;
+
+    /// String-table key of the level announcement, "{0}" the card count.
+    static constexpr const char* TEXT_LEVEL_CARDS = "level_cards";
+    /// The clip that lights a card up and lets it go dark again.
+    static constexpr const char* CARD_CLIP = "card_flash";
 
     // [SECTION] state (names as the game's design gives them)
     std::array<engine::NodeRef, CARD_COUNT> cards;
@@ -87,9 +94,14 @@ class Game_25 : public GameBase {
     float levelUpSeconds = 1;
     std::vector<int> customQustion;
 
+  protected:
+    void OnPractiseBegin() override { CheckPractise(-1); }
+    void OnExamBegin() override { SetLevel(0); }
+    bool IsPractiseOver(bool right) override { return CheckPractise(right ? 0 : 1); }
+    /// The next sequence of the plan, with the level check at a block's end; else the run ends.
+    void NextQuestion() override;
+
   private:
-    bool InExam() const;
-    bool RunActive() const;
     /// Lights the sequence's cards one after another; at the end the expected cards take taps, and
     /// with `restoreReaction` the time limit kept during an announcement comes back.
     void Present(bool restoreReaction, float keptReaction);
@@ -99,10 +111,6 @@ class Game_25 : public GameBase {
     void OnCardTapped(int index);
     float& LimitSeconds();
 
-    engine::NodeRef centerText;
-    engine::NodeRef levelText;
     engine::NodeRef panel;
-    bool announcing = false;
-    std::string announceProcessKey;
     float noLimit = 0;
 };

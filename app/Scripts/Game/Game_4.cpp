@@ -2,7 +2,9 @@
 
 #include "Scripts/Components/UICollisionHandler.h"
 #include "Scripts/Define.h"
+#include "Scripts/Game/ExtraSettings.h"
 #include "Scripts/Game/Game.h"
+#include "Scripts/Game/LevelUpBanner.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/SystemManager.h"
@@ -25,59 +27,34 @@ namespace {
 /// Seconds per screen height of the set-up and practice speed.
 constexpr float DEFAULT_SCREEN_SECONDS = 1.5f;
 
-/// A positive finite number, or nullopt.
-std::optional<float> PositiveNumber(const engine::JsonValue& value) {
-    if (!value.is_number()) return std::nullopt;
-    const double v = value.get<double>();
-    if (!std::isfinite(v) || v <= 0) return std::nullopt;
-    return float(v);
-}
-
-/// Each entry as a number; entries that are not numbers become 0 (unusable, so skipped later).
-std::vector<float> Numbers(const engine::JsonValue& list) {
-    std::vector<float> out;
-    for (const auto& item : list) {
-        const double v = item.is_number() ? item.get<double>() : 0.0;
-        out.push_back(std::isfinite(v) ? float(v) : 0.f);
-    }
-    return out;
-}
-
-ActionManager* Actions() {
-    return ActionManager::ApplicationIsQuitting() ? nullptr : ActionManager::Instance();
-}
-
 } // namespace
 
-Game_4::Game_4() = default;
+Game_4::Game_4() {
+    hasPractise = true;
+    startDelay = START_DELAY;
+    levelRule = LevelRule::Window;
+}
 
 // [SECTION] set-up
 
-void Game_4::ReadConfiguration(const engine::JsonValue& extra) {
-    if (!extra.is_object()) return;
-    if (auto it = extra.find("start_pos"); it != extra.end())
-        if (auto v = PositiveNumber(*it)) startPos = *v;
-    if (auto it = extra.find("offset"); it != extra.end())
-        if (auto v = PositiveNumber(*it)) offset = *v;
-    if (auto it = extra.find("offsets"); it != extra.end() && it->is_array()) offsetList = Numbers(*it);
-    if (auto it = extra.find("basket"); it != extra.end() && it->is_array()) {
+void Game_4::ReadConfiguration(const ExtraSettings& extra) {
+    startPos = extra.PositiveNumber("start_pos", startPos);
+    offset = extra.PositiveNumber("offset", offset);
+    if (extra.Has("offsets")) offsetList = extra.Numbers("offsets");
+    if (extra.Has("basket")) {
         basketList.clear();
-        for (float v : Numbers(*it))
+        for (float v : extra.Numbers("basket"))
             basketList.push_back(int(v));
     }
-    if (auto it = extra.find("speeds"); it != extra.end() && it->is_array()) {
+    if (extra.Has("speeds")) {
         speedList.clear();
-        for (float ms : Numbers(*it))
+        for (float ms : extra.Numbers("speeds"))
             speedList.push_back(ms / 1000.f);
     }
 }
 
-void Game_4::OnStart() {
+void Game_4::OnOpen() {
     engine::Node* node = GetNode();
-    const std::string id = std::to_string(node->Id());
-    startProcessKey = "game4_start_" + id;
-    levelUpProcessKey = "game4_level_up_" + id;
-
     centerText = RefOrNull("centerText");
     basket = node->Find("Image_Basket");
     if (engine::Node* b = basket.Get()) basketAnims = {b->Find("Image_Right"), b->Find("Image_Wrong")};
@@ -90,7 +67,7 @@ void Game_4::OnStart() {
                 engine::Log::Error(std::string("[Game_4] Missing template ") + path);
     if (engine::Node* rest = bgs[0].Get()) endBgPos = rest->WorldPosition();
 
-    if (Game::self) ReadConfiguration(Game::self->currentGameData.Extra());
+    ReadConfiguration(ExtraSettings::Of(controller->currentGameData));
     offset = std::max(MIN_SPACING, SCREEN_HEIGHT / offset);
     speed = SCREEN_HEIGHT / DEFAULT_SCREEN_SECONDS;
     if (engine::Node* recycle = node->Find("Panel_Recycle")) recycleY = recycle->WorldPosition().y;
@@ -110,25 +87,6 @@ void Game_4::OnStart() {
             if (auto* handler = catcher->GetComponent<UICollisionHandler>())
                 handler->onCollisionEnter.AddListener(
                     [this](engine::Collider2D* other) { OnContact(other); });
-
-    if (auto* actions = Actions())
-        actions->StartDelayProcess(
-            START_DELAY, [this] { StartGame(); }, startProcessKey);
-}
-
-void Game_4::OnDestroy() {
-    if (auto* actions = Actions()) {
-        actions->StopProcess(startProcessKey);
-        actions->StopProcess(levelUpProcessKey);
-    }
-}
-
-bool Game_4::InExam() const {
-    return Game::mode != GameMode::Practise;
-}
-
-bool Game_4::RunActive() const {
-    return Game::self && !Game::self->IsRunEnded() && Enabled();
 }
 
 float Game_4::VerticalScale() const {
@@ -148,25 +106,21 @@ int Game_4::ShownLaneCount() const {
 
 // [SECTION] run
 
-void Game_4::StartGame() {
-    Game* game = Game::self;
-    if (!game) return;
-    if (!InExam()) {
-        game->ShowPractiseTitle();
-        game->ShowProcess(false, false);
-        SetBasketPosition(0);
-        CheckPractise();
-        return;
-    }
-    game->Reset();
-    game->ShowProcess(true, false);
-    game->StartCountDown();
-    GetNode()->SetActive(true);
+void Game_4::OnPractiseBegin() {
+    SetBasketPosition(0);
+    SetPractiseStep(1);
+}
+
+void Game_4::OnExamBegin() {
     customQuestion = 0;
     currentBasketIndex = 0;
     SetBasketCount(LaneCount(0));
     SetLevel(0);
-    CreateBatch();
+}
+
+void Game_4::CreateFirstQuestion() {
+    // A practice step that opens with the banner creates its batch when the banner ends.
+    if (!leveUpShow) CreateBatch();
 }
 
 void Game_4::CreateBatch() {
@@ -189,12 +143,12 @@ void Game_4::Update() {
         // board never runs dry.
         const bool unanswered = armedObjects.erase(oldest->Id()) > 0;
         RecycleObject(oldest);
-        if (unanswered && RunActive()) Answer(currentBasketIndex);
+        if (unanswered && IsRunActive()) Answer(currentBasketIndex);
     }
 }
 
 void Game_4::OnContact(engine::Collider2D* other) {
-    if (!other || !RunActive() || !GetNode()->ActiveInHierarchy()) return;
+    if (!other || !IsRunActive() || !GetNode()->ActiveInHierarchy()) return;
     engine::Node* object = other->GetNode();
     if (!object || armedObjects.erase(object->Id()) == 0) return;
     Answer(currentBasketIndex);
@@ -319,36 +273,33 @@ void Game_4::SetLevel(int l) {
 
 void Game_4::PlayLevelUp(float seconds) {
     leveUpShow = true;
-    if (engine::Node* banner = centerText.Get()) banner->SetActive(true);
     auto finish = [this] {
         leveUpShow = false;
-        if (engine::Node* banner = centerText.Get()) banner->SetActive(false);
-        if (RunActive()) CreateBatch();
+        if (IsRunActive()) CreateBatch();
     };
-    if (auto* actions = Actions())
-        actions->StartDelayProcess(seconds, finish, levelUpProcessKey);
-    else
+    LevelUpBanner* banner = Banner();
+    if (!banner) {
         finish();
+        return;
+    }
+    banner->levelUpSeconds = seconds;
+    banner->Show("", finish);
 }
 
-void Game_4::CheckLevel() {
-    if (!InExam() || !Game::self) return;
-    if (level + 1 >= int(speedList.size())) return;
-    if (!Game::self->IsNextLevel()) return;
-    Game::self->ResetAnswerList();
-    SetLevel(level + 1);
+int Game_4::MaxLevel() const {
+    return int(speedList.size()) - 1;
 }
 
 bool Game_4::CheckPractise() {
-    Game* game = Game::self;
-    if (InExam() || !game) return false;
-    int next = 1;
-    if (level != 0) {
-        if (game->rightCount < PRACTISE_RIGHTS) return false;
-        next = level + 1;
-    }
-    level = next;
-    game->Reset();
+    if (InExam() || !controller || controller->rightCount < PRACTISE_RIGHTS) return false;
+    if (!SetPractiseStep(level + 1)) return true;
+    if (!leveUpShow) CreateBatch();
+    return false;
+}
+
+bool Game_4::SetPractiseStep(int step) {
+    level = step;
+    controller->Reset();
     ClearObject();
     switch (level) {
     case 1:
@@ -367,7 +318,7 @@ bool Game_4::CheckPractise() {
         customQuestion = 1;
         SetBasketCount(3);
         PlayLevelUp(levelUpSeconds);
-        return false;
+        break;
     case 5:
         customQuestion = 2;
         break;
@@ -376,11 +327,9 @@ bool Game_4::CheckPractise() {
         break;
     default:
         offset = defaultOffset;
-        GetNode()->SetActive(false);
-        return true;
+        return false;
     }
-    CreateBatch();
-    return false;
+    return true;
 }
 
 std::string Game_4::GetCode(int lane) const {
@@ -400,14 +349,13 @@ void Game_4::PlayFeedback(int index) {
     auto* clip = feedback->GetComponent<engine::Animation>();
     auto* actions = Actions();
     if (clip && actions)
-        actions->PlayAnimation(clip, "", hide);
+        actions->PlayAnimation(this, clip, "", hide);
     else
         hide();
 }
 
 void Game_4::Answer(int lane) {
-    Game* game = Game::self;
-    if (!game || questionQ.empty()) return;
+    if (!IsRunActive() || questionQ.empty()) return;
     reaction += GetCode(lane);
     const Question q = questionQ.front();
     questionQ.pop_front();
@@ -417,40 +365,26 @@ void Game_4::Answer(int lane) {
     const bool inBasket = q.answerIndex == lane;
 
     if (egg == inBasket) {
-        bool first = false;
         if (egg) {
             if (engine::Node* object = q.obj.Get()) object->SetActive(false);
             PlayFeedback(0);
-            first = game->Right(true);
-        } else {
-            first = game->Right(false);
         }
-        SaveQuestion();
-        if (first) CheckLevel();
-        if (CheckPractise()) {
-            game->StopPractise();
-            return;
-        }
-        CreateQuestion();
+        // The catch of an egg sounds; a stone let pass is silent.
+        Judge(true, egg);
         return;
     }
-
     PlayFeedback(1);
-    game->Wrong(false);
-    if (!InExam()) {
-        game->ResetReactionCount();
-    } else {
-        SaveQuestion();
-        if (game->IsThreshold(false)) {
-            game->GameOver();
-            return;
-        }
-    }
+    Judge(false, false);
+}
+
+void Game_4::OnPractiseWrong() {
+    // A wrong practice answer is not saved; the next object comes as usual.
+    controller->ResetReactionCount();
     CreateQuestion();
 }
 
 void Game_4::GameOver() {
-    Game* game = Game::self;
+    Game* game = controller;
     if (!game || questionQ.empty()) return;
     reaction = "*";
     const Question& q = questionQ.front();

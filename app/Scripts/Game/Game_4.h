@@ -18,13 +18,14 @@
 // Heights are in layout units (the canvas is 1920 high) and become world units through the
 // game root's vertical scale, so the game plays alike at every window size.
 //
-// Scene: refs "centerText" (the level-up banner); below this node "Image_Basket" (children
+// Scene: refs "levelUpBanner" (the level-up banner) and "centerText" (its text); below this node "Image_Basket" (children
 // "Image_Right" and "Image_Wrong", each with an Animation whose default clip plays once),
 // "Panel_Play/Panel_1" and "Panel_Play/Panel_2" (the resting and the moving panel, inside the
 // masked play area), "Panel_Basket/Button_1..3",
 // "Panel_Die" (collider and UICollisionHandler; the basket has both too) and "Panel_Recycle".
 // Templates "Prefabs/Image_Eggs" and "Prefabs/Image_Stone": an Image and a BoxCollider2D.
 // Main thread only.
+#include "Scripts/Game/ExtraSettings.h"
 #include "Scripts/Game/GameBase.h"
 #include "engine/core/Math.h"
 #include "engine/core/Node.h"
@@ -71,17 +72,19 @@ class Game_4 : public GameBase {
 
     Game_4();
 
-    void StartGame() override;
     void CreateQuestion() override;
     void GameOver() override;
 
-    /// Practice: moves to the next step after the first answer or after two right answers in a
-    /// step; true when the practice has ended. Always false in the exam.
+    /// Practice: after two right answers in a step, moves to the next step; true when the
+    /// practice has ended. Always false in the exam.
     bool CheckPractise();
-    /// After a first-try right answer in the exam: the next level when the window rule holds.
-    void CheckLevel();
+    /// Sets up practice step `step` (1 to PRACTISE_LAST_STEP - 1) on an empty board; false past
+    /// the last step.
+    bool SetPractiseStep(int step);
     /// Speed, spacing and lane count of level `l`; from two lanes to three, the banner.
-    void SetLevel(int l);
+    void SetLevel(int l) override;
+    /// The last level with a configured speed.
+    int MaxLevel() const override;
     /// Moves the basket into `lane` (0-based).
     void SetBasketPosition(int lane);
     /// Shows `count` lane buttons (2 or 3), keeps the basket in lane 0 or 1, clears the board.
@@ -106,11 +109,10 @@ class Game_4 : public GameBase {
     /// Vertical world units per layout unit.
     float VerticalScale() const;
     /// Reads the record's settings; absent or unusable values keep the defaults.
-    void ReadConfiguration(const engine::JsonValue& extra);
+    void ReadConfiguration(const ExtraSettings& extra);
 
-    void OnStart() override;
+    void OnOpen() override;
     void Update() override;
-    void OnDestroy() override;
 
     // [SECTION] state (names as the game's design gives them)
     engine::NodeRef centerText;
@@ -151,15 +153,18 @@ class Game_4 : public GameBase {
     /// Practice: 0 random kinds, 1 eggs only, 2 stones only.
     int customQuestion = 0;
 
+  protected:
+    void OnPractiseBegin() override;
+    void OnExamBegin() override;
+    void CreateFirstQuestion() override;
+    bool IsPractiseOver(bool right) override { return right && CheckPractise(); }
+    void OnPractiseWrong() override;
+
   private:
     void OnContact(engine::Collider2D* other);
     void PlayFeedback(int index);
     void CreateBatch();
-    bool InExam() const;
-    bool RunActive() const;
 
     std::unordered_set<engine::NodeId> armedObjects;
     int shownLanes = DEFAULT_LANES;
-    std::string startProcessKey;
-    std::string levelUpProcessKey;
 };

@@ -4,6 +4,7 @@
 
 #include "app/games/support/PractiseProbe.h"
 #include "Scripts/Game/Game_1.h"
+#include "Scripts/HomePanel.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "engine/testing/InputDriver.h"
 #include "engine/ui/Graphic.h"
@@ -210,11 +211,23 @@ TEST_F(GameRunTest, ExitEndsTheRunAndClearsTheRoom) {
     Game::self->StartExam();
     harness.StepSeconds(1);
     PractiseProbe::startGameCalls = 0;
+    HomePanel::panelIndex = 0;
     ActionManager::Instance()->Back(); // the back key runs the exit button's action
     EXPECT_TRUE(Game::self->IsRunEnded());
     EXPECT_TRUE(UserInfo::Instance()->Room().GameIndexs().empty());
+    EXPECT_EQ(HomePanel::panelIndex, 1); // home opens on the training tab
     harness.StepSeconds(4); // the screen may change meanwhile: only the counter is read
     EXPECT_EQ(PractiseProbe::startGameCalls, 0);
+}
+
+TEST_F(GameRunTest, ExitFromTheDailyChallengeLeavesTheHomeTab) {
+    ASSERT_NE(OpenProbe(Record(0, 30)), nullptr);
+    UserInfo::Instance()->Room().SetIsChallenge(true);
+    HomePanel::panelIndex = 0;
+    harness.StepSeconds(0.5); // the screen's opening transition has uncovered the button
+    engine::InputDriver(harness).Tap(engine::InputDriver::CenterOf(Element("TopBar/Button_Exit")));
+    EXPECT_TRUE(Game::self->IsRunEnded());
+    EXPECT_EQ(HomePanel::panelIndex, 0);
 }
 
 } // namespace

@@ -24,23 +24,11 @@ namespace {
 
 using engine::JsonValue;
 
-/// The catalogue's record of game index 24, its "extra" sent as an escaped text.
+/// The catalogue's record of game index 24, with its own base time limit when `reaction` >= 0.
 GameData CatalogueRecord(float reaction = -1) {
-    std::ifstream in(GameQuickStart::DefaultCatalogueDir() / "games.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    auto games = engine::ParseJson(text.str());
-    JsonValue entry = JsonValue::object();
-    if (games && games->is_array())
-        for (const auto& e : *games)
-            if (engine::JsonInt(e, "index", -1) == 24) entry = GameQuickStart::ResolveLanguage(e, "zh-TW");
-    std::string escaped;
-    for (char c : entry["extra"].dump())
-        escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
-    entry["extra"] = escaped;
-    if (reaction >= 0) entry["reaction"] = reaction;
-    auto data = GameData::FromCatalogueEntry(entry);
-    return data ? *data : GameData{};
+    GameData data = gametest::CatalogueRecord(24);
+    if (reaction >= 0) data.reaction = reaction;
+    return data;
 }
 
 /// What the player does with one sequence: R all right, W the second card first, T nothing.
@@ -273,21 +261,35 @@ TEST_F(Game25Test, MidExamScreenshots) {
         PlayOne('R');
     harness.StepSeconds(0.6);
     ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / "level_up.png"));
-    // Mid-presentation of four cards: the two lit so far are drawn, the rest of the board is not.
-    harness.StepSeconds(1.5 - 0.6 + 0.5 + 2 * 0.7 + 0.35);
+    // Mid-presentation of four cards: only the card flashing now is lit; the first has gone dark.
+    harness.StepSeconds(1.5 - 0.6 + 0.5 + 2 * 0.7 + 0.2);
     ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / "presentation.png"));
-    auto frame = engine::CaptureFrame(harness.GetEngine());
-    ASSERT_NE(frame, nullptr);
     const std::vector<int> sequence(g->answerIndexQ.begin(), g->answerIndexQ.end());
-    auto pixel = [&](int card) {
-        const engine::Vec2 c = engine::InputDriver::CenterOf(g->cards[std::size_t(card)].Get());
-        return frame->GetPixel(int(c.x) + 60, 1920 - int(c.y) - 60);
-    };
+    ASSERT_EQ(sequence.size(), 4u);
     const engine::Color tile = engine::Color::White();
-    EXPECT_NE(pixel(sequence[0]), tile);
-    EXPECT_NE(pixel(sequence[1]), tile);
-    EXPECT_EQ(pixel(sequence[2]), tile);
-    EXPECT_EQ(pixel(sequence[3]), tile);
+    auto pixels = [&] {
+        auto frame = engine::CaptureFrame(harness.GetEngine());
+        std::vector<engine::Color> out;
+        for (const engine::NodeRef& card : g->cards) {
+            const engine::Vec2 c = engine::InputDriver::CenterOf(card.Get());
+            out.push_back(frame ? frame->GetPixel(int(c.x) + 60, 1920 - int(c.y) - 60) : engine::Color{});
+        }
+        return out;
+    };
+    auto lit = pixels();
+    for (int card = 0; card < Game_25::CARD_COUNT; ++card) {
+        SCOPED_TRACE("card " + std::to_string(card));
+        if (card == sequence[1])
+            EXPECT_NE(lit[std::size_t(card)], tile);
+        else
+            EXPECT_EQ(lit[std::size_t(card)], tile);
+    }
+    // Once the sequence has been shown every card looks the same: its positions are recalled.
+    ASSERT_TRUE(WaitForTurn());
+    ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / "after_presentation.png"));
+    lit = pixels();
+    for (int card = 0; card < Game_25::CARD_COUNT; ++card)
+        EXPECT_EQ(lit[std::size_t(card)], tile) << "card " << card;
 }
 
 } // namespace

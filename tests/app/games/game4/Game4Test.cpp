@@ -27,26 +27,7 @@ namespace {
 
 using engine::JsonValue;
 
-/// The catalogue's entry for game index 3, with its "extra" as a text whose quotes are escaped,
-/// as a server may send it.
-JsonValue CatalogueEntry() {
-    std::ifstream in(GameQuickStart::DefaultCatalogueDir() / "games.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    auto games = engine::ParseJson(text.str());
-    if (!games || !games->is_array()) return JsonValue::object();
-    for (const auto& entry : *games)
-        if (engine::JsonInt(entry, "index", -1) == 3) {
-            JsonValue out = GameQuickStart::ResolveLanguage(entry, "zh-TW");
-            std::string extra = out["extra"].dump();
-            std::string escaped;
-            for (char c : extra)
-                escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
-            out["extra"] = escaped;
-            return out;
-        }
-    return JsonValue::object();
-}
+JsonValue CatalogueEntry() { return gametest::CatalogueEntry(3); }
 
 GameData FromEntry(JsonValue entry, int second) {
     entry["second"] = second;
@@ -306,9 +287,10 @@ TEST_F(Game4Test, AnExamClimbsEveryLevelAndEndsOnTheThreshold) {
             const double shownAt = Now() - 0.5;
             harness.StepUntil([&] { return !g->leveUpShow; }, 200);
             EXPECT_NEAR(Now() - shownAt, 1.5, FRAME);
-            EXPECT_FALSE(BannerShown());
             ASSERT_EQ(g->questionQ.size(), 3u);
             EXPECT_FLOAT_EQ(g->questionQ.front().obj->WorldPosition().y, BasketY() + g->startPos);
+            // The batch starts as the banner leaves; its texts fade out meanwhile.
+            EXPECT_TRUE(harness.StepUntil([&] { return !BannerShown(); }, 60));
             harness.StepSeconds(1.5);
             Shoot("three_lanes");
         } else {

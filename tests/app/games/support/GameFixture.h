@@ -1,12 +1,18 @@
 #pragma once
 // Game runs on the real "Game" screen: the app's assets plus this folder's fixture scenes (the
 // probe mini-game "Game_27" for game index 26), a fake clock of 1/64 s frames (exact in
-// binary), every manager reset around each test.
+// binary), every manager reset around each test, the Chinese string table loaded.
+//
+// Helpers for a mini-game's tests: CatalogueRecord(index) (the reference catalogue's record),
+// OpenGame<T>(record, mode), Tap(node) and Tap("path below the game"), and PlayScript(script, step)
+// for a scripted player.
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/GameBase.h"
 #include "Scripts/Game/GameData.h"
+#include "Scripts/Game/GameQuickStart.h"
+#include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/Singleton.h"
 #include "Scripts/Utils/SystemManager.h"
 #include "engine/core/Node.h"
@@ -20,8 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <unistd.h>
@@ -69,6 +79,34 @@ inline GameData Record(int index, int second, int status = 0) {
     return data;
 }
 
+/// The reference catalogue's entry for game `index` in `language`, its "extra" sent as a text
+/// whose quotes are escaped, as a server may send it. An empty object when there is none.
+inline engine::JsonValue CatalogueEntry(int index, const std::string& language = "zh-TW") {
+    std::ifstream in(GameQuickStart::DefaultCatalogueDir() / "games.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto games = engine::ParseJson(text.str());
+    if (!games || !games->is_array()) return engine::JsonValue::object();
+    for (const auto& entry : *games) {
+        if (engine::JsonInt(entry, "index", -1) != index) continue;
+        engine::JsonValue out = GameQuickStart::ResolveLanguage(entry, language);
+        if (out.contains("extra")) {
+            std::string escaped;
+            for (char c : out["extra"].dump())
+                escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+            out["extra"] = escaped;
+        }
+        return out;
+    }
+    return engine::JsonValue::object();
+}
+
+/// The reference catalogue's record of game `index`, as the app reads it.
+inline GameData CatalogueRecord(int index, const std::string& language = "zh-TW") {
+    const auto data = GameData::FromCatalogueEntry(CatalogueEntry(index, language));
+    return data ? *data : GameData{};
+}
+
 /// Every run ends with an upload. Game tests answer it here, at once and with success, so that no
 /// test reaches for a server on the default port, and no answer turns up with a message box in a
 /// later run of the same test. Fixtures that script HTTP themselves install their own over it.
@@ -92,6 +130,7 @@ protected:
         SingletonBase::ResetAllForTests();
         Define::ResetForTests();
         Game::mode = GameMode::Exam;
+        ASSERT_TRUE(Lang::Instance()->LoadAsset("Chinese"));
     }
     void TearDown() override {
         SingletonBase::ResetAllForTests();
@@ -107,6 +146,42 @@ protected:
         if (!harness.Boot(Define::SCENE_GAME)) return nullptr;
         harness.StepUntil([] { return Game::self && Game::self->currentGame; }, 10);
         return Game::self;
+    }
+
+    /// Opens "Game" for `data` in `mode`; the mini-game as a T, or nullptr.
+    template <class T> T* OpenGame(const GameData& data, GameMode mode = GameMode::Exam) {
+        Game::mode = mode;
+        Game* game = OpenRun(data);
+        return game ? dynamic_cast<T*>(game->currentGame) : nullptr;
+    }
+
+    /// Presses and releases `node` in two frames, the release stamped 4 ms after its frame;
+    /// returns the release's time.
+    double Tap(engine::Node* node) {
+        EXPECT_NE(node, nullptr);
+        if (!node) return Now();
+        const engine::Vec2 at = engine::InputDriver::CenterOf(node);
+        QueueTouch(engine::InputSystem::TouchEvent::Down, at, Now());
+        harness.StepFrame();
+        const double up = Now() + 0.004;
+        QueueTouch(engine::InputSystem::TouchEvent::Up, at, up);
+        harness.StepFrame();
+        return up;
+    }
+    /// Taps the node at `path` below the open mini-game's node.
+    double Tap(const std::string& path) {
+        engine::Node* game = Game::self && Game::self->currentGame ? Game::self->currentGame->GetNode() : nullptr;
+        return Tap(game ? game->FindOrNull(path) : nullptr);
+    }
+
+    /// A scripted player: `step` runs once per character of `script`, each under a trace that
+    /// names its position; it stops early once a step failed fatally.
+    void PlayScript(std::string_view script, const std::function<void(char)>& step) {
+        for (std::size_t i = 0; i < script.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i) + " '" + script[i] + "' of \"" + std::string(script) + "\"");
+            step(script[i]);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
     }
 
     /// A node beside the controller's node, or below it ("Text_Time").

@@ -1,6 +1,6 @@
 #pragma once
-// A mini-game for controller tests that follows the common pattern: a practice of two fixed
-// questions, then the exam; answers come from the test. It counts the controller's calls.
+// A mini-game for controller tests on the common pattern: a practice that ends after two right
+// answers, then the exam; answers come from the test. It counts the controller's calls.
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/GameBase.h"
 
@@ -11,13 +11,13 @@ class PractiseProbe : public GameBase {
 public:
     static constexpr int PRACTISE_QUESTIONS = 2;
 
-    void OnStart() override { StartGame(); }
+    PractiseProbe() { hasPractise = true; }
     void StartGame() override;
     void CreateQuestion() override;
     void Timeout() override { ++timeouts; }
     void GameOver() override { ++gameOvers; }
 
-    /// A response with code "R" (right) or "W" (wrong), judged as the common pattern does.
+    /// A response with code "R" (right) or "W" (wrong), through the common judging step.
     void Answer(bool right);
 
     std::vector<GameMode> startModes;
@@ -27,4 +27,8 @@ public:
     int timeouts = 0;
     int gameOvers = 0;
     int practiseLeft = 0;
+
+protected:
+    void OnPractiseBegin() override { practiseLeft = PRACTISE_QUESTIONS; }
+    bool IsPractiseOver(bool right) override { return right && --practiseLeft == 0; }
 };
