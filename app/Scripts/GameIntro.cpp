@@ -39,6 +39,7 @@ constexpr const char* PATH_ARROW_RIGHT = "Scroll View/Button_Arrow_Right";
 constexpr const char* PATH_CONTENT = "Scroll View/Viewport/Content";
 constexpr const char* PATH_PAGINATION = "Scroll View/Panel_Pagination";
 constexpr const char* PATH_NUMBER = "Scroll View/Text_Number";
+constexpr const char* PATH_EXAM_LOCK = "Text_ExamLock";
 constexpr const char* TEMPLATE_PAGE = "Prefabs/Panel_IntroPage";
 constexpr const char* TEMPLATE_DOT = "Prefabs/Toggle_PageDot";
 
@@ -88,7 +89,7 @@ std::string GameIntro::HelpText(int gameIndex, int page) {
     return text;
 }
 
-bool GameIntro::ApplyTotal(const engine::JsonValue& result, engine::Node* startButton) {
+bool GameIntro::ApplyTotal(const engine::JsonValue& result, engine::Node* startButton, engine::Node* lockNote) {
     const int errcode = result.is_object() && result.contains("errcode") && result["errcode"].is_number()
                             ? result["errcode"].get<int>()
                             : 0;
@@ -106,7 +107,24 @@ bool GameIntro::ApplyTotal(const engine::JsonValue& result, engine::Node* startB
     }
     if (open && startButton)
         if (auto* button = startButton->GetComponent<engine::Button>()) button->SetInteractable(true);
+    // A locked exam says how many plays it still waits for (only when the count is known).
+    if (lockNote) {
+        const auto total = result.is_object() ? result.find("total") : result.end();
+        const bool counted = errcode == 0 && total != result.end() && total->is_number();
+        const std::string why = !open && counted ? ExamLockText(int(total->get<double>())) : "";
+        SetText(lockNote, why);
+        lockNote->SetActive(!why.empty());
+    }
     return open;
+}
+
+std::string GameIntro::ExamLockText(int total) {
+    const int left = FREE_START_AFTER + 1 - std::max(0, total);
+    if (left <= 0) return "";
+    if (left == 1) return Lang::getString("exam_locked_one");
+    std::string text = Lang::getString("exam_locked");
+    if (const std::size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, std::to_string(left));
+    return text;
 }
 
 // [SECTION] opening
@@ -216,14 +234,15 @@ void GameIntro::RequestTotal() {
     engine::JsonValue body = {{"game_index", gameIndex_}};
     std::weak_ptr<bool> alive = alive_;
     engine::NodeRef startButton = RefOrNull("startBtn");
+    engine::NodeRef lockNote = GetNode()->FindOrNull(PATH_EXAM_LOCK);
     rest->RequestAsync(Define::API_Statistic_Total, std::move(body),
-                       [alive, startButton](engine::JsonValue result) {
+                       [alive, startButton, lockNote](engine::JsonValue result) {
                            // The user may have left the screen while the request ran: then the answer is
                            // dropped.
                            const auto live = alive.lock();
                            if (!live || !*live) return;
                            LoadingPanel::Close();
-                           ApplyTotal(result, startButton.Get());
+                           ApplyTotal(result, startButton.Get(), lockNote.Get());
                        });
 }
 

@@ -14,7 +14,7 @@
 // "Panel_Bottom/Button_Start", "Text_Title", "Text_Name", optionally "Image_Icon" (the game's
 // picture of the training tab), "Scroll View" (a ScrollSnap) with
 // "Button_Arrow_Left", "Button_Arrow_Right", "Viewport/Content", "Panel_Pagination",
-// "Text_Number", and optionally prepared pages "Viewport/Content/Panel_Anim_<n>_<p>" with a child
+// "Text_Number", optionally "Text_ExamLock" (says how many plays the exam still waits for), and optionally prepared pages "Viewport/Content/Panel_Anim_<n>_<p>" with a child
 // "Text". Templates: "Prefabs/Panel_IntroPage" ("Text", "Image"), "Prefabs/Toggle_PageDot".
 // Help texts "game_help_<n>_<p>" (string table), pictures "Sprites/help/help_<n>_<p>[_en]",
 // with n = game index + 1. Main thread only.
@@ -40,7 +40,10 @@ class GameIntro : public engine::Component {
     static std::string HelpText(int gameIndex, int page);
     /// Applies a "statistic/total" answer to `startButton`: clickable for errcode 404 or a total
     /// above FREE_START_AFTER; other errors show their "msg". Returns whether it became clickable.
-    static bool ApplyTotal(const engine::JsonValue& result, engine::Node* startButton);
+    static bool ApplyTotal(const engine::JsonValue& result, engine::Node* startButton,
+                           engine::Node* lockNote = nullptr);
+    /// Why the exam is not open yet after `total` plays ("play 3 more times ..."); "" once it is.
+    static std::string ExamLockText(int total);
 
     /// Index of the game introduced, -1 when the room was empty.
     int GameIndex() const { return gameIndex_; }
