@@ -89,7 +89,7 @@ engine::Animation* AnimationOf(engine::Node* page) { return page ? page->GetComp
 
 void Play(engine::Node* page, const char* clip, std::function<void()> done = {}) {
     if (ActionManager* actions = ActionManager::Instance())
-        actions->PlayAnimation(AnimationOf(page), clip, std::move(done));
+        actions->PlayAnimation(page, AnimationOf(page), clip, std::move(done)); // ends with the page
 }
 
 } // namespace
