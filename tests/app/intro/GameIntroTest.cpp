@@ -175,16 +175,20 @@ TEST_F(IntroTest, ThePlayCountDecidesTheExamButton) {
         engine::FakeHttpReply reply;
         bool clickable;
         const char* box;
+        const char* lockNote; ///< why the exam is locked ("" = no note shown)
     };
     const Case cases[] = {
-        {"four plays", engine::FakeHttpReply::Status(200, R"({"errcode":0,"total":4})"), false, ""},
-        {"five plays", engine::FakeHttpReply::Status(200, R"({"errcode":0,"total":5})"), true, ""},
+        {"four plays", engine::FakeHttpReply::Status(200, R"({"errcode":0,"total":4})"), false, "",
+         "再玩 1 次就能開始正式測驗"},
+        {"two plays", engine::FakeHttpReply::Status(200, R"({"errcode":0,"total":2})"), false, "",
+         "再玩 3 次就能開始正式測驗"},
+        {"five plays", engine::FakeHttpReply::Status(200, R"({"errcode":0,"total":5})"), true, "", ""},
         {"unknown to the server", engine::FakeHttpReply::Status(200, R"({"errcode":404,"msg":"x"})"), true,
-         ""},
-        {"no answer", engine::FakeHttpReply::NoConnection(), true, ""},
+         "", ""},
+        {"no answer", engine::FakeHttpReply::NoConnection(), true, "", ""},
         {"refused", engine::FakeHttpReply::Status(200, R"({"errcode":500,"msg":"伺服器忙碌"})"), false,
-         "伺服器忙碌"},
-        {"no total", engine::FakeHttpReply::Status(200, R"({"errcode":0})"), false, ""},
+         "伺服器忙碌", ""},
+        {"no total", engine::FakeHttpReply::Status(200, R"({"errcode":0})"), false, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,6 +197,10 @@ TEST_F(IntroTest, ThePlayCountDecidesTheExamButton) {
         SettleRequests();
         EXPECT_EQ(StartButton()->interactable, c.clickable);
         EXPECT_EQ(BoxText(), c.box);
+        engine::Node* note = Element("Text_ExamLock");
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->ActiveInHierarchy(), *c.lockNote != '\0');
+        if (*c.lockNote) EXPECT_EQ(note->GetComponent<engine::Text>()->text, c.lockNote);
         const auto requests = fakes.http->RequestsTo(Define::API_Statistic_Total);
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(engine::JsonValue::parse(requests[0].body), (engine::JsonValue{{"game_index", 3}}));
