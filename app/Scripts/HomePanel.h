@@ -55,6 +55,9 @@ class HomePanel : public engine::Component {
     inline static bool isInit = false;
     /// Set once the first-news request was answered; cleared by logout.
     inline static bool isFirstNewsLoad = false;
+    /// Set by the launch screen after a registration: the next greeting welcomes a new user
+    /// (not "welcome back"); cleared by that greeting.
+    inline static bool isNewUser = false;
     /// Forgets the process-wide values (tests).
     static void ResetForTests();
 
@@ -133,6 +136,8 @@ class HomePanel : public engine::Component {
     /// After the greeting: asks to confirm the profile the server holds, when it asked for that.
     static void ProfileCheck(const engine::JsonValue& needInfo);
     static void AskNotificationPermission();
+    /// The home card's greeting for a user who has just registered.
+    void GreetNewUser();
     void InitialFill();
     void LoadFirstNews();
     /// Loads the launch screen on top and hides this screen.

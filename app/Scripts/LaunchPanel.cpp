@@ -360,6 +360,7 @@ void LaunchPanel::OnSignedIn(const engine::JsonValue& result, const std::string&
         return;
     }
     if (registered) ShowKey("register_success");
+    HomePanel::isNewUser = registered;
     const std::string accessToken = StringField(result, "access_token");
     const std::string refreshToken = StringField(result, "refresh_token");
     UserInfo* user = UserInfo::Instance();

@@ -157,37 +157,26 @@ void MessagePanel::Fill(const MessageData& data) {
         Exit();
     });
 
-    backAction_ = std::make_shared<Action>();
-    const std::weak_ptr<Action> self = backAction_;
     if (data.isOkCancel) {
-        *backAction_ = actions->Create([live, this, handler = data.cancelHandler] {
+        backAction_ = actions->Create([live, this, handler = data.cancelHandler] {
             if (!live()) return;
             PlayClick();
             RunHandler(handler);
             Exit();
         });
         ShowButton(BUTTON_OK, okAction);
-        ShowButton(BUTTON_CANCEL, *backAction_);
+        ShowButton(BUTTON_CANCEL, backAction_);
         SetLabel(BUTTON_OK, data.okText);
         SetLabel(BUTTON_CANCEL, data.cancelText);
     } else {
-        const bool hasHandler = static_cast<bool>(data.okHandler);
-        *backAction_ = actions->Create([live, this, self, hasHandler] {
-            if (!live()) return;
-            if (hasHandler) {
-                // Stays up: pushed again before the wrapper pops it, so the stack is unchanged.
-                if (std::shared_ptr<Action> again = self.lock()) ActionManager::Instance()->Push(*again);
-                return;
-            }
-            PlayClick();
-            Exit();
-        });
+        // The back key closes a one-button box as its button would.
+        backAction_ = okAction;
         ShowButton(BUTTON_ENTER, okAction);
         SetLabel(BUTTON_ENTER, data.okText);
     }
     if (engine::Node* info = GetNode()->FindOrNull(ICON_INFO)) info->SetActive(!data.isOkCancel);
     if (engine::Node* ask = GetNode()->FindOrNull(ICON_ASK)) ask->SetActive(data.isOkCancel);
-    actions->Push(*backAction_);
+    actions->Push(backAction_);
 }
 
 void MessagePanel::ShowButton(const char* buttonPath, Action action) const {

@@ -6,8 +6,8 @@
 //   MessagePanel::ShowMessage(result["msg"]);
 //   MessagePanel::ShowOkCancel(Lang::getString("is_logout"), [] { ... sign out ... });
 //
-// The back key: on an OK/Cancel box it is Cancel; on a one-button box without a handler it closes
-// the box; on one with a handler it does nothing (the user must press the button).
+// The back key: on an OK/Cancel box it is Cancel; on a one-button box it is the button (its handler
+// runs and the box closes).
 // When no input dispatcher is on (the loading overlay switched them off), the box turns on its
 // own "EventSystem" so that it can still be pressed.
 //
@@ -81,9 +81,7 @@ class MessagePanel : public engine::Component {
     inline static MessagePanel* current_ = nullptr;
 
     Action okAction;
-    /// Kept here so the back action on the stack can push itself again; the stack holds copies
-    /// that do nothing once this box is gone.
-    std::shared_ptr<Action> backAction_;
+    Action backAction_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool exited_ = false;
     float shownSeconds_ = 0;

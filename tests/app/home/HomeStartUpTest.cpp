@@ -64,13 +64,18 @@ TEST_F(HomeTest, WithoutAStoredLoginTheLaunchScreenComesOnTopOfTheHiddenHome) {
     EXPECT_FALSE(HomePanel::isInit);
     ASSERT_TRUE(HomePanel::enterCB);
 
-    // The launch screen hands over after a sign-in: the home shows again and enters.
+    // The launch screen hands over after a registration: the home shows again and enters, and
+    // the new user is welcomed, not welcomed back.
     UserInfo::Instance()->SetAccount("amy");
+    HomePanel::isNewUser = true;
     HomePanel::enterCB();
     Settle();
     EXPECT_TRUE(Root()->ActiveSelf());
     EXPECT_EQ(Bodies("enter").size(), 1u);
     EXPECT_TRUE(HomePanel::isInit);
+    EXPECT_EQ(NextBox(), "amy " + Lang::getString("enter_hi_new"));
+    EXPECT_EQ(TextOf("Panel/Panel_Home/Image_Hello/Text_Hello"), "歡迎加入！");
+    EXPECT_FALSE(HomePanel::isNewUser) << "only the first greeting";
 }
 
 TEST_F(HomeTest, ARefusedEnterClearsTheLoginAndShowsTheLaunchScreen) {

@@ -43,7 +43,7 @@ TEST_F(OverlayTest, TheBackKeyOnEachFormOfBox) {
     };
     const Case cases[] = {
         {"one button, no handler: closes", false, false, false, "", 1},
-        {"one button with a handler: stays up", false, true, true, "", 0},
+        {"one button with a handler: acts as its OK", false, true, false, "ok", 1},
         {"OK/Cancel: acts as Cancel", true, true, false, "cancel", 1},
     };
     for (const Case& c : cases) {
