@@ -2,7 +2,6 @@
 
 #include "Language/LanguageInfo.h"
 #include "Language/LanguageService.h"
-#include "Language/LanguageText.h"
 #include "Scripts/CatalogueSync.h"
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/Define.h"
@@ -53,8 +52,6 @@ constexpr const char* PATH_EXIT_BUTTON = "Panel/Button_Exit";
 constexpr const char* PATH_MASK = "Panel/Panel_Mask";
 constexpr const char* PATH_EXIT_BOX = "Panel/Image_Exit";
 constexpr const char* PATH_ACCOUNT = "Text_Account";
-constexpr const char* PATH_HELLO = "Image_Hello/Text_Hello";
-constexpr const char* KEY_HELLO_NEW = "UIMain.TextHelloNew";
 constexpr const char* PATH_SLOGAN = "Text_Slogan";
 constexpr const char* PATH_MENU_SCROLL = "Scroll View";
 constexpr const char* PATH_GROUP_TITLES = "Scroll View/Viewport/Content/ScrollView_";
@@ -118,7 +115,6 @@ void HomePanel::ResetForTests() {
     enterCB = nullptr;
     isInit = false;
     isFirstNewsLoad = false;
-    isNewUser = false;
 }
 
 // [SECTION] texts
@@ -482,6 +478,22 @@ void HomePanel::Enter() {
 
 void HomePanel::OnEnterAnswer(const engine::JsonValue& result) {
     UserInfo* user = UserInfo::Instance();
+    if (Refused(result) && !Restful::IsSignInRefused(result)) {
+        // Not reached, or failed for another reason: the login stays and the user may try again.
+        const std::string text =
+            Restful::IsNoAnswer(result) && !Utils::IsNetwork() ? Lang::getString("no_network") : Msg(result);
+        std::weak_ptr<HomePanel*> weak = self_;
+        MessagePanel::ShowOkCancel(
+            text,
+            [weak] {
+                if (auto self = weak.lock(); self && *self) {
+                    LoadingPanel::Show();
+                    (*self)->Enter();
+                }
+            },
+            Quit, Localized("UIMain.BtnRetry", "重試"), Localized("UIMain.BtnQuit", "離開"));
+        return;
+    }
     if (Refused(result)) {
         user->Clear();
         std::weak_ptr<HomePanel*> weak = self_;
@@ -497,10 +509,8 @@ void HomePanel::OnEnterAnswer(const engine::JsonValue& result) {
     if (auto it = result.find("analyze"); it != result.end() && it->is_number()) user->analyze = it->get<int>();
     engine::JsonValue needInfo = engine::JsonValue();
     if (auto it = result.find("need_info"); it != result.end() && it->is_object()) needInfo = *it;
-    MessagePanel::ShowMessage(user->Account() + " " + Lang::getString(isNewUser ? "enter_hi_new" : "enter_hi"),
+    MessagePanel::ShowMessage(user->Account() + " " + Lang::getString("enter_hi"),
                               [needInfo] { ProfileCheck(needInfo); });
-    if (isNewUser) GreetNewUser();
-    isNewUser = false;
     AskNotificationPermission();
     InitialFill();
     isInit = true;
@@ -521,14 +531,6 @@ void HomePanel::ProfileCheck(const engine::JsonValue& needInfo) {
             Restful::Instance()->RequestAsync(Define::API_ResetInfo, std::move(body), nullptr);
         },
         Localized("UIMain.BtnModify", "修改"), Localized("UIMain.BtnSkip", "略過"));
-}
-
-void HomePanel::GreetNewUser() {
-    if (engine::Node* hello = TabPanel(Tab::Home) ? TabPanel(Tab::Home)->FindOrNull(PATH_HELLO) : nullptr)
-        if (auto* label = hello->GetComponent<LanguageText>()) {
-            label->Key = KEY_HELLO_NEW;
-            label->Reload();
-        }
 }
 
 void HomePanel::AskNotificationPermission() {

@@ -19,7 +19,9 @@ namespace {
 
 constexpr const char* KEY_AUTHORIZATION = "authorization";
 constexpr int ERRCODE_NO_RESPONSE = 404;
+constexpr int ERRCODE_TIMEOUT_STATUS = 408;
 constexpr int ERRCODE_CLIENT_FAILURE = 417;
+constexpr int ERRCODE_NOT_SIGNED_IN = 2001;
 
 bool IsSuccessStatus(int status) {
     return status >= 200 && status < 300;
@@ -111,7 +113,8 @@ void Restful::SetTimeout(float seconds) {
 
 // [SECTION] requests
 
-engine::HttpRequest Restful::MakeRequest(const std::string& url, const engine::JsonValue& json) const {
+engine::HttpRequest Restful::MakeRequest(const std::string& url, const engine::JsonValue& json,
+                                         const RestfulHeaders& extraHeaders) const {
     engine::HttpRequest request;
     request.url = Define::RESTFUL_URL + url;
     {
@@ -119,6 +122,7 @@ engine::HttpRequest Restful::MakeRequest(const std::string& url, const engine::J
         request.headers = {{"Authorization", _authorization}, {"Accept-Language", _language}};
         request.timeoutMs = TimeoutMilliseconds(_timeoutSecond);
     }
+    request.headers.insert(request.headers.end(), extraHeaders.begin(), extraHeaders.end());
     if (!json.is_null()) {
         // Invalid UTF-8 in a string is replaced rather than thrown about.
         request.body = json.dump(-1, ' ', false, engine::JsonValue::error_handler_t::replace);
@@ -132,8 +136,9 @@ void Restful::Request(const std::string& url, const engine::JsonValue& json, Res
     Deliver(outbox_, json, std::move(response), std::move(handler));
 }
 
-void Restful::RequestAsync(const std::string& url, engine::JsonValue json, RestfulHandler handler) {
-    engine::HttpRequest request = MakeRequest(url, json);
+void Restful::RequestAsync(const std::string& url, engine::JsonValue json, RestfulHandler handler,
+                           const RestfulHeaders& extraHeaders) {
+    engine::HttpRequest request = MakeRequest(url, json, extraHeaders);
     std::shared_ptr<Outbox> outbox = outbox_;
     ++outbox->pending;
     try {
@@ -176,6 +181,18 @@ void Restful::Deliver(const std::shared_ptr<Outbox>& outbox, const engine::JsonV
         if (accepted)
             if (const std::function<void()> observer = SuccessObserver()) observer();
     });
+}
+
+bool Restful::IsNoAnswer(const engine::JsonValue& result) {
+    if (!result.is_object()) return true;
+    const int errcode = engine::JsonInt(result, "errcode", 0);
+    return errcode == ERRCODE_NO_RESPONSE || errcode == ERRCODE_TIMEOUT_STATUS || errcode == ERRCODE_CLIENT_FAILURE;
+}
+
+bool Restful::IsSignInRefused(const engine::JsonValue& result) {
+    if (!result.is_object()) return false;
+    const int errcode = engine::JsonInt(result, "errcode", 0);
+    return errcode == ERRCODE_NOT_SIGNED_IN || errcode == 401 || errcode == 403;
 }
 
 engine::JsonValue Restful::BuildResult(const engine::JsonValue& request, const engine::HttpResponse& response,

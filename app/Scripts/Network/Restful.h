@@ -29,9 +29,14 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 /// The callback of a request; receives one JSON object. Runs on the main thread.
 using RestfulHandler = std::function<void(engine::JsonValue result)>;
+/// Headers a request sends besides Authorization and Accept-Language (an upload's
+/// Idempotency-Key).
+using RestfulHeaders = std::vector<std::pair<std::string, std::string>>;
 
 class Restful : public Singleton<Restful> {
     ENGINE_COMPONENT(Restful)
@@ -53,8 +58,9 @@ class Restful : public Singleton<Restful> {
 
     // [SECTION] requests
     /// Starts a worker thread that makes the request; returns at once. A null `json` sends no body;
-    /// an empty `handler` makes it fire-and-forget.
-    void RequestAsync(const std::string& url, engine::JsonValue json, RestfulHandler handler);
+    /// an empty `handler` makes it fire-and-forget. The Authorization value is the one set now.
+    void RequestAsync(const std::string& url, engine::JsonValue json, RestfulHandler handler,
+                      const RestfulHeaders& extraHeaders = {});
     /// Makes the request on the calling thread (any thread) and queues handler(result) to the main
     /// thread.
     void Request(const std::string& url, const engine::JsonValue& json, RestfulHandler handler);
@@ -63,6 +69,13 @@ class Restful : public Singleton<Restful> {
     /// `observer` runs on the main thread after the handler of each request whose result has no
     /// "errcode" > 0 (requests without a handler are not observed). One observer; empty removes it.
     static void SetSuccessObserver(std::function<void()> observer);
+
+    /// True when no answer of the server came: the client's own errcodes for no connection, the
+    /// time limit or HTTP 404 (404), HTTP 408 (408) and any other failure of the request (417).
+    static bool IsNoAnswer(const engine::JsonValue& result);
+    /// True when the server refused the sign-in the request carried: errcode 2001 (no valid
+    /// sign-in) or HTTP 401 or 403.
+    static bool IsSignInRefused(const engine::JsonValue& result);
 
     /// Looks up a text of the string table by key ("timeout", "server_timeout").
     using TextLookup = std::function<std::string(std::string_view key)>;
@@ -75,7 +88,8 @@ class Restful : public Singleton<Restful> {
     /// What a worker needs after the client may be gone: where to post, and whether it still may.
     struct Outbox;
 
-    engine::HttpRequest MakeRequest(const std::string& url, const engine::JsonValue& json) const;
+    engine::HttpRequest MakeRequest(const std::string& url, const engine::JsonValue& json,
+                                    const RestfulHeaders& extraHeaders = {}) const;
     static void Deliver(const std::shared_ptr<Outbox>& outbox, const engine::JsonValue& request,
                         engine::HttpResponse response, RestfulHandler handler);
 

@@ -1,135 +1,400 @@
 #include "Scripts/Network/UploadOutbox.h"
 
+#include "Scripts/Client/UserInfo.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/platform/Files.h"
 #include "engine/platform/Settings.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <set>
+
+ENGINE_REGISTER_COMPONENT(UploadOutbox)
+
+namespace fs = std::filesystem;
 
 namespace {
 
-/// Ids of entries whose request has not been answered yet (in this process).
-std::set<int>& OnTheirWay() {
-    static std::set<int> ids;
-    return ids;
+constexpr const char* ENTRY_SUFFIX = ".json";
+constexpr const char* DAMAGED_SUFFIX = ".damaged";
+constexpr int CLIENT_FAILURE = 417;
+/// Refusals that sending the same upload again cannot change.
+constexpr int FINAL_ERRCODES[] = {1000, 1001, 1002, 413, 3001, 3002};
+
+UploadOutbox::WriteFault& Fault() {
+    static UploadOutbox::WriteFault fault;
+    return fault;
 }
 
-bool& Delivering() {
-    static bool running = false;
-    return running;
+/// What the outbox knows beyond its files, for this process.
+struct DeliveryState {
+    std::set<std::string> onTheirWay;
+    std::map<std::string, int> entryFailures; ///< key -> failed tries the server answered
+    std::map<std::string, double> notBefore;  ///< key -> game time of its next try
+    int unreachableFailures = 0;
+    double unreachableUntil = 0;
+    bool delivering = false;
+};
+
+DeliveryState& State() {
+    static DeliveryState state;
+    return state;
 }
 
-int IdOf(const engine::JsonValue& entry) {
-    auto it = entry.find("id");
-    return it != entry.end() && it->is_number_integer() ? it->get<int>() : 0;
+int Errcode(const engine::JsonValue& result) {
+    if (!result.is_object()) return CLIENT_FAILURE;
+    auto it = result.find("errcode");
+    if (it == result.end() || it->is_null()) return 0;
+    if (it->is_number()) {
+        const double value = it->get<double>();
+        return value > 0 ? int(std::min(value, 1e9)) : 0;
+    }
+    if (it->is_string()) {
+        std::optional<engine::JsonValue> parsed = engine::ParseJson(it->get<std::string>());
+        if (parsed && parsed->is_number() && parsed->get<double>() > 0) return int(std::min(parsed->get<double>(), 1e9));
+    }
+    return 0;
 }
+
+/// The signed-in account, "" when nobody is.
+std::string SignedInAccount() {
+    UserInfo* user = UserInfo::Instance();
+    if (!user || user->AccessToken().empty()) return {};
+    return user->Account();
+}
+
+/// Entry files of `folder` sorted oldest first (their names are zero-padded sequence numbers).
+std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& suffix) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (it->is_regular_file(ec) && name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string SequenceName(unsigned long long sequence) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%012llu", sequence);
+    return name;
+}
+
+unsigned long long SequenceOf(const fs::path& file) {
+    return std::strtoull(file.stem().string().c_str(), nullptr, 10);
+}
+
+/// Temporary files of writes that a kill interrupted.
+void RemoveLeftovers(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().find(".tmp-") != std::string::npos) fs::remove(it->path(), ec);
+}
+
+bool IsEntry(const engine::JsonValue& entry) {
+    return entry.is_object() && entry.contains("key") && entry["key"].is_string() && entry.contains("account") &&
+           entry["account"].is_string() && entry.contains("url") && entry["url"].is_string();
+}
+
+std::string Describe(const engine::JsonValue& entry) {
+    std::string text = "upload " + entry.value("key", std::string("?"));
+    if (auto body = entry.find("body"); body != entry.end() && body->is_object() && body->contains("game_index"))
+        text += " (game " + (*body)["game_index"].dump() + ")";
+    return text;
+}
+
+} // namespace
 
 // Any request the server accepts (at start-up the catalogue and the sign-in among them) sends
 // what waits.
-const bool DELIVER_ON_SUCCESS = [] {
+static const bool DELIVER_ON_SUCCESS = [] {
     Restful::SetSuccessObserver([] { UploadOutbox::Deliver(); });
     return true;
 }();
 
-} // namespace
+// [SECTION] storage
 
-engine::JsonValue UploadOutbox::Entries() {
+fs::path UploadOutbox::Folder() { return engine::Files::DataDir() / FOLDER; }
+
+fs::path UploadOutbox::AsideFolder() { return Folder() / ASIDE_FOLDER; }
+
+std::vector<UploadOutbox::Stored> UploadOutbox::Load() {
+    AdoptLegacyEntries();
+    std::vector<Stored> entries;
+    const fs::path folder = Folder();
+    if (!engine::Files::DirExists(folder)) return entries;
+    RemoveLeftovers(folder);
+    for (const fs::path& file : FilesIn(folder, ENTRY_SUFFIX)) {
+        engine::FileBytes bytes = engine::Files::ReadAllBytes(file);
+        std::optional<engine::JsonValue> entry;
+        if (bytes.ok) entry = engine::ParseJson(std::string(bytes.bytes.begin(), bytes.bytes.end()));
+        if (entry && IsEntry(*entry)) {
+            entries.push_back({file, std::move(*entry)});
+            continue;
+        }
+        // Keep the damaged text where nothing overwrites it; the other entries go on.
+        engine::Log::Error("[UploadOutbox] The stored upload '" + file.filename().string() +
+                           "' cannot be read; it is set aside");
+        engine::Files::CreateDir(AsideFolder());
+        std::error_code ec;
+        fs::rename(file, AsideFolder() / (file.stem().string() + DAMAGED_SUFFIX), ec);
+        if (ec) fs::remove(file, ec);
+    }
+    return entries;
+}
+
+void UploadOutbox::AdoptLegacyEntries() {
     engine::Settings& settings = engine::Settings::Current();
+    if (!settings.Has(PP_UploadOutbox)) return;
+    const std::string account = SignedInAccount();
+    if (account.empty()) return; // they wait for a sign-in to belong to
     const std::string text = settings.GetString(PP_UploadOutbox);
-    if (text.empty()) return engine::JsonValue::array();
     std::optional<engine::JsonValue> parsed = engine::ParseJson(text);
     if (parsed && parsed->is_array()) {
-        engine::JsonValue entries = engine::JsonValue::array();
-        for (auto& entry : *parsed)
-            if (entry.is_object() && IdOf(entry) > 0 && entry.contains("url") && entry["url"].is_string())
-                entries.push_back(entry);
-        return entries;
+        for (const auto& old : *parsed) {
+            if (!old.is_object() || !old.contains("url") || !old["url"].is_string()) continue;
+            engine::JsonValue entry = {{"key", engine::Uuid::NewText()}, {"account", account},
+                                       {"url", old["url"]}, {"body", old.value("body", engine::JsonValue())}};
+            fs::path file;
+            if (!Add(entry, &file) || file.empty()) return; // the old list stays for the next start
+        }
+        engine::Log::Info("[UploadOutbox] " + std::to_string(parsed->size()) +
+                          " waiting uploads of an older version now belong to the signed-in account");
+    } else {
+        engine::Log::Error(std::string("[UploadOutbox] The stored outbox '") + PP_UploadOutbox +
+                           "' is not a JSON array; it is kept under '" + PP_UploadOutboxUnreadable + "'");
+        settings.SetString(PP_UploadOutboxUnreadable, settings.GetString(PP_UploadOutboxUnreadable) + text);
     }
-    // Keep the unreadable text where nothing overwrites it, so a later fix can still recover it.
-    engine::Log::Error(std::string("[UploadOutbox] The stored outbox '") + PP_UploadOutbox +
-                       "' is not a JSON array; it is kept under '" + PP_UploadOutboxUnreadable + "'");
-    settings.SetString(PP_UploadOutboxUnreadable, settings.GetString(PP_UploadOutboxUnreadable) + text);
     settings.Delete(PP_UploadOutbox);
     settings.Flush();
-    return engine::JsonValue::array();
 }
 
-void UploadOutbox::Store(const engine::JsonValue& entries) {
-    engine::Settings& settings = engine::Settings::Current();
-    if (entries.empty())
-        settings.Delete(PP_UploadOutbox);
-    else if (!settings.SetString(PP_UploadOutbox, entries.dump()))
-        engine::Log::Error("[UploadOutbox] The outbox could not be stored");
-    settings.Flush();
+bool UploadOutbox::Add(const engine::JsonValue& entry, fs::path* stored) {
+    stored->clear();
+    const fs::path folder = Folder();
+    if (engine::FileResult made = engine::Files::CreateDir(folder); !made) {
+        engine::Log::Error("[UploadOutbox] " + made.error);
+        return true;
+    }
+    const std::vector<fs::path> files = FilesIn(folder, ENTRY_SUFFIX);
+    const unsigned long long next = files.empty() ? 1 : SequenceOf(files.back()) + 1;
+    const fs::path file = folder / (SequenceName(next) + ENTRY_SUFFIX);
+    const std::string bytes = entry.dump(-1, ' ', false, engine::JsonValue::error_handler_t::replace);
+    if (Fault() && !Fault()(file, bytes)) return false;
+    if (engine::FileResult written = engine::Files::WriteAllText(file, bytes, 0600); !written) {
+        engine::Log::Error("[UploadOutbox] The " + Describe(entry) + " could not be stored: " + written.error);
+        return true;
+    }
+    *stored = file;
+    Trim(folder, MAX_ENTRIES, "waiting");
+    return true;
 }
 
-int UploadOutbox::Add(const std::string& url, const engine::JsonValue& body) {
-    engine::JsonValue entries = Entries();
-    int id = 1;
-    for (const auto& entry : entries)
-        id = std::max(id, IdOf(entry) + 1);
-    entries.push_back({{"id", id}, {"url", url}, {"body", body}});
-    Store(entries);
-    return id;
+void UploadOutbox::Trim(const fs::path& folder, std::size_t limit, const char* what) {
+    std::vector<fs::path> files = FilesIn(folder, ENTRY_SUFFIX);
+    for (std::size_t i = 0; i + limit < files.size(); ++i) {
+        engine::FileBytes bytes = engine::Files::ReadAllBytes(files[i]);
+        std::optional<engine::JsonValue> entry =
+            bytes.ok ? engine::ParseJson(std::string(bytes.bytes.begin(), bytes.bytes.end())) : std::nullopt;
+        engine::Log::Error(std::string("[UploadOutbox] More than ") + std::to_string(limit) + " " + what +
+                           " uploads: the oldest, " + (entry ? Describe(*entry) : files[i].filename().string()) +
+                           ", is dropped");
+        std::error_code ec;
+        fs::remove(files[i], ec);
+    }
 }
 
-void UploadOutbox::Remove(int id) {
-    engine::JsonValue entries = Entries();
-    engine::JsonValue kept = engine::JsonValue::array();
-    for (auto& entry : entries)
-        if (IdOf(entry) != id) kept.push_back(std::move(entry));
-    Store(kept);
+void UploadOutbox::SetAside(const Stored& stored, const engine::JsonValue& answer) {
+    engine::Log::Warning("[UploadOutbox] The server refused the " + Describe(stored.entry) +
+                         " for good (errcode " + std::to_string(Errcode(answer)) + "); it is set aside");
+    engine::Files::CreateDir(AsideFolder());
+    engine::JsonValue entry = stored.entry;
+    entry["answer"] = answer.is_object() && answer.contains("msg")
+                          ? engine::JsonValue{{"errcode", Errcode(answer)}, {"msg", answer["msg"]}}
+                          : engine::JsonValue{{"errcode", Errcode(answer)}};
+    const fs::path target = AsideFolder() / stored.file.filename();
+    if (engine::FileResult written = engine::Files::WriteAllText(target, entry.dump(), 0600); !written)
+        engine::Log::Error("[UploadOutbox] " + written.error);
+    std::error_code ec;
+    fs::remove(stored.file, ec);
+    Trim(AsideFolder(), MAX_ASIDE, "refused");
 }
+
+engine::JsonValue UploadOutbox::Entries() {
+    engine::JsonValue entries = engine::JsonValue::array();
+    for (auto& stored : Load())
+        entries.push_back(std::move(stored.entry));
+    return entries;
+}
+
+engine::JsonValue UploadOutbox::AsideEntries() {
+    engine::JsonValue entries = engine::JsonValue::array();
+    std::vector<fs::path> files = FilesIn(AsideFolder(), ENTRY_SUFFIX);
+    for (const fs::path& file : FilesIn(AsideFolder(), DAMAGED_SUFFIX))
+        files.push_back(file);
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.stem() < b.stem(); });
+    for (const fs::path& file : files) {
+        engine::FileBytes bytes = engine::Files::ReadAllBytes(file);
+        const std::string text(bytes.bytes.begin(), bytes.bytes.end());
+        std::optional<engine::JsonValue> entry =
+            file.extension() == ENTRY_SUFFIX ? engine::ParseJson(text) : std::nullopt;
+        entries.push_back(entry ? *entry : engine::JsonValue{{"file", file.filename().string()}, {"text", text}});
+    }
+    return entries;
+}
+
+void UploadOutbox::DropAccount(const std::string& account) {
+    for (const Stored& stored : Load()) {
+        if (stored.entry["account"] != account) continue;
+        engine::Log::Warning("[UploadOutbox] The account of the " + Describe(stored.entry) +
+                             " was deleted; the upload is dropped");
+        std::error_code ec;
+        fs::remove(stored.file, ec);
+    }
+}
+
+// [SECTION] answers
 
 bool UploadOutbox::IsFailure(const engine::JsonValue& result) {
-    if (!result.is_object()) return true;
-    auto it = result.find("errcode");
-    if (it == result.end() || it->is_null()) return false;
-    if (it->is_number()) return it->get<double>() > 0;
-    if (it->is_string()) {
-        std::optional<engine::JsonValue> parsed = engine::ParseJson(it->get<std::string>());
-        return parsed && parsed->is_number() && parsed->get<double>() > 0;
-    }
-    return false;
+    return !result.is_object() || Errcode(result) > 0;
 }
 
+bool UploadOutbox::IsFinalRefusal(const engine::JsonValue& result) {
+    const int errcode = Errcode(result);
+    return std::find(std::begin(FINAL_ERRCODES), std::end(FINAL_ERRCODES), errcode) != std::end(FINAL_ERRCODES);
+}
+
+UploadOutbox::Outcome UploadOutbox::Classify(const engine::JsonValue& result) {
+    if (!IsFailure(result)) return Outcome::Delivered;
+    if (IsFinalRefusal(result)) return Outcome::Refused;
+    // No answer, or a sign-in the server does not take: the next entries would fare the same.
+    if (Restful::IsNoAnswer(result) || Restful::IsSignInRefused(result)) return Outcome::Unreachable;
+    return Outcome::Retry; // a server failure (5xx, storage) of this entry
+}
+
+float UploadOutbox::Pause(int failures) {
+    const float pause = FIRST_RETRY_SECONDS * std::pow(2.f, float(std::max(0, failures - 1)));
+    return std::min(pause, MAX_RETRY_SECONDS);
+}
+
+// [SECTION] sending
+
 void UploadOutbox::Send(const std::string& url, engine::JsonValue body, RestfulHandler handler) {
-    const int id = Add(url, body);
-    OnTheirWay().insert(id);
-    Restful::Instance()->RequestAsync(url, std::move(body),
-                                      [id, handler = std::move(handler)](engine::JsonValue result) {
-                                          OnTheirWay().erase(id);
-                                          const bool failed = IsFailure(result);
-                                          if (!failed) Remove(id);
-                                          if (handler) handler(result);
-                                          if (!failed) Deliver();
-                                      });
+    const std::string account = SignedInAccount();
+    std::string key = engine::Uuid::NewText();
+    for (const Stored& stored : Load())
+        if (stored.entry["key"] == key) key = engine::Uuid::NewText();
+    const engine::JsonValue entry = {{"key", key}, {"account", account}, {"url", url}, {"body", std::move(body)}};
+    fs::path file;
+    if (!Add(entry, &file)) return; // killed while writing (tests)
+    if (account.empty()) {
+        // Nobody to credit it to now: it waits for a sign-in of that (empty) account, aside.
+        engine::Log::Warning("[UploadOutbox] Nobody is signed in: the " + Describe(entry) + " is not sent");
+        return;
+    }
+    SendEntry({file, entry}, [handler](engine::JsonValue result) {
+        const bool delivered = !IsFailure(result);
+        if (handler) handler(result);
+        if (delivered) Deliver();
+    });
+}
+
+void UploadOutbox::SendEntry(const Stored& stored, RestfulHandler then) {
+    const std::string key = stored.entry["key"].get<std::string>();
+    State().onTheirWay.insert(key);
+    Restful::Instance()->RequestAsync(
+        stored.entry["url"].get<std::string>(), stored.entry.value("body", engine::JsonValue()),
+        [stored, then = std::move(then)](engine::JsonValue result) {
+            Settle(stored, result);
+            if (then) then(std::move(result));
+        },
+        {{"Idempotency-Key", key}});
+}
+
+void UploadOutbox::Settle(const Stored& stored, const engine::JsonValue& result) {
+    DeliveryState& state = State();
+    const std::string key = stored.entry["key"].get<std::string>();
+    state.onTheirWay.erase(key);
+    switch (Classify(result)) {
+    case Outcome::Delivered: {
+        std::error_code ec;
+        if (!stored.file.empty()) fs::remove(stored.file, ec);
+        state.entryFailures.erase(key);
+        state.notBefore.erase(key);
+        state.unreachableFailures = 0;
+        state.unreachableUntil = 0;
+        return;
+    }
+    case Outcome::Refused:
+        if (engine::Files::Exists(stored.file)) SetAside(stored, result);
+        state.entryFailures.erase(key);
+        state.notBefore.erase(key);
+        return;
+    case Outcome::Unreachable: {
+        const float pause = Pause(++state.unreachableFailures);
+        state.unreachableUntil = engine::Time::time() + pause;
+        ScheduleRetry(pause);
+        return;
+    }
+    case Outcome::Retry: {
+        const float pause = Pause(++state.entryFailures[key]);
+        state.notBefore[key] = engine::Time::time() + pause;
+        engine::Log::Warning("[UploadOutbox] The server failed the " + Describe(stored.entry) +
+                             "; it is sent again in " + std::to_string(int(pause)) + " s");
+        ScheduleRetry(pause);
+        return;
+    }
+    }
 }
 
 void UploadOutbox::Deliver() {
-    if (Delivering()) return;
-    engine::JsonValue entries = Entries();
-    for (auto& entry : entries) {
-        const int id = IdOf(entry);
-        if (OnTheirWay().count(id)) continue;
-        Delivering() = true;
-        OnTheirWay().insert(id);
-        const std::string url = entry["url"].get<std::string>();
-        engine::JsonValue body = entry.contains("body") ? entry["body"] : engine::JsonValue();
-        Restful::Instance()->RequestAsync(url, std::move(body), [id](engine::JsonValue result) {
-            OnTheirWay().erase(id);
-            Delivering() = false;
-            if (IsFailure(result)) {
-                engine::Log::Warning("[UploadOutbox] A stored upload failed again; it stays for a later try");
+    DeliveryState& state = State();
+    if (state.delivering) return;
+    const std::string account = SignedInAccount();
+    if (account.empty()) return;
+    const double now = engine::Time::time();
+    if (now < state.unreachableUntil) return;
+    for (const Stored& stored : Load()) {
+        if (stored.entry["account"] != account) continue; // waits for its own account
+        const std::string key = stored.entry["key"].get<std::string>();
+        if (state.onTheirWay.count(key)) continue;
+        if (auto pause = state.notBefore.find(key); pause != state.notBefore.end() && now < pause->second) continue;
+        state.delivering = true;
+        SendEntry(stored, [](engine::JsonValue result) {
+            State().delivering = false;
+            if (Classify(result) == Outcome::Unreachable) {
+                engine::Log::Warning("[UploadOutbox] A stored upload could not be sent; it waits for a later try");
                 return;
             }
-            Remove(id);
             Deliver();
         });
         return;
     }
 }
 
-void UploadOutbox::ResetForTests() {
-    OnTheirWay().clear();
-    Delivering() = false;
+void UploadOutbox::ScheduleRetry(float seconds) {
+    UploadOutbox* self = Instance();
+    if (!self) return;
+    self->StopRoutine(self->retry);
+    self->retry = self->StartRoutine(self->RetryAfter(seconds));
 }
+
+engine::Routine UploadOutbox::RetryAfter(float seconds) {
+    co_await engine::WaitSeconds{seconds + 0.01f};
+    retry = {};
+    Deliver();
+}
+
+void UploadOutbox::ResetForTests() {
+    State() = DeliveryState{};
+    Fault() = nullptr;
+}
+
+void UploadOutbox::SetWriteFaultForTests(WriteFault fault) { Fault() = std::move(fault); }

@@ -1,38 +1,99 @@
 #pragma once
-// Uploads that must not be lost (a run's answer history): each request is written to the stored
-// settings before it is sent and removed only after the server accepted it ("errcode" absent or
-// 0). Requests that failed stay in the outbox and are sent again, oldest first and one at a time,
-// when a later upload succeeds or when Deliver() is called (the app's start, after sign-in).
+// Uploads that must not be lost (a run's answer history), each credited to the account that
+// made it and stored by the server at most once.
 //
-// Entries live under PP_UploadOutbox as a JSON array of {"id", "url", "body"}; "url" is the API
-// path (Restful prepends the server address), so a changed server address still delivers.
-// A stored text that does not parse is kept aside under PP_UploadOutboxUnreadable, never
-// overwritten. Main thread only.
+// Send() gives the upload an id (a UUID, its Idempotency-Key header), writes it to the outbox
+// with the account signed in now, and sends it. An entry is removed once the server accepted
+// it; one it refused for good (IsFinalRefusal) is moved aside with a log line; any other failure
+// keeps it and retries later with a growing pause, oldest first. An entry is only ever sent
+// while its own account is signed in, with that sign-in's current Authorization; entries of
+// other accounts wait for them (DropAccount forgets those of a deleted account).
+//
+// Each entry is a file of its own in the data folder's "upload_outbox/" ({"key", "account",
+// "url", "body"}; "url" is the API path, so a changed server address still delivers), written
+// to a temporary file, synced and renamed into place, so that a kill at any moment leaves every
+// stored entry whole. A file that does not read back is set aside in "upload_outbox/aside/"
+// with the refused entries; the others are kept. The outbox holds at most MAX_ENTRIES entries
+// and the aside folder MAX_ASIDE; beyond that the oldest goes, with an error line (errors are
+// reported to the server). Main thread only.
 #include "Scripts/Network/Restful.h"
+#include "Scripts/Utils/Singleton.h"
 #include "engine/core/Json.h"
+#include "engine/core/Routine.h"
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-class UploadOutbox {
+class UploadOutbox : public Singleton<UploadOutbox> {
+    ENGINE_COMPONENT(UploadOutbox)
   public:
+    static constexpr const char* FOLDER = "upload_outbox";
+    static constexpr const char* ASIDE_FOLDER = "aside";
+    /// Where an older app kept the outbox: read once, into the files, for the signed-in account.
     static constexpr const char* PP_UploadOutbox = "pp_upload_outbox";
     static constexpr const char* PP_UploadOutboxUnreadable = "pp_upload_outbox_unreadable";
+    static constexpr std::size_t MAX_ENTRIES = 200;
+    static constexpr std::size_t MAX_ASIDE = 50;
+    /// Pause before the first retry; it doubles with every failure up to MAX_RETRY_SECONDS.
+    static constexpr float FIRST_RETRY_SECONDS = 5;
+    static constexpr float MAX_RETRY_SECONDS = 300;
 
-    /// Stores the request, sends it, and passes the answer to `handler` (which may be empty).
-    /// A success also starts Deliver() for the older entries.
+    /// Stores the request for the signed-in account, sends it, and passes the answer to
+    /// `handler` (which may be empty). A success also starts Deliver() for the older entries.
     static void Send(const std::string& url, engine::JsonValue body, RestfulHandler handler);
-    /// Sends the oldest stored entry that is not on its way; on success removes it and goes on
-    /// with the next, on failure stops (the entry stays). Nothing when a delivery is running.
+    /// Sends the oldest stored entry of the signed-in account that is neither on its way nor
+    /// pausing; goes on with the next after each answer. Nothing when a delivery is running.
     static void Deliver();
-    /// The stored entries, oldest first (an empty array when none or unreadable).
+    /// The stored entries, oldest first: {"key", "account", "url", "body"}.
     static engine::JsonValue Entries();
+    /// The entries set aside (refused for good, or unreadable as {"file", "text"}), oldest first.
+    static engine::JsonValue AsideEntries();
+    /// Forgets the stored entries of `account` (deleted on the server), with a log line.
+    static void DropAccount(const std::string& account);
+
     /// True when the answer of a request reports a failure ("errcode" > 0).
     static bool IsFailure(const engine::JsonValue& result);
-    /// Forgets what is on its way (tests; the stored entries stay).
+    /// True when the server refused the upload for a reason that sending it again cannot change:
+    /// the body is not JSON (1000), a field is malformed (1001), the body is too large (1002 or
+    /// HTTP 413), the game is not in the catalogue (3001), the history breaks the game's rules
+    /// (3002).
+    static bool IsFinalRefusal(const engine::JsonValue& result);
+
+    /// Forgets what is on its way and the pauses (tests; the stored entries stay).
     static void ResetForTests();
+    /// Called before each entry file is written with its path and bytes; returning false makes
+    /// the outbox act as if the app were killed there (nothing after it happens). Tests only.
+    using WriteFault = std::function<bool(const std::filesystem::path& file, std::string_view bytes)>;
+    static void SetWriteFaultForTests(WriteFault fault);
 
   private:
-    static int Add(const std::string& url, const engine::JsonValue& body);
-    static void Remove(int id);
-    static void Store(const engine::JsonValue& entries);
+    struct Stored {
+        std::filesystem::path file;
+        engine::JsonValue entry;
+    };
+    /// How an answer leaves an entry.
+    enum class Outcome { Delivered, Refused, Unreachable, Retry };
+
+    static std::filesystem::path Folder();
+    static std::filesystem::path AsideFolder();
+    static std::vector<Stored> Load();
+    static void AdoptLegacyEntries();
+    /// Writes the new entry; `file` is where (empty when it could not be stored). False when
+    /// the app "died" in a test's write fault.
+    static bool Add(const engine::JsonValue& entry, std::filesystem::path* file);
+    static void SetAside(const Stored& stored, const engine::JsonValue& answer);
+    static void Trim(const std::filesystem::path& folder, std::size_t limit, const char* what);
+    static Outcome Classify(const engine::JsonValue& result);
+    /// Sends one stored entry with its key; `then` gets the answer after the entry was settled.
+    static void SendEntry(const Stored& stored, RestfulHandler then);
+    static void Settle(const Stored& stored, const engine::JsonValue& result);
+    /// Runs Deliver() after `seconds` (on the outbox's own component, which outlives screens).
+    static void ScheduleRetry(float seconds);
+    engine::Routine RetryAfter(float seconds);
+    static float Pause(int failures);
+
+    engine::RoutineHandle retry;
 };

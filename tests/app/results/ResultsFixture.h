@@ -2,7 +2,8 @@
 // Game runs that end on the result page, with every platform service faked: "statistic/create"
 // answers come from the fake transport, stored settings live in memory.
 #include "app/support/AppTestSupport.h"
-#include "../game/GameFixture.h"
+#include "app/games/support/GameFixture.h"
+#include "Scripts/Client/UserInfo.h"
 #include "Scripts/Game/ResultPage.h"
 #include "Scripts/MessagePanel.h"
 #include "Scripts/Network/Restful.h"
@@ -25,6 +26,9 @@ class ResultsTest : public gametest::GameTest {
         GameTest::SetUp();
         UploadOutbox::ResetForTests();
         MessagePanel::ResetForTests();
+        // Runs are played signed in; their uploads belong to that account.
+        UserInfo::Instance()->SetAccount("player");
+        UserInfo::Instance()->SetAccessToken("token");
     }
     void TearDown() override {
         WaitForWorkers();

@@ -1,7 +1,9 @@
 #include "Scripts/Network/UploadOutbox.h"
 
+#include "Scripts/Client/UserInfo.h"
 #include "Scripts/Define.h"
 #include "Scripts/Utils/Singleton.h"
+#include "engine/platform/Files.h"
 #include "engine/testing/FakeHttp.h"
 #include "engine/testing/FakeServices.h"
 #include "engine/testing/Harness.h"
@@ -14,6 +16,7 @@
 namespace {
 
 using engine::FakeHttpReply;
+namespace fs = std::filesystem;
 
 class UploadOutboxTest : public ::testing::Test {
   protected:
@@ -22,12 +25,19 @@ class UploadOutboxTest : public ::testing::Test {
         Define::ResetForTests();
         Define::RESTFUL_URL = "https://api.test/";
         UploadOutbox::ResetForTests();
+        SignIn("ann");
     }
     void TearDown() override {
         Settle();
         UploadOutbox::ResetForTests();
         SingletonBase::ResetAllForTests();
         Define::ResetForTests();
+    }
+    /// What a sign-in leaves: the account, its token and the Authorization header.
+    void SignIn(const std::string& account) {
+        UserInfo::Instance()->SetAccount(account);
+        UserInfo::Instance()->SetAccessToken("token-" + account);
+        Restful::Instance()->SetAuthorization("Bearer token-" + account);
     }
     /// Steps frames until no request is on its way (bounded).
     void Settle() {
@@ -37,15 +47,21 @@ class UploadOutboxTest : public ::testing::Test {
             idle = Restful::Instance()->PendingCount() == 0 ? idle + 1 : 0;
         }
     }
-    /// Replies to the uploads in this order; the last one repeats.
     void Replies(std::initializer_list<FakeHttpReply> replies) {
         for (const auto& reply : replies)
             fakes.http->Script("statistic/create", reply);
     }
-    std::vector<int> SentRuns() const {
-        std::vector<int> runs;
+    static std::string Header(const engine::HttpRequest& request, const std::string& name) {
+        for (const auto& [key, value] : request.headers)
+            if (key == name) return value;
+        return {};
+    }
+    /// The runs sent, in order, each as "run@Authorization".
+    std::vector<std::string> Sent() const {
+        std::vector<std::string> runs;
         for (const auto& request : fakes.http->RequestsTo("statistic/create"))
-            runs.push_back((*engine::ParseJson(request.body))["run"].get<int>());
+            runs.push_back(std::to_string((*engine::ParseJson(request.body))["run"].get<int>()) + "@" +
+                           Header(request, "Authorization").substr(13));
         return runs;
     }
     void Send(int run, std::vector<engine::JsonValue>* answers = nullptr) {
@@ -54,76 +70,175 @@ class UploadOutboxTest : public ::testing::Test {
         });
         Settle();
     }
+    fs::path Folder() const { return harness.DataDir() / UploadOutbox::FOLDER; }
 
     engine::FakeServices fakes;
     engine::Harness harness{{.echoLog = false}};
 };
 
-TEST_F(UploadOutboxTest, FailedUploadsStayUntilALaterSuccessDeliversThemOldestFirstOnce) {
-    Replies({FakeHttpReply::NoConnection(), FakeHttpReply::Status(200, R"({"errcode":2001,"msg":"sign in"})"),
+TEST_F(UploadOutboxTest, FailedUploadsWaitForALaterSuccessAndGoOldestFirstOnceWithTheirKey) {
+    Replies({FakeHttpReply::NoConnection(), FakeHttpReply::Status(500, "oops"),
              FakeHttpReply::Status(200, R"({"score":1})")});
     std::vector<engine::JsonValue> answers;
     Send(1, &answers);
     Send(2, &answers);
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0]["errcode"], 404);
-    EXPECT_EQ(answers[1]["msg"], "sign in");
     ASSERT_EQ(UploadOutbox::Entries().size(), 2u);
     EXPECT_EQ(UploadOutbox::Entries()[0]["body"]["run"], 1);
+    EXPECT_EQ(UploadOutbox::Entries()[0]["account"], "ann");
 
+    harness.StepSeconds(UploadOutbox::MAX_RETRY_SECONDS); // the retry comes by itself
+    Settle();
     Send(3, &answers);
-    EXPECT_EQ(SentRuns(), (std::vector<int>{1, 2, 3, 1, 2}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"1@ann", "2@ann", "1@ann", "2@ann", "3@ann"}));
     EXPECT_TRUE(UploadOutbox::Entries().empty());
-    EXPECT_FALSE(fakes.settings->Has(UploadOutbox::PP_UploadOutbox));
+    // Each upload keeps its key on every try; two uploads never share one.
+    const auto requests = fakes.http->RequestsTo("statistic/create");
+    EXPECT_EQ(Header(requests[0], "Idempotency-Key"), Header(requests[2], "Idempotency-Key"));
+    EXPECT_EQ(Header(requests[1], "Idempotency-Key"), Header(requests[3], "Idempotency-Key"));
+    EXPECT_NE(Header(requests[0], "Idempotency-Key"), Header(requests[1], "Idempotency-Key"));
+    EXPECT_EQ(Header(requests[0], "Idempotency-Key").size(), 36u);
 }
 
-TEST_F(UploadOutboxTest, DeliveryStopsAtTheFirstFailureAndKeepsTheRest) {
-    Replies({FakeHttpReply::NoConnection(), FakeHttpReply::NoConnection(), FakeHttpReply::Status(500, "oops"),
-             FakeHttpReply::Status(200, R"({"errcode":0})")});
+TEST_F(UploadOutboxTest, AnEntryIsSentOnlyForItsOwnAccountWithItsCurrentAuthorization) {
+    Replies({FakeHttpReply::NoConnection(), FakeHttpReply::Status(200, R"({"score":1})")});
     Send(1);
+    SignIn("bob");
     Send(2);
     UploadOutbox::Deliver();
     Settle();
-    EXPECT_EQ(SentRuns(), (std::vector<int>{1, 2, 1}));
-    ASSERT_EQ(UploadOutbox::Entries().size(), 2u);
-
-    UploadOutbox::Deliver();
-    UploadOutbox::Deliver(); // a second call while one runs sends nothing twice
-    Settle();
-    EXPECT_EQ(SentRuns(), (std::vector<int>{1, 2, 1, 1, 2}));
-    EXPECT_TRUE(UploadOutbox::Entries().empty());
-}
-
-TEST_F(UploadOutboxTest, AnyRequestTheServerAcceptsSendsWhatWaits) {
-    Replies({FakeHttpReply::NoConnection(), FakeHttpReply::Status(200, R"({"errcode":0})")});
-    Send(1);
-    fakes.http->Script("login", FakeHttpReply::Status(200, R"({"errcode":2005,"msg":"wrong password"})"));
-    fakes.http->Script("login", FakeHttpReply::Status(200, R"({"access_token":"t"})"));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        Restful::Instance()->RequestAsync("login", {{"account", "a"}}, [](engine::JsonValue) {});
-        Settle();
-    }
-    EXPECT_EQ(SentRuns(), (std::vector<int>{1, 1}));
-    EXPECT_TRUE(UploadOutbox::Entries().empty());
-}
-
-TEST_F(UploadOutboxTest, AnUnreadableStoredOutboxIsKeptAsideAndNewUploadsStillGo) {
-    fakes.settings->SetString(UploadOutbox::PP_UploadOutbox, "[{\"id\":1,");
-    fakes.http->Script("statistic/create", FakeHttpReply::NoConnection());
-    Send(7);
-    EXPECT_EQ(fakes.settings->GetString(UploadOutbox::PP_UploadOutboxUnreadable), "[{\"id\":1,");
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"1@ann", "2@bob"}));
     ASSERT_EQ(UploadOutbox::Entries().size(), 1u);
-    EXPECT_EQ(UploadOutbox::Entries()[0]["body"]["run"], 7);
+
+    SignIn("ann");
+    UploadOutbox::Deliver();
+    Settle();
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"1@ann", "2@bob", "1@ann"}));
+    EXPECT_TRUE(UploadOutbox::Entries().empty());
+
+    fakes.http->Clear();
+    fakes.http->Script("statistic/create", FakeHttpReply::NoConnection());
+    Send(3);
+    UserInfo::Instance()->Clear(); // signed out: nothing goes
+    SignIn("bob");
+    UploadOutbox::DropAccount("ann");
+    EXPECT_TRUE(UploadOutbox::Entries().empty());
+    EXPECT_TRUE(harness.HasLog(engine::LogKind::Warning, "was deleted"));
 }
 
-TEST(UploadOutboxFailure, ErrcodeAboveZeroIsAFailure) {
+TEST_F(UploadOutboxTest, ARefusalForGoodIsSetAsideAndTheRestGoOn) {
+    Replies({FakeHttpReply::NoConnection(), FakeHttpReply::NoConnection(),
+             FakeHttpReply::Status(200, R"({"errcode":3001,"msg":"No such game."})"),
+             FakeHttpReply::Status(200, R"({"errcode":5000,"msg":"busy"})"),
+             FakeHttpReply::Status(200, R"({"score":2})")});
+    Send(1);
+    Send(2);
+    harness.StepSeconds(UploadOutbox::MAX_RETRY_SECONDS);
+    UploadOutbox::Deliver();
+    Settle();
+    // 1 is refused for good and set aside; 2 fails on the server and pauses; 1 never blocks 2.
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"1@ann", "2@ann", "1@ann", "2@ann"}));
+    ASSERT_EQ(UploadOutbox::AsideEntries().size(), 1u);
+    EXPECT_EQ(UploadOutbox::AsideEntries()[0]["body"]["run"], 1);
+    EXPECT_EQ(UploadOutbox::AsideEntries()[0]["answer"]["errcode"], 3001);
+    EXPECT_TRUE(harness.HasLog(engine::LogKind::Warning, "for good"));
+    ASSERT_EQ(UploadOutbox::Entries().size(), 1u);
+
+    harness.StepSeconds(UploadOutbox::FIRST_RETRY_SECONDS + 0.5); // the retry comes by itself
+    Settle();
+    EXPECT_EQ(Sent().size(), 5u);
+    EXPECT_TRUE(UploadOutbox::Entries().empty());
+}
+
+TEST_F(UploadOutboxTest, ADamagedEntryOrAnInterruptedWriteLosesNoOtherEntry) {
+    fakes.http->Script("statistic/create", FakeHttpReply::NoConnection());
+    Send(1);
+    Send(2);
+    // A kill while the third is written leaves a partial temporary file, never a partial entry.
+    UploadOutbox::SetWriteFaultForTests([](const fs::path& file, std::string_view bytes) {
+        std::string half(bytes.substr(0, bytes.size() / 2));
+        engine::Files::WriteAllText(fs::path(file.string() + ".tmp-killed"), half);
+        return false;
+    });
+    Send(3);
+    UploadOutbox::ResetForTests();
+    EXPECT_EQ(fakes.http->RequestsTo("statistic/create").size(), 2u) << "the killed app sent nothing";
+    // The first entry's file is damaged on disk.
+    const auto files = [&] {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(Folder()))
+            if (e.path().extension() == ".json") found.push_back(e.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    }();
+    ASSERT_EQ(files.size(), 2u);
+    engine::Files::WriteAllText(files[0], "{\"key\":\"a\",\"acc");
+
+    const engine::JsonValue entries = UploadOutbox::Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["body"]["run"], 2);
+    ASSERT_EQ(UploadOutbox::AsideEntries().size(), 1u);
+    EXPECT_EQ(UploadOutbox::AsideEntries()[0]["text"], "{\"key\":\"a\",\"acc");
+    for (const auto& e : fs::directory_iterator(Folder()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+TEST_F(UploadOutboxTest, TheOutboxIsCappedAndSaysWhatItDrops) {
+    fakes.http->Script("statistic/create", FakeHttpReply::NoConnection());
+    for (std::size_t run = 1; run <= UploadOutbox::MAX_ENTRIES + 2; ++run)
+        UploadOutbox::Send("statistic/create", {{"run", int(run)}}, nullptr);
+    Settle();
+    const engine::JsonValue entries = UploadOutbox::Entries();
+    ASSERT_EQ(entries.size(), UploadOutbox::MAX_ENTRIES);
+    EXPECT_EQ(entries[0]["body"]["run"], 3);
+    EXPECT_EQ(harness.LogsWith(engine::LogKind::Error, "is dropped").size(), 2u);
+}
+
+TEST_F(UploadOutboxTest, AnOlderVersionsOutboxBecomesTheSignedInAccounts) {
+    fakes.settings->SetString(UploadOutbox::PP_UploadOutbox,
+                              R"([{"id":1,"url":"statistic/create","body":{"run":9}}])");
+    const engine::JsonValue entries = UploadOutbox::Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["account"], "ann");
+    EXPECT_EQ(entries[0]["body"]["run"], 9);
+    EXPECT_FALSE(fakes.settings->Has(UploadOutbox::PP_UploadOutbox));
+
+    fakes.settings->SetString(UploadOutbox::PP_UploadOutbox, "[{\"id\":1,");
+    EXPECT_EQ(UploadOutbox::Entries().size(), 1u);
+    EXPECT_EQ(fakes.settings->GetString(UploadOutbox::PP_UploadOutboxUnreadable), "[{\"id\":1,");
+}
+
+TEST(UploadOutboxAnswers, FailuresAndFinalRefusals) {
     const struct {
         const char* answer;
         bool failure;
-    } cases[] = {{R"({})", false},           {R"({"errcode":0})", false},    {R"({"errcode":null})", false},
-                 {R"({"errcode":1})", true}, {R"({"errcode":"404"})", true}, {R"([1])", true}};
-    for (const auto& c : cases)
-        EXPECT_EQ(UploadOutbox::IsFailure(*engine::ParseJson(c.answer)), c.failure) << c.answer;
+        bool final;
+    } cases[] = {
+        {R"({})", false, false},
+        {R"({"errcode":0})", false, false},
+        {R"({"errcode":null})", false, false},
+        {R"([1])", true, false},
+        {R"({"errcode":"404"})", true, false},  // no connection, time limit
+        {R"({"errcode":408})", true, false},
+        {R"({"errcode":417})", true, false},    // a client failure (certificate, address)
+        {R"({"errcode":500})", true, false},
+        {R"({"errcode":2001})", true, false},   // the sign-in, not the run
+        {R"({"errcode":1005})", true, false},   // too many requests
+        {R"({"errcode":5000})", true, false},
+        {R"({"errcode":5001})", true, false},
+        {R"({"errcode":1000})", true, true},    // not JSON
+        {R"({"errcode":1001})", true, true},    // a malformed field
+        {R"({"errcode":1002})", true, true},    // too large
+        {R"({"errcode":413})", true, true},     // too large, said by a proxy
+        {R"({"errcode":3001})", true, true},    // the game left the catalogue
+        {R"({"errcode":3002})", true, true},    // the history breaks the game's rules
+    };
+    for (const auto& c : cases) {
+        const engine::JsonValue answer = *engine::ParseJson(c.answer);
+        EXPECT_EQ(UploadOutbox::IsFailure(answer), c.failure) << c.answer;
+        EXPECT_EQ(UploadOutbox::IsFinalRefusal(answer), c.final) << c.answer;
+    }
 }
 
 } // namespace
