@@ -11,11 +11,13 @@
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/Utils.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Settings.h"
 #include "engine/scene/Assets.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -27,6 +29,9 @@ namespace {
 
 constexpr const char* PATH_PLAY = "Button_Play";
 constexpr const char* PATH_PLAY_OLD = "Button_PlayOld";
+constexpr const char* PATH_PROGRESS = "Image_Challenge/Text_Progress";
+const engine::Color PROGRESS_COLOR = engine::Color::Bytes(0x4C, 0x7D, 0xF0);
+const engine::Color DONE_COLOR = engine::Color::Bytes(0x3B, 0xC4, 0x8D);
 
 void PlayClick() {
     if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click);
@@ -81,6 +86,35 @@ std::vector<int> DailyChallenge::Draw(const std::vector<int>& active, const std:
     return games;
 }
 
+// [SECTION] progress
+
+int DailyChallenge::DoneCount(std::string_view stored, std::string_view completedDate, std::string_view today) {
+    if (std::optional<std::vector<int>> begun = ParseBegun(stored))
+        return std::max(0, GAME_COUNT - int(begun->size()));
+    return stored.empty() && !today.empty() && completedDate == today ? GAME_COUNT : 0;
+}
+
+std::string DailyChallenge::ProgressText(int done) {
+    if (done <= 0) return "";
+    if (done >= GAME_COUNT) return Lang::getString("challenge_done");
+    std::string text = Lang::getString("challenge_progress");
+    for (const auto& [mark, value] : {std::pair{"{0}", done}, std::pair{"{1}", GAME_COUNT}})
+        if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, 3, std::to_string(value));
+    return text;
+}
+
+void DailyChallenge::ShowProgress() {
+    engine::Node* node = GetNode()->FindOrNull(PATH_PROGRESS);
+    auto* text = node ? node->GetComponent<engine::Text>() : nullptr;
+    if (!text) return;
+    engine::Settings& settings = engine::Settings::Current();
+    const int done = DoneCount(settings.GetString(Define::PP_ChallengeIndexs), settings.GetString(Define::PP_ChallengeDate),
+                               engine::Dates::Today().ToString());
+    text->text = ProgressText(done);
+    text->color = done >= GAME_COUNT ? DONE_COLOR : PROGRESS_COLOR;
+    node->SetActive(!text->text.empty());
+}
+
 // [SECTION] buttons
 
 engine::Node* DailyChallenge::PlayButton() const {
@@ -102,6 +136,7 @@ std::vector<int> DailyChallenge::DrawForTrainList() const {
 }
 
 void DailyChallenge::OnCreate() {
+    ShowProgress();
     if (engine::Node* play = PlayButton())
         if (auto* button = play->GetComponent<engine::Button>())
             button->onClick.AddListener([this] {
@@ -154,4 +189,5 @@ void DailyChallenge::RedrawPending() {
     engine::Settings& settings = engine::Settings::Current();
     if (settings.GetString(Define::PP_ChallengeIndexs).empty()) return;
     settings.SetString(Define::PP_ChallengeIndexs, ChallengeProgress::Join(DrawForTrainList()));
+    ShowProgress();
 }

@@ -5,7 +5,8 @@
 // day of completion.
 //
 // Sits on the home panel; binds its "Button_Play" (the challenge) and "Button_PlayOld" (the
-// older games, loaded on top). The game list comes from the screen's TrainPanel, the games left
+// older games, loaded on top), and shows the day's progress in "Image_Challenge/Text_Progress"
+// ("1/3 done", then "done" for the day; hidden before the first game). The game list comes from the screen's TrainPanel, the games left
 // out from the stored language. Main thread only.
 #include "engine/core/Component.h"
 #include "engine/core/Random.h"
@@ -42,6 +43,14 @@ class DailyChallenge : public engine::Component {
     static std::optional<std::vector<int>> ParseBegun(std::string_view stored);
     /// Splits text of game indexes joined by "-"; nullopt when a part is not a game index.
     static std::optional<std::vector<int>> Split(std::string_view text);
+    /// Games of the challenge finished: GAME_COUNT once `completedDate` (the stored
+    /// "pp_challenge_date") is `today` and none is pending, the games played of a begun challenge
+    /// (`stored`: the games still to play), else 0.
+    static int DoneCount(std::string_view stored, std::string_view completedDate, std::string_view today);
+    /// The progress line for `done` games: "" for none, "done for today" for all.
+    static std::string ProgressText(int done);
+    /// Fills "Image_Challenge/Text_Progress" from the stored challenge.
+    void ShowProgress();
 
     engine::Node* PlayButton() const;
     engine::Node* PlayOldButton() const;

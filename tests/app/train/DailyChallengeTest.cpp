@@ -33,6 +33,25 @@ TEST(DailyChallengeText, StoredChallengesParseOnlyWhenBegunAndWellFormed) {
         EXPECT_EQ(DailyChallenge::ParseBegun(c.stored), c.games) << "'" << c.stored << "'";
 }
 
+TEST(DailyChallengeText, ProgressCountsTheGamesPlayedAndTheDayDone) {
+    struct Case {
+        const char* stored;
+        const char* completed;
+        int done;
+    };
+    const Case cases[] = {
+        {"", "", 0},                    // never played
+        {"5-9-12", "25/12/2026", 0},    // drawn, not begun (a completion of today lies behind it)
+        {"9-12", "", 1},
+        {"12", "24/12/2026", 2},
+        {"", "25/12/2026", 3},          // completed today
+        {"", "24/12/2026", 0},          // completed yesterday: a new day
+        {"9-x", "25/12/2026", 0},       // unreadable: nothing to show
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DailyChallenge::DoneCount(c.stored, c.completed, "25/12/2026"), c.done) << "'" << c.stored << "'";
+}
+
 TEST_F(TrainTest, TheButtonResumesABegunChallengeOrDrawsANewOne) {
     struct Case {
         const char* stored;

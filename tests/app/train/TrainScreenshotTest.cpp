@@ -36,11 +36,16 @@ TEST_P(TrainScreenshotTest, TheHomeScreensChallengeAndTrainingTabs) {
     // A later opening in the process: only the initial fill runs (no update, enter or news).
     HomePanel::isInit = true;
     HomePanel::isFirstNewsLoad = true;
+    // A challenge begun with one game played shows its progress.
+    Stored().SetString(Define::PP_ChallengeIndexs, "9-12");
     ASSERT_TRUE(harness.Boot(Define::SCENE_MAIN));
     harness.StepSeconds(REVEAL_SECONDS);
     HomePanel* home = harness.Scenes().FindFirst<HomePanel>(true);
     ASSERT_TRUE(home && Train());
     EXPECT_TRUE(harness.Find("Canvas/Panel/Panel_Home/Button_Play")->ActiveInHierarchy());
+    engine::Node* progress = harness.Find("Canvas/Panel/Panel_Home/Image_Challenge/Text_Progress");
+    EXPECT_TRUE(progress->ActiveInHierarchy());
+    EXPECT_EQ(TextOf(progress), language == "English" ? "1/3 done" : "已完成 1/3");
     Screenshot("home_challenge_" + language);
 
     home->ShowTab(HomePanel::Tab::Train, false);
