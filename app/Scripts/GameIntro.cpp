@@ -77,7 +77,11 @@ std::string StoredLanguage() {
 
 std::string GameIntro::HelpPicturePath(int gameIndex, int page, const std::string& language) {
     std::string path = "Sprites/help/help_" + std::to_string(gameIndex + 1) + "_" + std::to_string(page);
-    if (TraitsOf(gameIndex).wordedHelpPictures && language == "English") path += "_en";
+    if (language != "English") return path;
+    // Pictures that show words have an English one: by the game's traits, or made by the
+    // help-picture tool where the game's English screen differs.
+    engine::Engine* engine = engine::Engine::CurrentOrNull();
+    if (TraitsOf(gameIndex).wordedHelpPictures || (engine && engine->GetAssets().Exists(path + "_en"))) path += "_en";
     return path;
 }
 

@@ -34,7 +34,7 @@ class GameIntro : public engine::Component {
     static constexpr int ERRCODE_NO_ANSWER = 404;
 
     /// "Sprites/help/help_<n>_<page>" with the "_en" suffix where `language` is "English" and the
-    /// game's pictures show words (its traits' wordedHelpPictures).
+    /// game's pictures show words (its traits' wordedHelpPictures, or an "_en" picture exists).
     static std::string HelpPicturePath(int gameIndex, int page, const std::string& language);
     /// The help text of a page, each two-character "\n" a line break.
     static std::string HelpText(int gameIndex, int page);

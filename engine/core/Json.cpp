@@ -28,8 +28,19 @@ std::optional<double> AsDouble(const JsonValue& v) {
 } // namespace
 
 std::optional<JsonValue> ParseJson(std::string_view text) {
-    JsonValue v = JsonValue::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (v.is_discarded()) return std::nullopt;
+    // The reader itself does not recurse; refusing deep containers here keeps every later
+    // print and walk of the tree shallow.
+    bool tooDeep = false;
+    auto limitDepth = [&tooDeep](int depth, JsonValue::parse_event_t event, JsonValue&) {
+        if ((event == JsonValue::parse_event_t::object_start || event == JsonValue::parse_event_t::array_start) &&
+            depth >= static_cast<int>(MAX_JSON_DEPTH)) {
+            tooDeep = true;
+            return false;
+        }
+        return !tooDeep;
+    };
+    JsonValue v = JsonValue::parse(text.begin(), text.end(), limitDepth, /*allow_exceptions=*/false);
+    if (tooDeep || v.is_discarded()) return std::nullopt;
     return v;
 }
 

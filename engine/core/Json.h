@@ -9,7 +9,11 @@ namespace engine {
 
 using JsonValue = nlohmann::ordered_json;
 
-/// Parses text; returns nullopt (and never throws) when it is not JSON.
+/// Arrays and objects nested deeper than this are refused by ParseJson.
+constexpr std::size_t MAX_JSON_DEPTH = 64;
+
+/// Parses text; returns nullopt (and never throws) when it is not JSON or nests deeper than
+/// MAX_JSON_DEPTH.
 std::optional<JsonValue> ParseJson(std::string_view text);
 
 /// Typed reads that treat a missing key, null, or a value that does not convert as absent.

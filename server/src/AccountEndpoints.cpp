@@ -3,6 +3,7 @@
 #include "FieldReader.h"
 #include "NormTable.h"
 #include "PushHub.h"
+#include "RequestLimits.h"
 #include "ServerSettings.h"
 
 #include <cctype>
@@ -56,6 +57,23 @@ const char* KickText(Language language, bool deleted) {
                                          : "密碼已變更，請重新登入。";
 }
 
+/// Whether a sign-in of `account` from the call's address must wait after recent failures.
+bool SignInMustWait(const ApiCall& call, const std::string& account) {
+    RequestLimits* limits = call.context.limits;
+    if (!limits) return false;
+    const int64_t now = call.context.Now();
+    return limits->signInAccounts.WaitFor(account, now) > 0 ||
+           limits->signInAddresses.WaitFor(call.clientAddress, now) > 0;
+}
+
+void CountFailedSignIn(const ApiCall& call, const std::string& account) {
+    RequestLimits* limits = call.context.limits;
+    if (!limits) return;
+    const int64_t now = call.context.Now();
+    limits->signInAccounts.Count(account, now);
+    limits->signInAddresses.Count(call.clientAddress, now);
+}
+
 }  // namespace
 
 bool AccountEndpoints::IsValidAccount(const std::string& account) {
@@ -101,6 +119,12 @@ Json AccountEndpoints::Register(ApiCall& call) {
     if (!IsValidPassword(*password)) return call.Error(ErrorCode::InvalidPassword);
     auto birthYear = ParseBirthYear(*birth, ctx.CurrentYear());
     if (!birthYear) return call.Error(ErrorCode::InvalidProfile);
+    if (ctx.limits) {
+        if (ctx.limits->registrations.WaitFor(call.clientAddress, ctx.Now()) > 0) {
+            return call.Error(ErrorCode::TooManyAttempts);
+        }
+        ctx.limits->registrations.Count(call.clientAddress, ctx.Now());
+    }
 
     auto existing = ctx.store.FindAccount(*account);
     if (!existing) return call.Error(ErrorCode::ServerFailure);
@@ -120,10 +144,19 @@ Json AccountEndpoints::Login(ApiCall& call) {
     auto account = reader.String("account", 64);
     auto password = reader.String("password", MAX_PASSWORD_BYTES);
     if (reader.Failed()) return call.Error(ErrorCode::InvalidField, reader.BadField());
+    // After a burst of failures the password is not even looked at until the delay has passed.
+    if (SignInMustWait(call, *account)) return call.Error(ErrorCode::TooManyAttempts);
     auto found = ctx.store.FindAccount(*account);
     if (!found) return call.Error(ErrorCode::ServerFailure);
-    if (!*found) return call.Error(ErrorCode::UnknownAccount);
-    if (!Credentials::VerifyPassword(*password, (*found)->passwordHash)) return call.Error(ErrorCode::WrongPassword);
+    if (!*found) {
+        CountFailedSignIn(call, *account);
+        return call.Error(ErrorCode::UnknownAccount);
+    }
+    if (!Credentials::VerifyPassword(*password, (*found)->passwordHash)) {
+        CountFailedSignIn(call, *account);
+        return call.Error(ErrorCode::WrongPassword);
+    }
+    if (ctx.limits) ctx.limits->signInAccounts.Clear(*account);
     int64_t loginId = 0;
     Json answer = TokenAnswer(call, (*found)->userId, &loginId);
     if (ctx.pushes && loginId != 0) {
@@ -178,12 +211,16 @@ Json AccountEndpoints::ResetPassword(ApiCall& call) {
     } else {
         // Signed out, the only proof is a device this account has entered from; an unknown
         // account answers like an unbound device, so the answer does not reveal accounts.
+        // Guessing devices is throttled like guessing passwords.
+        if (SignInMustWait(call, *account)) return call.Error(ErrorCode::TooManyAttempts);
         auto found = ctx.store.FindAccount(*account);
         if (!found) return call.Error(ErrorCode::ServerFailure);
-        if (!*found) return Success(false);
-        auto bound = ctx.store.HasDevice((*found)->userId, *deviceId);
+        auto bound = *found ? ctx.store.HasDevice((*found)->userId, *deviceId) : Result<bool>(false);
         if (!bound) return call.Error(ErrorCode::ServerFailure);
-        if (!*bound) return Success(false);
+        if (!*bound) {
+            CountFailedSignIn(call, *account);
+            return Success(false);
+        }
         userId = (*found)->userId;
     }
     auto hash = ctx.credentials.HashPassword(*password);

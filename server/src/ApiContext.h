@@ -10,6 +10,7 @@ namespace train {
 class Catalogue;
 class NormTable;
 class PushHub;
+struct RequestLimits;
 class TrainStore;
 struct ServerSettings;
 
@@ -24,6 +25,7 @@ struct ApiContext {
     Credentials credentials;
     PushHub* pushes = nullptr;              ///< may be null (no push channel)
     std::function<int64_t()> clock;         ///< unix seconds; tests move it
+    RequestLimits* limits = nullptr;        ///< may be null (nothing throttled)
 
     int64_t Now() const;
     /// The calendar year (UTC) of Now(), for ages from birth years.

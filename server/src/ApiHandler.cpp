@@ -22,16 +22,18 @@ struct Endpoint {
     std::variant<Json, PreparedRun> (*prepareRun)(ApiCall&) = nullptr;
     /// A member of the body that the endpoint reads from the text, left out of the parsed body.
     std::string_view unparsedMember = {};
+    /// It hashes or checks a password: it runs on the password pool.
+    bool hashesPassword = false;
 };
 
 // Public endpoints ignore the Authorization header: the app keeps sending a stale one after
 // signing out. "account/reset-password" checks the token itself in its signed-in form.
 constexpr Endpoint ENDPOINTS[] = {
     {"/update", ContentEndpoints::Update, false},
-    {"/register", AccountEndpoints::Register, false},
-    {"/login", AccountEndpoints::Login, false},
+    {"/register", AccountEndpoints::Register, false, false, nullptr, {}, true},
+    {"/login", AccountEndpoints::Login, false, false, nullptr, {}, true},
     {"/account/check", AccountEndpoints::Check, false},
-    {"/account/reset-password", AccountEndpoints::ResetPassword, false},
+    {"/account/reset-password", AccountEndpoints::ResetPassword, false, false, nullptr, {}, true},
     {"/crash", ContentEndpoints::Crash, false},
     {"/log", ContentEndpoints::Log, false},
     {"/account/reset-info", AccountEndpoints::ResetInfo, true},
@@ -106,7 +108,7 @@ RequestStep Answer(HttpResponse response) {
     return step;
 }
 
-RequestStep Begin(const HttpRequest& request, ApiContext& context) {
+RequestStep Begin(const HttpRequest& request, ApiContext& context, std::string_view clientAddress) {
     const Language language = ParseAcceptLanguage(request[http::field::accept_language]);
     const std::string_view path = PathOf(request.target());
     const unsigned version = request.version();
@@ -142,6 +144,7 @@ RequestStep Begin(const HttpRequest& request, ApiContext& context) {
 
     ApiCall call{context, body, text, language, BearerToken(request[http::field::authorization]), std::nullopt};
     call.idempotencyKey = std::string(request["Idempotency-Key"]);
+    call.clientAddress = std::string(clientAddress);
     if (endpoint->signedIn) {
         auto user = call.Authenticate();
         if (!user) {
@@ -153,7 +156,12 @@ RequestStep Begin(const HttpRequest& request, ApiContext& context) {
         call.user = std::move(*user);
     }
     if (!endpoint->prepareRun) {
-        return Answer(JsonResponse(http::status::ok, endpoint->handle(call), version, keepAlive));
+        const Json answer = endpoint->handle(call);
+        RequestStep step = Answer(JsonResponse(http::status::ok, answer, version, keepAlive));
+        const int code = answer.is_object() ? answer.value("errcode", 0) : 0;
+        step.throttled = code == static_cast<int>(ErrorCode::TooManyAttempts) ||
+                         code == static_cast<int>(ErrorCode::TooManyRequests);
+        return step;
     }
     auto prepared = endpoint->prepareRun(call);
     if (auto* answer = std::get_if<Json>(&prepared)) {
@@ -179,6 +187,11 @@ std::optional<bool> EndpointNeedsSignIn(std::string_view path) {
     return endpoint->signedIn;
 }
 
+bool RequestHashesPassword(const HttpRequest& request) {
+    const Endpoint* endpoint = FindEndpoint(PathOf(request.target()));
+    return endpoint && endpoint->hashesPassword;
+}
+
 bool RequestRunsOnSocketThread(const HttpRequest& request, const ApiContext& context) {
     // PostgreSQL reads cross the network: they would hold up every connection of the thread.
     if (context.store.GetDialect() != SqlDatabase::Dialect::Sqlite) return false;
@@ -195,9 +208,9 @@ HttpResponse FailureResponse(const HttpRequest& request) {
 
 }  // namespace
 
-RequestStep BeginRequest(const HttpRequest& request, ApiContext& context) {
+RequestStep BeginRequest(const HttpRequest& request, ApiContext& context, std::string_view clientAddress) {
     try {
-        return Begin(request, context);
+        return Begin(request, context, clientAddress);
     } catch (const std::exception&) {
         // Nothing below should throw; if something does, the client still gets the envelope.
         return Answer(FailureResponse(request));
@@ -218,6 +231,17 @@ HttpResponse HandleRequest(const HttpRequest& request, ApiContext& context) {
     RequestStep step = BeginRequest(request, context);
     if (step.response) return std::move(*step.response);
     return FinishRequest(step, context.store.RecordRun(step.run->run), context);
+}
+
+HttpResponse BusyResponse(const HttpRequest& request) {
+    const Language language = ParseAcceptLanguage(request[http::field::accept_language]);
+    return JsonResponse(http::status::ok, ErrorEnvelope(ErrorCode::ServerBusy, language), request.version(),
+                        request.keep_alive());
+}
+
+HttpResponse MalformedRequestResponse(http::status status) {
+    // Nothing of the request can be trusted, not even its language.
+    return JsonResponse(status, ErrorEnvelope(ErrorCode::MalformedRequest, Language::English), 11, false);
 }
 
 HttpResponse BodyTooLargeResponse(const http::request_header<>& header) {

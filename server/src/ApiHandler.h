@@ -27,15 +27,30 @@ struct RequestStep {
     std::optional<PreparedRun> run;
     unsigned version = 11;
     bool keepAlive = true;
+    /// The answer says "too many, wait": the connection holds it back for a moment
+    /// (SessionShared::throttledAnswerDelay), so a client sending in a loop is slowed down
+    /// instead of served at full speed.
+    bool throttled = false;
 };
 
 /// HandleRequest in two steps, for callers that must not block while a run is committed.
 /// Never throws.
-RequestStep BeginRequest(const HttpRequest& request, ApiContext& context);
+/// `clientAddress` is the peer's address, for the limits of requests without a sign-in.
+RequestStep BeginRequest(const HttpRequest& request, ApiContext& context, std::string_view clientAddress = {});
 HttpResponse FinishRequest(const RequestStep& step, const TrainStore::RunOutcome& outcome, ApiContext& context);
 
 /// The answer to a request whose body passed the size limit (the body was not read).
 HttpResponse BodyTooLargeResponse(const http::request_header<>& header);
+/// The answer to a password request that finds the password pool's queue full.
+HttpResponse BusyResponse(const HttpRequest& request);
+/// The answer to bytes that are not an HTTP request (400) or whose header is too large (431);
+/// the connection closes after it.
+HttpResponse MalformedRequestResponse(http::status status);
+
+/// Whether a request hashes or checks a password ("register", "login", "account/reset-password"):
+/// those run on a pool of their own with a bounded queue, so a flood of them cannot hold up
+/// the other requests.
+bool RequestHashesPassword(const HttpRequest& request);
 
 /// Path → whether the endpoint needs a signed-in user; nothing for an unknown path.
 std::optional<bool> EndpointNeedsSignIn(std::string_view path);

@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "FieldReader.h"
+#include "RequestLimits.h"
 
 #include <algorithm>
 
@@ -15,6 +16,31 @@ std::optional<int64_t> ReportingUser(const ApiCall& call) {
     auto user = call.Authenticate();
     if (!user || !*user) return std::nullopt;
     return (*user)->userId;
+}
+
+/// `text` cut to `maxBytes` at a character boundary.
+std::string Truncated(std::string text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+/// Stores a report unless its address sent too many lately; the oldest reports make room.
+Json StoreReport(const ApiCall& call, Report report) {
+    ApiContext& ctx = call.context;
+    int64_t quota = 0;
+    if (ctx.limits) {
+        if (ctx.limits->reports.WaitFor(call.clientAddress, ctx.Now()) > 0) return call.Error(ErrorCode::TooManyRequests);
+        ctx.limits->reports.Count(call.clientAddress, ctx.Now());
+        quota = ctx.limits->reportQuotaBytes;
+    }
+    report.userId = ReportingUser(call);
+    report.message = Truncated(std::move(report.message), ContentEndpoints::MAX_REPORT_BYTES);
+    report.detail = Truncated(std::move(report.detail), ContentEndpoints::MAX_REPORT_BYTES);
+    if (!ctx.store.AddReport(report, quota)) return call.Error(ErrorCode::ServerFailure);
+    return Json::object();
 }
 
 }  // namespace
@@ -55,23 +81,19 @@ Json ContentEndpoints::News(ApiCall& call) {
 
 Json ContentEndpoints::Crash(ApiCall& call) {
     FieldReader reader(call.body);
-    auto log = reader.String("log", MAX_REPORT_BYTES);
-    auto stack = reader.String("stack_trace", MAX_REPORT_BYTES, std::string());
+    auto log = reader.String("log", SIZE_MAX);
+    auto stack = reader.String("stack_trace", SIZE_MAX, std::string());
     if (reader.Failed()) return call.Error(ErrorCode::InvalidField, reader.BadField());
-    Report report{ReportingUser(call), "crash", 0, *log, *stack, call.context.Now()};
-    if (!call.context.store.AddReport(report)) return call.Error(ErrorCode::ServerFailure);
-    return Json::object();
+    return StoreReport(call, Report{std::nullopt, "crash", 0, std::move(*log), std::move(*stack), call.context.Now()});
 }
 
 Json ContentEndpoints::Log(ApiCall& call) {
     FieldReader reader(call.body);
     auto type = reader.Int("type", INT32_MIN, INT32_MAX, 0);
-    auto message = reader.String("message", MAX_REPORT_BYTES);
-    auto remark = reader.String("remark", MAX_REPORT_BYTES, std::string());
+    auto message = reader.String("message", SIZE_MAX);
+    auto remark = reader.String("remark", SIZE_MAX, std::string());
     if (reader.Failed()) return call.Error(ErrorCode::InvalidField, reader.BadField());
-    Report report{ReportingUser(call), "log", *type, *message, *remark, call.context.Now()};
-    if (!call.context.store.AddReport(report)) return call.Error(ErrorCode::ServerFailure);
-    return Json::object();
+    return StoreReport(call, Report{std::nullopt, "log", *type, std::move(*message), std::move(*remark), call.context.Now()});
 }
 
 }  // namespace train

@@ -7,7 +7,9 @@ namespace train {
 /// Content and reports: "update", "news", "crash", "log".
 class ContentEndpoints {
 public:
-    static constexpr size_t MAX_REPORT_BYTES = 256 * 1024;
+    /// Each text of a report is kept up to this size (a deep stack trace fits); the rest of a
+    /// longer one is cut off.
+    static constexpr size_t MAX_REPORT_BYTES = 32 * 1024;
 
     static Json Update(ApiCall& call);
     static Json News(ApiCall& call);

@@ -15,6 +15,8 @@ enum class ErrorCode : int {
     BodyTooLarge = 1002,        ///< the body exceeds the size limit
     UnknownPath = 1003,         ///< no endpoint at this path (sent with HTTP 404)
     MethodNotAllowed = 1004,    ///< an endpoint was called with another method than POST
+    TooManyRequests = 1005,     ///< this address sent more of these requests than the rate allows
+    MalformedRequest = 1006,    ///< not an HTTP request, or its header is too large (HTTP 400 / 431)
     NotSignedIn = 2001,         ///< no valid bearer token for an endpoint that needs one
     InvalidAccount = 2002,      ///< the account name breaks the naming rule
     AccountTaken = 2003,
@@ -24,9 +26,12 @@ enum class ErrorCode : int {
     PasswordsDiffer = 2007,
     InvalidProfile = 2008,      ///< sex, birth year or education out of range
     InvalidRefreshToken = 2009,
+    TooManyAttempts = 2010,     ///< sign-ins or registrations wait after a burst (account or address)
     UnknownGame = 3001,
+    ImpossibleHistory = 3002,   ///< the run's history breaks the game's rules (`msg` names the field)
     NeedUpgrade = 4001,         ///< sent with "need_upgrade" by "enter" (errcode stays below 1)
     ServerFailure = 5000,       ///< storage failure; the request changed nothing
+    ServerBusy = 5001,          ///< the password-hashing queue is full; the request changed nothing
 };
 
 /// The user-facing sentence for `code` in `language`.

@@ -7,6 +7,9 @@
 
 #include <array>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace train {
 
 namespace {
@@ -57,6 +60,13 @@ std::optional<http::status> FramingFailure(const beast::error_code& ec) {
         return std::nullopt;
     }
     return http::status::bad_request;
+}
+
+/// Lowers the priority of the calling thread of the password pool, once: hashing then takes the
+/// cores the other requests leave.
+void YieldToOtherRequests() {
+    thread_local const bool lowered = ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10) == 0;
+    (void)lowered;
 }
 
 }  // namespace
@@ -127,10 +137,13 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
             // the others; past the queue's limit the client is told to come back.
             if (shared.passwordQueued.fetch_add(1) >= shared.passwordQueueLimit) {
                 step.response = BusyResponse(request);
+                step.throttled = true;
             } else {
                 const HttpRequest* pending = &request;
-                step = co_await RunOnPool(shared.passwords,
-                                          [&api, pending, client]() { return BeginRequest(*pending, api, *client); });
+                step = co_await RunOnPool(shared.passwords, [&api, pending, client]() {
+                    YieldToOtherRequests();
+                    return BeginRequest(*pending, api, *client);
+                });
             }
             shared.passwordQueued.fetch_sub(1);
         } else {
@@ -141,6 +154,10 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
             // they run on the request pool, so the socket threads keep serving other connections.
             step = co_await RunOnPool(shared.requests,
                                       [&api, pending, client]() { return BeginRequest(*pending, api, *client); });
+        }
+        if (step.throttled && shared.throttledAnswerDelay.count() > 0) {
+            net::steady_timer pause(stream.get_executor(), shared.throttledAnswerDelay);
+            co_await pause.async_wait(net::redirect_error(net::use_awaitable, ec));
         }
         HttpResponse response;
         if (step.response) {

@@ -24,6 +24,7 @@ public:
     bool string(Json::string_t& v) { return Put(std::move(v)) != nullptr; }
     bool binary(Json::binary_t& v) { return Put(Json::binary(std::move(v))) != nullptr; }
     bool start_object(std::size_t) {
+        if (stack_.size() >= MAX_JSON_DEPTH) return false;
         Json* object = Put(Json::object());
         object->get_ptr<Json::object_t*>()->reserve(16);
         stack_.push_back(object);
@@ -38,6 +39,7 @@ public:
         return true;
     }
     bool start_array(std::size_t) {
+        if (stack_.size() >= MAX_JSON_DEPTH) return false;
         stack_.push_back(Put(Json::array()));
         return true;
     }
@@ -153,13 +155,23 @@ Json Convert(simdjson::dom::element element) {
 
 }  // namespace
 
+simdjson::dom::parser& FastJsonParser() {
+    // One parser per thread keeps its buffers between requests; deeper nesting than ours is a
+    // depth error there.
+    thread_local simdjson::dom::parser parser = []() {
+        simdjson::dom::parser made;
+        [[maybe_unused]] const auto allocated = made.allocate(64 * 1024, MAX_JSON_DEPTH);
+        return made;
+    }();
+    return parser;
+}
+
 Json ParseJson(std::string_view text, std::string_view leaveOut) {
-    // One parser per thread keeps its buffers between requests.
-    thread_local simdjson::dom::parser parser;
+    simdjson::dom::parser& parser = FastJsonParser();
     simdjson::dom::element root;
     if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) {
-        // Integers beyond 64 bits, very deep nesting, a byte-order mark...: the reference
-        // reader decides.
+        // Integers beyond 64 bits, a byte-order mark...: the reference reader decides (it
+        // refuses nesting deeper than MAX_JSON_DEPTH too, before building anything that deep).
         Json tree = ParseJsonSlowly(text);
         if (!leaveOut.empty() && tree.is_object()) tree.erase(std::string(leaveOut));
         return tree;

@@ -3,6 +3,7 @@
 #include "AbilityAnalysis.h"
 #include "Catalogue.h"
 #include "FieldReader.h"
+#include "HistoryCheck.h"
 #include "NormTable.h"
 #include "RunScorer.h"
 
@@ -60,6 +61,9 @@ std::variant<Json, PreparedRun> PlayEndpoints::PrepareStatistic(ApiCall& call) {
     const bool countLevels = entry && entry->hasLevels;
     const FirstResponse firstResponse = entry ? entry->firstResponse : FirstResponse::Count;
     const double referenceMs = ctx.norms.ReferenceMs(game);
+    if (Status checked = HistoryCheck::Check(*history, game, countLevels, *seconds); !checked) {
+        return call.Error(ErrorCode::ImpossibleHistory, checked.Error());
+    }
 
     RunRecord& run = prepared.run;
     run.userId = call.user->userId;

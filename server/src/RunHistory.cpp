@@ -68,7 +68,7 @@ HistoryRecord ReadRecord(simdjson::dom::object object) {
 
 Result<std::vector<HistoryRecord>> ReadHistory(std::string_view uploadText, size_t maxRecords) {
     using R = Result<std::vector<HistoryRecord>>;
-    thread_local simdjson::dom::parser parser;
+    simdjson::dom::parser& parser = FastJsonParser();
     simdjson::dom::object upload;
     std::string normalised;
     if (parser.parse(uploadText.data(), uploadText.size()).get(upload) != simdjson::SUCCESS) {

@@ -11,6 +11,11 @@ public:
     static void Info(const std::string& line);
     static void Warning(const std::string& line);
     static void Error(const std::string& line);
+    /// A warning that outside input can cause (bad framing, failed handshakes): at most
+    /// FLOOD_LINES of them a minute are written, and the next one written says how many were
+    /// left out, so a client cannot fill the log.
+    static void ClientWarning(const std::string& line);
+    static constexpr int FLOOD_LINES = 20;
     /// Info lines are dropped while quiet (warnings and errors are always written).
     static void SetQuiet(bool quiet);
 };

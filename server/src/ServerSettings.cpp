@@ -48,6 +48,8 @@ std::string ServerSettings::Usage() {
            "  --registrations-per-address N  registrations from one address before growing delays (default 20)\n"
            "  --reports-per-address N        crash and log reports from one address before growing delays (default 30)\n"
            "  --report-quota BYTES   stored crash and log reports; the oldest are dropped first (default 67108864)\n"
+           "  --password-queue N     password requests waiting or running at once (default 16 per hashing thread)\n"
+           "  --throttled-delay MS   \"too many\" and \"busy\" answers are held back this long (default 250)\n"
            "  --quiet                no access log (one line per request) or other info lines\n"
            "  --help                 this text\n";
 }
@@ -124,6 +126,12 @@ Result<ServerSettings> ServerSettings::Parse(const std::vector<std::string>& arg
         } else if (option == "--report-quota") {
             if (!needInt(1 << 20, int64_t{1} << 40)) return bad();
             settings.reportQuotaBytes = number;
+        } else if (option == "--password-queue") {
+            if (!needInt(1, 100000)) return bad();
+            settings.passwordQueue = static_cast<int>(number);
+        } else if (option == "--throttled-delay") {
+            if (!needInt(0, 60000)) return bad();
+            settings.throttledAnswerDelayMs = static_cast<int>(number);
         } else if (option == "--password-cost") {
             if (value == "interactive") settings.passwordCost = Credentials::Cost::Interactive;
             else if (value == "minimal") settings.passwordCost = Credentials::Cost::Minimal;

@@ -28,6 +28,12 @@ struct ServerSettings {
     std::string minAppVersion;      ///< --min-app-version: older apps get "need_upgrade" [none]
     Credentials::Cost passwordCost = Credentials::Cost::Interactive;  ///< --password-cost interactive|minimal
     bool quiet = false;             ///< --quiet: no request log lines
+    int signInAttempts = 5;         ///< --sign-in-attempts: failed sign-ins of an account before delays (4x per address)
+    int registrationsPerAddress = 20;  ///< --registrations-per-address: registrations before delays
+    int reportsPerAddress = 30;     ///< --reports-per-address: "crash"/"log" reports before delays
+    int64_t reportQuotaBytes = 64 << 20;  ///< --report-quota bytes of stored reports [64 MiB]
+    int passwordQueue = 0;          ///< --password-queue: password requests waiting or running at once [16 per hashing thread]
+    int throttledAnswerDelayMs = 250;  ///< --throttled-delay: "too many" answers are held back this long
 
     /// Parses `args` (without the program name). Unknown or malformed options are an error
     /// naming the option. "--help" gives an error whose text is the usage.

@@ -6,6 +6,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <exception>
@@ -30,6 +31,13 @@ struct SessionShared {
     std::size_t bodyLimit;
     std::chrono::seconds readTimeout;
     std::chrono::seconds wsPing;
+    /// Where password hashing runs (BeginRequest of RequestHashesPassword requests), apart from
+    /// the request pool; at most `passwordQueueLimit` of them wait or run there at once.
+    net::thread_pool::executor_type passwords;
+    std::size_t passwordQueueLimit;
+    std::atomic<std::size_t>& passwordQueued;
+    /// How long a "too many" or "busy" answer is held back before it is sent.
+    std::chrono::milliseconds throttledAnswerDelay;
 };
 
 /// co_spawn's completion for the server's coroutines: an exception that escapes one (none

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace train {
 
 /// One sqlite3 handle with its statement cache.
@@ -222,7 +226,9 @@ Result<SqliteConnection*> SqliteDatabase::NewConnection() {
     auto* connection = new SqliteConnection(db);
     // Another process (or a checkpoint) may hold the lock for a moment; wait instead of failing.
     sqlite3_busy_timeout(db, 5000);
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+    // FULL: a commit is on the disk before it is answered (with WAL, one sync of the log per
+    // commit; the run writer's group commit shares it among the runs of a batch).
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
                                "PRAGMA foreign_keys=ON", "PRAGMA temp_store=MEMORY"}) {
         Status s = connection->Exec(pragma);
         if (!s) {
@@ -238,6 +244,15 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const std::string& 
     using Opened = Result<std::unique_ptr<SqliteDatabase>>;
     std::unique_ptr<SqliteDatabase> db(new SqliteDatabase());
     db->path_ = path;
+    // SQLite makes its files readable by all; its log and shared-memory files take the mode of
+    // the database file, so making that one the owner's alone covers all three.
+    if (path != ":memory:" && path.rfind("file:", 0) != 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        }
+    }
     db->maxReaders_ = readers < 1 ? 1 : readers;
     db->checkpointPages_ = checkpointPages < 1 ? CHECKPOINT_PAGES : checkpointPages;
     auto writer = db->NewConnection();

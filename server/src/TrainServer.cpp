@@ -7,6 +7,7 @@
 #include "NormTable.h"
 #include "PushHub.h"
 #include "PushRelay.h"
+#include "RequestLimits.h"
 #include "ServerLog.h"
 #include "SessionShared.h"
 #include "TrainStore.h"
@@ -16,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include <malloc.h>
 #include <sched.h>
 
 #ifndef TRAIN_SERVER_CATALOGUE
@@ -39,6 +41,9 @@ struct TrainServer::State {
     std::optional<ApiContext> api;
     std::optional<ssl::context> tls;
     std::optional<net::thread_pool> requestPool;
+    std::optional<net::thread_pool> passwordPool;
+    std::atomic<std::size_t> passwordQueued{0};
+    std::optional<RequestLimits> limits;
     std::optional<SessionShared> shared;
     std::optional<net::io_context> io;
     std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
@@ -52,6 +57,10 @@ struct TrainServer::State {
 };
 
 namespace {
+
+/// Password requests that may wait or run at once per thread of the password pool; more are
+/// answered "busy" at once.
+constexpr int PASSWORD_QUEUE_PER_THREAD = 16;
 
 /// Cores this process may run on (an affinity mask or a container limit counts, not the machine).
 int UsableCores() {
@@ -149,10 +158,16 @@ Status TrainServer::Start() {
     if (s.running) return {};
     ServerLog::SetQuiet(s.settings.quiet);
     if (!Credentials::Initialise()) return Status::Failure("libsodium could not start");
+    // Each Argon2id hash takes 64 MiB: from the heap, where the next hash finds it again, rather
+    // than a fresh mapping per hash, whose page faults and unmapping stall every other
+    // thread's allocations during a flood of sign-ins.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
 
     std::error_code fsError;
-    std::filesystem::create_directories(s.settings.dataDir, fsError);
+    const bool madeDataDir = std::filesystem::create_directories(s.settings.dataDir, fsError);
     if (fsError) return Status::Failure("cannot create data folder " + s.settings.dataDir + ": " + fsError.message());
+    // The database and the TLS key live here: a folder the server makes is its own alone.
+    if (madeDataDir) std::filesystem::permissions(s.settings.dataDir, std::filesystem::perms::owner_all, fsError);
 
     auto tlsFiles = s.settings.certFile.empty() ? TlsCertificates::EnsureLocal(s.settings.dataDir)
                                                 : TlsCertificates::Given(s.settings.certFile, s.settings.keyFile);
@@ -165,8 +180,11 @@ Status TrainServer::Start() {
     // hashing, writes).
     const int threads = s.settings.threads > 0 ? s.settings.threads : cores;
     const int requestThreads = std::max(4, cores * 2);
-    // A connection for every thread that may read at once: socket threads and request pool.
-    auto store = TrainStore::Open(s.settings.DatabaseTarget(), requestThreads + threads);
+    // Argon2id takes a core (and its memory) per hash: half the cores at most, so that a flood of
+    // sign-ins leaves the others to the rest of the requests.
+    const int passwordThreads = std::max(1, cores / 4);
+    // A connection for every thread that may read at once: socket threads and both pools.
+    auto store = TrainStore::Open(s.settings.DatabaseTarget(), requestThreads + threads + passwordThreads);
     if (!store) return Status::Failure("database: " + store.Error());
     s.store = std::move(*store);
     if (s.store->GetDialect() == SqlDatabase::Dialect::Postgres) {
@@ -183,8 +201,9 @@ Status TrainServer::Start() {
     s.warnings.insert(s.warnings.end(), s.norms->Warnings().begin(), s.norms->Warnings().end());
     for (const auto& warning : s.warnings) ServerLog::Warning("catalogue " + catalogueDir + ": " + warning);
 
+    s.limits.emplace(s.settings);
     s.api.emplace(ApiContext{s.settings, *s.store, *s.catalogue, *s.norms, Credentials(s.settings.passwordCost),
-                             &s.pushes, s.clock});
+                             &s.pushes, s.clock, &*s.limits});
 
     s.tls.emplace(ssl::context::tls_server);
     s.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
@@ -195,9 +214,15 @@ Status TrainServer::Start() {
     if (ec) return Status::Failure("TLS certificate or key: " + ec.message());
 
     s.requestPool.emplace(requestThreads);
+    s.passwordPool.emplace(passwordThreads);
     s.shared.emplace(SessionShared{*s.api, *s.tls, s.pushes, s.requestPool->get_executor(), s.settings.bodyLimit,
                                    std::chrono::seconds(s.settings.readTimeoutSeconds),
-                                   std::chrono::seconds(s.settings.wsPingSeconds)});
+                                   std::chrono::seconds(s.settings.wsPingSeconds), s.passwordPool->get_executor(),
+                                   static_cast<std::size_t>(s.settings.passwordQueue > 0
+                                                                ? s.settings.passwordQueue
+                                                                : PASSWORD_QUEUE_PER_THREAD * passwordThreads),
+                                   s.passwordQueued,
+                                   std::chrono::milliseconds(s.settings.throttledAnswerDelayMs)});
     s.io.emplace(threads);
     if (Status st = s.OpenListeners(s.settings.restPort, false, s.restPort); !st) {
         Stop();
@@ -225,9 +250,11 @@ void TrainServer::Stop() {
     }
     for (auto& thread : s.threads) thread.join();
     s.threads.clear();
-    if (s.requestPool) {
-        s.requestPool->stop();
-        s.requestPool->join();
+    for (auto* pool : {&s.requestPool, &s.passwordPool}) {
+        if (*pool) {
+            (*pool)->stop();
+            (*pool)->join();
+        }
     }
     // Runs still being committed resume their sessions through the io context: let them
     // finish before it goes.
@@ -238,6 +265,7 @@ void TrainServer::Stop() {
     s.acceptors.clear();
     s.io.reset();  // destroys the sessions still pending
     s.requestPool.reset();
+    s.passwordPool.reset();
     s.running = false;
 }
 

@@ -3,6 +3,7 @@
 #include "Result.h"
 #include "SqlDatabase.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -160,7 +161,9 @@ public:
     /// Every whole-run aggregate, keyed by (game index, band).
     Result<std::map<std::pair<int, std::string>, BandStats>> WholeRunBandStats();
 
-    Status AddReport(const Report& report);
+    /// Stores a report; with a quota > 0, then drops the oldest reports until the texts of
+    /// those left take at most `quotaBytes`.
+    Status AddReport(const Report& report, int64_t quotaBytes = 0);
     /// Newest first.
     Result<std::vector<Report>> RecentReports(const std::string& kind, int limit);
 
@@ -191,6 +194,7 @@ private:
     Status MoveBests(SqlSession& session, int64_t userId, const std::string& band);
 
     std::unique_ptr<SqlDatabase> database_;
+    std::atomic<int64_t> reportBytes_{-1};  ///< the reports' texts as last counted (-1: not yet)
     std::mutex runsMutex_;
     std::condition_variable runQueued_;
     std::condition_variable runsStored_;

@@ -14,14 +14,28 @@ namespace {
 
 constexpr const char* ASSET_PATH = "lang";
 
-/// Every text and CDATA piece under `node`, in document order.
-void AppendInnerText(const pugi::xml_node& node, std::string& out) {
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            out += child.value();
-        else if (child.type() == pugi::node_element)
-            AppendInnerText(child, out);
+/// Markup inside one entry nested deeper than this refuses the whole table.
+constexpr int MAX_ENTRY_DEPTH = 64;
+
+/// Every text and CDATA piece under `entry`, in document order, walked without recursion;
+/// false when its elements nest deeper than MAX_ENTRY_DEPTH.
+bool AppendInnerText(const pugi::xml_node& entry, std::string& out) {
+    int depth = 0;
+    pugi::xml_node node = entry.first_child();
+    while (node) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out += node.value();
+        if (node.type() == pugi::node_element && node.first_child()) {
+            if (++depth > MAX_ENTRY_DEPTH) return false;
+            node = node.first_child();
+            continue;
+        }
+        while (!node.next_sibling() && depth > 0) {
+            node = node.parent();
+            --depth;
+        }
+        node = node.next_sibling();
     }
+    return true;
 }
 
 } // namespace
@@ -46,8 +60,13 @@ bool Lang::setLanguage(const std::string& path, const std::string& language) {
     for (pugi::xml_node entry : languageNode.children()) {
         if (entry.type() != pugi::node_element) continue;
         std::string text;
-        AppendInnerText(entry, text);
         const std::string name = entry.attribute("name").value();
+        if (!AppendInnerText(entry, text)) {
+            lock.unlock();
+            engine::Log::Error("The string table nests markup too deeply under '" + name + "' in " + language +
+                               "; loading stopped there");
+            return false;
+        }
         if (!Strings.emplace(name, std::move(text)).second) {
             lock.unlock();
             engine::Log::Error("The string table has the name '" + name + "' twice in " + language +

@@ -63,6 +63,23 @@ TEST_F(LangTest, ADuplicateNameStopsTheLoadAtThatElement) {
     EXPECT_EQ(Lang::getString("after"), "");
 }
 
+TEST_F(LangTest, MarkupNestedTooDeeplyStopsTheLoadInsteadOfOverflowingTheStack) {
+    Lang* lang = Lang::Instance();
+    const auto table = [](int depth) {
+        std::string inner;
+        for (int i = 0; i < depth; ++i) inner += "<b>";
+        inner += "x";
+        for (int i = 0; i < depth; ++i) inner += "</b>";
+        return "<lang><English><string name=\"ok\">1</string><string name=\"deep\">" + inner +
+               "</string></English></lang>";
+    };
+    ASSERT_TRUE(lang->setLanguage(table(64), "English"));
+    EXPECT_EQ(Lang::getString("deep"), "x");
+    EXPECT_FALSE(lang->setLanguage(table(200000), "English"));
+    EXPECT_EQ(ErrorsWith("nests markup too deeply under 'deep'"), 1u);
+    EXPECT_EQ(Lang::getString("ok"), "1") << "the entries before it stay, as with a duplicate name";
+}
+
 TEST_F(LangTest, TextThatIsNotXmlChangesNothing) {
     Lang* lang = Lang::Instance();
     ASSERT_TRUE(lang->setLanguage(TWO_LANGUAGES, "English"));

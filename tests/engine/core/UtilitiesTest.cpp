@@ -34,6 +34,18 @@ TEST(Json, TypedReadsTreatWhatDoesNotConvertAsAbsent) {
     EXPECT_EQ(ParseJson(R"({"b":1,"a":2})")->dump(), R"({"b":1,"a":2})") << "insertion order kept";
 }
 
+TEST(Json, NestingDeeperThanTheLimitIsRefused) {
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    ASSERT_TRUE(ParseJson(nested(MAX_JSON_DEPTH)));
+    EXPECT_EQ(ParseJson(nested(MAX_JSON_DEPTH))->dump(), nested(MAX_JSON_DEPTH));
+    EXPECT_FALSE(ParseJson(nested(MAX_JSON_DEPTH + 1)));
+    std::string objects;
+    for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+    objects += "1" + std::string(100000, '}');
+    EXPECT_FALSE(ParseJson(objects)) << "refused without building (or printing) a tree that deep";
+    EXPECT_FALSE(ParseJson("{\"ok\":1,\"deep\":" + nested(200000) + "}"));
+}
+
 TEST(CommandLine, OptionsFlagsAndPositionalArguments) {
     auto cl = CommandLine::Parse({"--headless", "--scene", "Main", "--frames=5", "shot.png", "--data-dir", "/tmp/x",
                                   "--verbose"});

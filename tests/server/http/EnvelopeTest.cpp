@@ -53,6 +53,29 @@ TEST_F(Envelope, OversizedBodyIsRefusedWithTheEnvelopeAndTheServerGoesOn) {
     EXPECT_EQ(ErrCode(client.Post("/update", "{}")), 0) << "the next request works on a new connection";
 }
 
+TEST_F(Envelope, DeeplyNestedBodiesAreRefusedAndTheServerGoesOn) {
+    std::string token = RegisterUser(client, "deep_user");
+    ASSERT_FALSE(token.empty());
+    // 100,000 levels in 200 KB: a signed-in upload that used to overflow the server's stack.
+    const std::string nested = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        std::string path, body;
+        int errcode;
+    } cases[] = {
+        {"/statistic/create", "{\"game_index\":0,\"mode\":1,\"history\":[" + nested + "]}", 1000},
+        {"/statistic/create", "\xEF\xBB\xBF{\"game_index\":0,\"mode\":1,\"history\":[" + nested + "]}", 1000},
+        {"/crash", "{\"log\":" + nested + "}", 1000},
+        {"/login", nested, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.body.substr(0, 40));
+        HttpAnswer answer = client.Post(c.path, c.body, token);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(ErrCode(answer), c.errcode);
+    }
+    EXPECT_EQ(ErrCode(client.Post("/statistic/total", R"({"game_index":0})", token)), 0) << "still answering";
+}
+
 TEST_F(Envelope, UnknownPathIs404AndOtherMethodsAre405) {
     HttpAnswer unknown = client.Post("/no/such/thing", "{}");
     EXPECT_EQ(unknown.status, 404);

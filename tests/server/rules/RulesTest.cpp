@@ -91,9 +91,13 @@ TEST(RunHistory, ReadsWhatScoringNeedsStraightFromTheText) {
     EXPECT_EQ((*fallback)[0].count, 1);
     EXPECT_EQ((*fallback)[0].level, 0);
 
-    for (const char* bad : {R"({"mode":1})", R"({"history":{}})", R"({"history":[{},2]})", R"([{"history":[]}])",
-                            R"({"history":[{},{},{}]})"}) {
-        EXPECT_FALSE(ReadHistory(bad, 2)) << bad;
+    // Nesting too deep for either reader: the upload that once overflowed the stack when the
+    // fallback's tree was printed again.
+    std::string deepRecord = "{\"history\":[" + std::string(100000, '[') + std::string(100000, ']') + "]}";
+    for (std::string bad : {std::string(R"({"mode":1})"), std::string(R"({"history":{}})"),
+                            std::string(R"({"history":[{},2]})"), std::string(R"([{"history":[]}])"),
+                            std::string(R"({"history":[{},{},{}]})"), deepRecord, "\xEF\xBB\xBF" + deepRecord}) {
+        EXPECT_FALSE(ReadHistory(bad, 2)) << bad.substr(0, 40);
     }
 }
 
@@ -101,13 +105,13 @@ TEST(ParseJson, BuildsTheSameTreeAsTheReferenceParser) {
     std::string manyKeys = "{";
     for (int i = 0; i < 40; ++i) manyKeys += "\"k" + std::to_string(i % 25) + "\":" + std::to_string(i) + ",";
     manyKeys += "\"last\":[]}";
-    const std::string deep = std::string(3000, '[') + std::string(3000, ']');
+    const std::string deepest = std::string(MAX_JSON_DEPTH, '[') + std::string(MAX_JSON_DEPTH, ']');
     const std::vector<std::string> texts = {
         R"({"b":1,"a":[true,false,null,-3,0,2.5,-1.5e300,"x\u00e9\n"],"b":{"c":"d"}})",
         R"({"big":123456789012345678901234567890,"max":18446744073709551615,"neg":-9223372036854775808})",
         "\xEF\xBB\xBF{\"bom\":1}",
         manyKeys,
-        deep,
+        deepest,
         R"("just a string")",
     };
     for (const auto& text : texts) {
@@ -120,7 +124,12 @@ TEST(ParseJson, BuildsTheSameTreeAsTheReferenceParser) {
             EXPECT_EQ(parsed["a"][4].type(), reference["a"][4].type());
         }
     }
-    for (std::string bad : {"", "{", "{\"a\":1,}", "[1 2]", "{\"a\":\"\xC3\x28\"}", "nan", "{\"a\":01}", "[1e400]"}) {
+    const std::string tooDeep = std::string(MAX_JSON_DEPTH + 1, '[') + std::string(MAX_JSON_DEPTH + 1, ']');
+    std::string objectsTooDeep;
+    for (int i = 0; i < 100000; ++i) objectsTooDeep += "{\"a\":";
+    objectsTooDeep += "1" + std::string(100000, '}');
+    for (const std::string& bad : std::vector<std::string>{"", "{", "{\"a\":1,}", "[1 2]", "{\"a\":\"\xC3\x28\"}", "nan", "{\"a\":01}", "[1e400]",
+                            tooDeep, objectsTooDeep, "\xEF\xBB\xBF" + tooDeep}) {
         SCOPED_TRACE(bad);
         EXPECT_TRUE(ParseJson(bad).is_discarded());
     }
