@@ -1,7 +1,8 @@
 // Renders the help pictures of the built mini-games: each game's run opened headless on the
 // reference server's catalogue, played up to a typical moment of each help page, and the play area
 // of that frame cropped, rounded and written as assets/Sprites/help/help_<n>_<p>[_en].png, which
-// replaces the idea picture (.svg) of the same name.
+// replaces the idea picture (.svg) of the same name. The English picture ("_en") is kept where it
+// differs from the Chinese one, that is where the game's screen shows words.
 //
 //   help_pictures [--out DIR] [--games 1,4,25] [--catalogue DIR]
 //
@@ -34,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -167,6 +169,13 @@ bool Render(int gameIndex, int page, const std::string& language, const fs::path
     return written && !png.empty();
 }
 
+bool SameBytes(const fs::path& a, const fs::path& b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    const std::string ca((std::istreambuf_iterator<char>(fa)), std::istreambuf_iterator<char>());
+    const std::string cb((std::istreambuf_iterator<char>(fb)), std::istreambuf_iterator<char>());
+    return fa.is_open() && fb.is_open() && ca == cb;
+}
+
 std::set<int> ParseGames(const std::string& text) {
     std::set<int> games;
     std::stringstream in(text);
@@ -192,21 +201,26 @@ int main(int argc, char** argv) {
             engine::Harness probe({.echoLog = false});
             if (!IsBuilt(index)) continue;
         }
-        for (int page = 1; page <= TraitsOf(index).helpPages; ++page)
-            for (const char* language : {"Chinese", "English"}) {
-                const std::string asset = GameIntro::HelpPicturePath(index, page, language);
-                const std::string name = fs::path(asset).filename().string();
-                if (std::string(language) == "English" && name.find("_en") == std::string::npos) continue;
-                const fs::path file = out / (name + ".png");
-                if (!Render(index, page, language, catalogue, file)) {
-                    std::fprintf(stderr, "help_pictures: %s failed\n", name.c_str());
-                    ++failures;
-                    continue;
-                }
-                std::error_code ec;
-                fs::remove(out / (name + ".svg"), ec);
-                std::printf("%s\n", file.string().c_str());
+        for (int page = 1; page <= TraitsOf(index).helpPages; ++page) {
+            // The Chinese picture, then the English one, which is kept where it differs: where the
+            // game's screen shows words.
+            const std::string name = fs::path(GameIntro::HelpPicturePath(index, page, "Chinese")).filename().string();
+            const fs::path chinese = out / (name + ".png"), english = out / (name + "_en.png");
+            std::error_code ec;
+            if (!Render(index, page, "Chinese", catalogue, chinese) || !Render(index, page, "English", catalogue, english)) {
+                std::fprintf(stderr, "help_pictures: %s failed\n", name.c_str());
+                ++failures;
+                continue;
             }
+            fs::remove(out / (name + ".svg"), ec);
+            std::printf("%s\n", chinese.string().c_str());
+            if (!TraitsOf(index).wordedHelpPictures && SameBytes(chinese, english)) {
+                fs::remove(english, ec);
+            } else {
+                fs::remove(out / (name + "_en.svg"), ec);
+                std::printf("%s\n", english.string().c_str());
+            }
+        }
     }
     return failures == 0 ? 0 : 1;
 }

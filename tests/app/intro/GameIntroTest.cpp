@@ -200,7 +200,9 @@ TEST_F(IntroTest, ThePlayCountDecidesTheExamButton) {
         engine::Node* note = Element("Text_ExamLock");
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->ActiveInHierarchy(), *c.lockNote != '\0');
-        if (*c.lockNote) EXPECT_EQ(note->GetComponent<engine::Text>()->text, c.lockNote);
+        if (*c.lockNote) {
+            EXPECT_EQ(note->GetComponent<engine::Text>()->text, c.lockNote);
+        }
         const auto requests = fakes.http->RequestsTo(Define::API_Statistic_Total);
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(engine::JsonValue::parse(requests[0].body), (engine::JsonValue{{"game_index", 3}}));
