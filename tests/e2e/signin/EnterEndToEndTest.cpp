@@ -1,0 +1,154 @@
+// "enter" against the real reference server, which goes down just as the app sends it: the
+// stored login stays, the app says it cannot reach the server (or that there is no network)
+// and offers to try again; the next start with the server up signs in with that login.
+//
+// Requests, downloads, the stored settings and the credential store are the real ones; the
+// device, permissions and notifications stay fakes.
+#include "app/support/AppTestSupport.h"
+#include "Scripts/Client/UserInfo.h"
+#include "Scripts/Define.h"
+#include "Scripts/HomePanel.h"
+#include "Scripts/LoadingPanel.h"
+#include "Scripts/MessagePanel.h"
+#include "Scripts/Network/Restful.h"
+#include "Scripts/Utils/Lang.h"
+#include "engine/net/CurlHttpTransport.h"
+#include "engine/net/Fetch.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/TlsSettings.h"
+#include "engine/platform/SecureStore.h"
+#include "engine/platform/Settings.h"
+#include "engine/testing/FakeServices.h"
+#include "engine/testing/Harness.h"
+#include "engine/testing/InputDriver.h"
+#include "engine/ui/Text.h"
+#include "server/support/ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+using train::testing::HttpsClient;
+using train::testing::ServerProcess;
+using train::testing::TempFolder;
+
+/// The real transport; the server process is stopped the moment an "enter" request is made.
+class ServerGoesDownAtEnter : public engine::IHttpTransport {
+  public:
+    explicit ServerGoesDownAtEnter(ServerProcess& server) : server(server) {}
+    engine::HttpResponse Post(const engine::HttpRequest& request) override {
+        if (request.url.ends_with("/enter") && !stopped.exchange(true)) server.Stop();
+        return real.Post(request);
+    }
+    ServerProcess& server;
+    engine::CurlHttpTransport real;
+    std::atomic<bool> stopped{false};
+};
+
+class EnterEndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        apptest::ResetAppState();
+        engine::Settings::ResetCurrent();
+        engine::SecureStore::ResetCurrent();
+        engine::Fetch::SetTransport(nullptr);
+    }
+    void TearDown() override {
+        apptest::WaitForRequestWorkers();
+        apptest::ResetAppState();
+        engine::HttpClient::SetTransport(nullptr);
+        engine::TlsSettings::ClearCaFile();
+    }
+    /// A new process on the same device, pointed at `server`: storage read back from disk.
+    void StartApp(const ServerProcess& server) {
+        apptest::WaitForRequestWorkers();
+        engine::Settings::Current().Flush();
+        apptest::ResetAppState();
+        engine::Settings::ResetCurrent();
+        engine::SecureStore::ResetCurrent();
+        ASSERT_TRUE(apptest::PointAppAt(server.restPort, server.wsPort, server.caFile));
+    }
+    /// The login a successful sign-in stores.
+    static void StoreLogin(const std::string& account, const std::string& bearer) {
+        engine::SecureStore::Current().SetString("access_token", bearer.substr(std::string("Bearer ").size()));
+        engine::SecureStore::Current().SetString("authorization", bearer);
+        engine::Settings::Current().SetString("account", account);
+        engine::SecureStore::Current().Flush();
+        engine::Settings::Current().Flush();
+    }
+
+    bool Wait(const std::function<bool()>& done, double realSeconds = 30) {
+        return apptest::StepForRealTime(harness, done, realSeconds);
+    }
+    engine::Node* InScene(const char* scene, const std::string& path) { return apptest::InScene(harness, scene, path); }
+    /// Waits for the next message box and returns its text ("<no box>" when none came).
+    std::string NextBox(double realSeconds = 30) {
+        Wait([this] { return MessagePanel::IsShow() && InScene("Message", "Panel_Message/Text_Content"); }, realSeconds);
+        auto* text = apptest::InSceneComponent<engine::Text>(harness, "Message", "Panel_Message/Text_Content");
+        return text ? text->text : "<no box>";
+    }
+    void Press(const char* button) {
+        harness.StepFrames(2);
+        engine::Node* node = InScene("Message", std::string("Panel_Message/") + button);
+        ASSERT_TRUE(node && node->ActiveInHierarchy()) << button;
+        input.Tap(engine::InputDriver::CenterOf(node));
+        harness.StepFrames(3);
+    }
+    void ExpectLoginKept(const std::string& bearer) {
+        const std::string accessToken = bearer.substr(std::string("Bearer ").size());
+        EXPECT_EQ(UserInfo::Instance()->AccessToken(), accessToken);
+        EXPECT_EQ(engine::SecureStore::Current().GetString("access_token"), accessToken);
+        EXPECT_EQ(engine::Settings::Current().GetString("account"), "keeper");
+        EXPECT_FALSE(harness.Scenes().IsLoaded(Define::SCENE_LAUNCH));
+        EXPECT_FALSE(HomePanel::isInit);
+    }
+
+    TempFolder serverData;
+    engine::FakeServices fakes;
+    engine::Harness harness{{.echoLog = false}};
+    engine::InputDriver input{harness};
+};
+
+TEST_F(EnterEndToEndTest, EnterWithTheServerDownKeepsTheLoginAndTheNextStartSignsIn) {
+    std::string bearer;
+    {
+        ServerProcess server(serverData.Path());
+        ASSERT_GT(server.restPort, 0) << server.Text();
+        HttpsClient client(server.caFile, server.restPort);
+        bearer = train::testing::RegisterUser(client, "keeper");
+        ASSERT_FALSE(bearer.empty());
+        StartApp(server);
+        StoreLogin("keeper", bearer);
+        StartApp(server);
+        auto transport = std::make_shared<ServerGoesDownAtEnter>(server);
+        engine::HttpClient::SetTransport(transport);
+
+        ASSERT_TRUE(harness.Boot(Define::SCENE_MAIN));
+        EXPECT_EQ(NextBox(), Lang::getString("server_timeout"));
+        EXPECT_TRUE(transport->stopped);
+        ExpectLoginKept(bearer);
+
+        // Trying again without a network says so; the login still stays.
+        fakes.device->SetReachable(false);
+        Press("Button_Ok");
+        EXPECT_EQ(NextBox(), Lang::getString("no_network"));
+        ExpectLoginKept(bearer);
+    }
+
+    // The next start, with the server up again, signs in with the stored login.
+    ServerProcess server(serverData.Path());
+    ASSERT_GT(server.restPort, 0) << server.Text();
+    fakes.device->SetReachable(true);
+    StartApp(server);
+    engine::HttpClient::SetTransport(nullptr);
+    ASSERT_TRUE(harness.Boot(Define::SCENE_MAIN));
+    EXPECT_EQ(NextBox(), "keeper " + Lang::getString("enter_hi"));
+    ASSERT_TRUE(Wait([] { return HomePanel::isInit; }));
+    EXPECT_EQ(UserInfo::Instance()->Account(), "keeper");
+    EXPECT_FALSE(harness.Scenes().IsLoaded(Define::SCENE_LAUNCH));
+}
+
+} // namespace
