@@ -112,10 +112,13 @@ std::string Describe(const engine::JsonValue& entry) {
 
 } // namespace
 
-// Any request the server accepts (at start-up the catalogue and the sign-in among them) sends
-// what waits.
+// Any request the server accepts (at start-up the catalogue and the sign-in among them) shows it
+// is reachable again: what waits goes at once.
 static const bool DELIVER_ON_SUCCESS = [] {
-    Restful::SetSuccessObserver([] { UploadOutbox::Deliver(); });
+    Restful::SetSuccessObserver([] {
+        State().unreachableUntil = 0;
+        UploadOutbox::Deliver();
+    });
     return true;
 }();
 

@@ -101,6 +101,22 @@ TEST_F(UploadOutboxTest, FailedUploadsWaitForALaterSuccessAndGoOldestFirstOnceWi
     EXPECT_EQ(Header(requests[0], "Idempotency-Key").size(), 36u);
 }
 
+TEST_F(UploadOutboxTest, AnyRequestTheServerAcceptsEndsThePauseAndSendsWhatWaits) {
+    Replies({FakeHttpReply::NoConnection(), FakeHttpReply::Status(200, R"({"errcode":0})")});
+    Send(1);
+    UploadOutbox::Deliver(); // within the pause after no connection: nothing goes
+    Settle();
+    EXPECT_EQ(Sent().size(), 1u);
+    fakes.http->Script("enter", FakeHttpReply::Status(200, R"({"errcode":2001,"msg":"sign in"})"));
+    fakes.http->Script("enter", FakeHttpReply::Status(200, R"({"analyze":0})"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Restful::Instance()->RequestAsync("enter", {{"os", 1}}, [](engine::JsonValue) {});
+        Settle();
+    }
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"1@ann", "1@ann"}));
+    EXPECT_TRUE(UploadOutbox::Entries().empty());
+}
+
 TEST_F(UploadOutboxTest, AnEntryIsSentOnlyForItsOwnAccountWithItsCurrentAuthorization) {
     Replies({FakeHttpReply::NoConnection(), FakeHttpReply::Status(200, R"({"score":1})")});
     Send(1);
