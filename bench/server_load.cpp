@@ -238,6 +238,11 @@ int main(int argc, char** argv) {
     settings.dataDir = folder;
     settings.database = database;
     settings.quiet = true;
+    // Every connection registers and signs in at once from loopback: no flood limits, and room
+    // in the password queue for all of them.
+    settings.registrationsPerAddress = 1 << 30;
+    settings.signInAttempts = 1 << 28;
+    settings.passwordQueue = 100000;
     train::TrainServer server(settings);
     // The server's threads start on its cores and keep them; the load generator's thread is
     // started later from this one, on the client cores.

@@ -1,6 +1,7 @@
 #include "engine/net/CurlFetchTransport.h"
 
 #include "engine/net/CurlSession.h"
+#include "engine/net/Fetch.h"
 
 #include <curl/curl.h>
 
@@ -10,10 +11,48 @@
 namespace engine {
 namespace {
 
-bool HasAllowedScheme(const std::string& url) {
+std::string LowerHead(const std::string& url) {
     std::string head;
     for (char c : url.substr(0, 8)) head += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return head.rfind("https://", 0) == 0 || head.rfind("http://", 0) == 0 || head.rfind("file://", 0) == 0;
+    return head;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+/// The path a file:// address names (percent escapes decoded); "" for a host part, a query
+/// or an escape that is not one.
+std::string LocalPath(const std::string& url) {
+    const std::string encoded = url.substr(7);
+    if (encoded.empty() || encoded.front() != '/' || encoded.find_first_of("?#") != std::string::npos) return {};
+    std::string path;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            path += encoded[i];
+            continue;
+        }
+        const int high = i + 2 < encoded.size() ? HexValue(encoded[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(encoded[i + 2]) : -1;
+        if (low < 0) return {};
+        const char decoded = static_cast<char>(high * 16 + low);
+        if (decoded == '\0') return {};
+        path += decoded;
+        i += 2;
+    }
+    return path;
+}
+
+/// https:// anywhere; file:// only inside the folders Fetch allows.
+bool IsAllowedAddress(const std::string& url) {
+    const std::string head = LowerHead(url);
+    if (head.rfind("https://", 0) == 0) return true;
+    if (head.rfind("file://", 0) != 0) return false;
+    const std::string path = LocalPath(url);
+    return !path.empty() && Fetch::IsAllowedLocalFile(path);
 }
 
 bool IsConnectionFailure(CURLcode code) {
@@ -38,11 +77,12 @@ bool IsConnectionFailure(CURLcode code) {
 
 FetchResult CurlFetchTransport::Download(const FetchRequest& request) {
     FetchResult out;
-    if (!HasAllowedScheme(request.url)) {
-        out.error = "Unsupported address '" + request.url + "' (only https://, http:// and file:// are fetched)";
+    if (!IsAllowedAddress(request.url)) {
+        out.error = "Unsupported address '" + request.url +
+                    "' (only https:// and file:// addresses of the app's own folders are fetched)";
         return out;
     }
-    CurlSession session(request.url, "http,https,file", request.timeoutMs);
+    CurlSession session(request.url, "https,file", request.timeoutMs, request.maxBytes);
     if (!session.Valid()) {
         out.error = "Cannot create a download";
         return out;
@@ -51,12 +91,14 @@ FetchResult CurlFetchTransport::Download(const FetchRequest& request) {
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect may only lead to another https:// address.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
 
     auto code = static_cast<CURLcode>(session.Perform());
     if (code != CURLE_OK) {
         out.kind = IsConnectionFailure(code) ? FetchKind::ConnectionError : FetchKind::ProtocolError;
-        out.error = session.ErrorText(code);
+        out.error = session.BodyTooLarge() || code == CURLE_FILESIZE_EXCEEDED ? "The download is larger than " + std::to_string(request.maxBytes) + " bytes"
+                                           : session.ErrorText(code);
         return out;
     }
     out.httpStatus = static_cast<int>(session.Status());

@@ -1,6 +1,7 @@
 #pragma once
-// Downloads over libcurl on a new worker thread per download. Allowed schemes: https, http, file;
-// redirects are followed (at most 5, http and https only).
+// Downloads over libcurl on a new worker thread per download. Allowed: https, and file:// inside
+// the folders Fetch allows; redirects are followed (at most 5, to https only); a body longer
+// than the request's maxBytes fails.
 #include "engine/net/IFetchTransport.h"
 
 namespace engine {

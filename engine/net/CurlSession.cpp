@@ -15,7 +15,8 @@ void GlobalInit() {
 }
 } // namespace
 
-CurlSession::CurlSession(const std::string& url, const char* protocols, int timeoutMs) {
+CurlSession::CurlSession(const std::string& url, const char* protocols, int timeoutMs, std::size_t maxBytes)
+    : maxBytes_(maxBytes) {
     GlobalInit();
     curl_ = curl_easy_init();
     if (!curl_) return;
@@ -30,6 +31,7 @@ CurlSession::CurlSession(const std::string& url, const char* protocols, int time
     curl_easy_setopt(curl_, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     if (std::string ca = TlsSettings::CaFile(); !ca.empty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, ca.c_str());
     if (timeoutMs > 0) curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+    if (maxBytes > 0) curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
 }
 
 CurlSession::~CurlSession() {
@@ -37,7 +39,13 @@ CurlSession::~CurlSession() {
 }
 
 std::size_t CurlSession::Write(char* data, std::size_t size, std::size_t count, void* self) {
-    static_cast<CurlSession*>(self)->body_.append(data, size * count);
+    auto* session = static_cast<CurlSession*>(self);
+    // A body without a length announced is stopped here once it passes the limit.
+    if (session->maxBytes_ > 0 && session->body_.size() + size * count > session->maxBytes_) {
+        session->tooLarge_ = true;
+        return 0;
+    }
+    session->body_.append(data, size * count);
     return size * count;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One libcurl easy handle set up the way every engine request needs it: certificate checks on, the
 // CA file of TlsSettings, no signals (worker threads), the body collected in memory.
+#include <cstddef>
 #include <string>
 
 typedef void CURL;
@@ -9,8 +10,9 @@ namespace engine {
 
 class CurlSession {
 public:
-    /// `protocols`: allowed schemes, e.g. "http,https".
-    CurlSession(const std::string& url, const char* protocols, int timeoutMs);
+    /// `protocols`: allowed schemes, e.g. "http,https". `maxBytes`: a longer body fails the
+    /// transfer (0 = no limit).
+    CurlSession(const std::string& url, const char* protocols, int timeoutMs, std::size_t maxBytes = 0);
     ~CurlSession();
     CurlSession(const CurlSession&) = delete;
     CurlSession& operator=(const CurlSession&) = delete;
@@ -21,6 +23,8 @@ public:
     int Perform();
     long Status() const;
     std::string& Body() { return body_; }
+    /// Whether the transfer stopped because the body passed `maxBytes`.
+    bool BodyTooLarge() const { return tooLarge_; }
     /// The failure text for `code`: libcurl's detailed message when it gave one.
     std::string ErrorText(int code) const;
 
@@ -28,6 +32,8 @@ private:
     static std::size_t Write(char* data, std::size_t size, std::size_t count, void* self);
     CURL* curl_ = nullptr;
     std::string body_;
+    std::size_t maxBytes_ = 0;
+    bool tooLarge_ = false;
     char errorBuffer_[256] = {};
 };
 

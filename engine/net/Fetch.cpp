@@ -4,7 +4,11 @@
 #include "engine/net/CurlFetchTransport.h"
 #include "engine/platform/ServiceSlot.h"
 
+#include <algorithm>
+
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -16,7 +20,38 @@ ServiceSlot<IFetchTransport>& Slot() {
     return slot;
 }
 
+std::mutex localFoldersLock;
+std::vector<std::filesystem::path> localFolders;
+
+/// The path with symbolic links, "." and ".." resolved as far as it exists.
+std::filesystem::path Resolved(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path.lexically_normal() : resolved;
+}
+
 } // namespace
+
+void Fetch::AllowLocalFolder(const std::filesystem::path& folder) {
+    if (folder.empty()) return;
+    std::filesystem::path resolved = Resolved(std::filesystem::absolute(folder));
+    std::lock_guard lock(localFoldersLock);
+    localFolders.push_back(std::move(resolved));
+}
+
+bool Fetch::IsAllowedLocalFile(const std::filesystem::path& path) {
+    if (!path.is_absolute()) return false;
+    const std::filesystem::path resolved = Resolved(path);
+    std::lock_guard lock(localFoldersLock);
+    for (const auto& folder : localFolders) {
+        auto [inFolder, inPath] = std::mismatch(folder.begin(), folder.end(), resolved.begin(), resolved.end());
+        // Every component of the folder matched (an empty last one comes from a trailing slash).
+        if (inFolder == folder.end() || (std::next(inFolder) == folder.end() && inFolder->empty())) {
+            if (inPath != resolved.end()) return true;
+        }
+    }
+    return false;
+}
 
 void Fetch::Get(const std::string& url, std::function<void(FetchResult)> done, int timeoutMs) {
     std::shared_ptr<IFetchTransport> transport = Slot().Get();
@@ -32,7 +67,7 @@ void Fetch::Get(const std::string& url, std::function<void(FetchResult)> done, i
         }
     };
     try {
-        transport->Start({url, timeoutMs}, once);
+        transport->Start({url, timeoutMs, MAX_FETCH_BYTES}, once);
     } catch (const std::exception& e) {
         once({FetchKind::ProtocolError, 0, std::string("Download failed: ") + e.what(), {}});
     } catch (...) {

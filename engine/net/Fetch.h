@@ -1,5 +1,6 @@
 #pragma once
-// Asynchronous downloads of https://, http:// and file:/// addresses.
+// Asynchronous downloads of https:// addresses and of file:/// addresses inside the folders
+// allowed with AllowLocalFolder. http:// is refused, and so is a redirect to anything but https.
 //
 //   FetchResult r = co_await Fetch::Get(url);   // inside a Routine; resumes on a later frame
 //   if (r.kind == FetchKind::Success) UseBytes(r.bytes);
@@ -9,6 +10,7 @@
 #include "engine/core/Routine.h"
 #include "engine/net/IFetchTransport.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace engine {
@@ -19,6 +21,12 @@ public:
     static AsyncOp<FetchResult> Get(const std::string& url, int timeoutMs = 0);
     /// Starts the download and calls `done` (on the transport's thread) when it ends.
     static void Get(const std::string& url, std::function<void(FetchResult)> done, int timeoutMs = 0);
+
+    /// Lets file:// addresses read files under `folder` (the app's own data); no other file is
+    /// fetched. Any thread.
+    static void AllowLocalFolder(const std::filesystem::path& folder);
+    /// Whether `path` (absolute, as a file:// address names it) lies in an allowed folder.
+    static bool IsAllowedLocalFile(const std::filesystem::path& path);
 
     /// Installs a transport (tests install a FakeFetchTransport); nullptr restores libcurl.
     static void SetTransport(std::shared_ptr<IFetchTransport> transport);

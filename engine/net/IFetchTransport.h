@@ -1,15 +1,21 @@
 #pragma once
-// Download transport: CurlFetchTransport (https, http, file) or FakeFetchTransport in tests.
+// Download transport: CurlFetchTransport (https, local files) or FakeFetchTransport in tests.
 #include "engine/platform/Files.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
 namespace engine {
 
+/// The largest body a download holds in memory (a picture or a sound of the catalogue is far
+/// smaller); a longer one fails.
+constexpr std::size_t MAX_FETCH_BYTES = 32u << 20;
+
 struct FetchRequest {
     std::string url;
     int timeoutMs = 0; ///< 0 = no overall limit (connecting still gives up after libcurl's default)
+    std::size_t maxBytes = MAX_FETCH_BYTES;
 };
 
 enum class FetchKind {

@@ -1,6 +1,7 @@
 #include "TestTlsServer.h"
 
 #include "engine/core/Engine.h"
+#include "engine/net/CurlFetchTransport.h"
 #include "engine/net/Fetch.h"
 #include "engine/net/TlsSettings.h"
 #include "engine/platform/Files.h"
@@ -30,6 +31,7 @@ protected:
         TlsSettings::SetCaFile(server.CaFile());
         dir = fs::temp_directory_path() / ("fetch-test-" + std::to_string(::getpid()));
         fs::create_directories(dir / "with space");
+        Fetch::AllowLocalFolder(dir / "with space");
     }
     void TearDown() override {
         TlsSettings::ClearCaFile();
@@ -62,7 +64,7 @@ TEST_F(FetchTest, ClassifiesFailures) {
         int status;
     };
     const Case cases[] = {
-        {"missing file", "file://" + (dir / "none.png").string(), FetchKind::ConnectionError, 0},
+        {"missing file", "file://" + (dir / "with%20space" / "none.png").string(), FetchKind::ConnectionError, 0},
         {"http error", server.HttpsUrl("/files/none.png"), FetchKind::HttpError, 404},
         {"refused", "https://127.0.0.1:" + std::to_string(testnet::TestTlsServer::ClosedPort()) + "/x",
          FetchKind::ConnectionError, 0},
@@ -75,6 +77,39 @@ TEST_F(FetchTest, ClassifiesFailures) {
         EXPECT_EQ(r.httpStatus, c.status) << c.name;
         EXPECT_FALSE(r.error.empty()) << c.name;
     }
+}
+
+TEST_F(FetchTest, OnlyHttpsAndTheAllowedFoldersAreFetchedAndBodiesAreCapped) {
+    const Bytes png = {0x89, 'P', 'N', 'G'};
+    ASSERT_TRUE(Files::WriteAllBytes(dir / "secret.png", png));
+    server.SetFile("b.png", png);
+    const std::string plain = "http://127.0.0.1:" + std::to_string(server.Port()) + "/files/b.png";
+    struct Case {
+        const char* name;
+        std::string url;
+    } refused[] = {
+        {"plain http", plain},
+        {"a file outside the allowed folders", "file://" + (dir / "secret.png").string()},
+        {"a way out of an allowed folder", "file://" + (dir / "with%20space" / ".." / "secret.png").string()},
+        {"an escaped way out", "file://" + (dir / "with%20space").string() + "/%2E%2E/secret.png"},
+        {"a file address with a host", "file://localhost" + (dir / "secret.png").string()},
+        {"a redirect to plain http", server.HttpsUrl("/redirect/" + plain)},
+    };
+    for (const auto& c : refused) {
+        FetchResult r = Await(Fetch::Get(c.url));
+        EXPECT_EQ(r.kind, FetchKind::ProtocolError) << c.name << ": " << r.error;
+        EXPECT_NE(r.error.find(c.url.rfind("https", 0) == 0 ? "http" : "Unsupported address"), std::string::npos)
+            << c.name << ": " << r.error;
+        EXPECT_TRUE(r.bytes.empty()) << c.name;
+    }
+    FetchResult redirected = Await(Fetch::Get(server.HttpsUrl("/redirect/" + server.HttpsUrl("/files/b.png"))));
+    EXPECT_EQ(redirected.kind, FetchKind::Success) << "a redirect to https is followed: " << redirected.error;
+
+    server.SetFile("big.png", Bytes(64 * 1024, 7));
+    FetchResult capped = CurlFetchTransport::Download({server.HttpsUrl("/files/big.png"), 0, 16 * 1024});
+    EXPECT_EQ(capped.kind, FetchKind::ProtocolError);
+    EXPECT_NE(capped.error.find("larger than 16384 bytes"), std::string::npos) << capped.error;
+    EXPECT_TRUE(capped.bytes.empty());
 }
 
 TEST_F(FetchTest, UntrustedCertificateIsAConnectionError) {

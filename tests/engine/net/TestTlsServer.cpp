@@ -169,6 +169,10 @@ struct TestTlsServer::Impl {
             stopped.wait_for(lock, std::chrono::seconds(20), [this] { return stopping; });
             res.result(http::status::ok);
             res.body() = "{}";
+        } else if (target.rfind("/redirect/", 0) == 0) {
+            res.result(http::status::found);
+            res.set(http::field::location, target.substr(10));
+            res.body() = "{}";
         } else if (target.rfind("/files/", 0) == 0) {
             std::lock_guard lock(mutex);
             auto it = files.find(target.substr(7));

@@ -5,6 +5,7 @@
 //   ANY  /status/NNN     status NNN with body {"msg":"status NNN"}
 //   ANY  /slow           answers only when the server stops (for time limits)
 //   GET  /files/NAME     the bytes given to SetFile(NAME), else 404
+//   ANY  /redirect/URL   302 to URL
 //   WS   /ws             echoes text and binary frames; the text "close-me" closes with 4000 "bye"
 #include <cstdint>
 #include <filesystem>
