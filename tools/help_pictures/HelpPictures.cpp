@@ -16,6 +16,7 @@
 #include "Scripts/Game/GameQuickStart.h"
 #include "Scripts/Game/GameTraits.h"
 #include "Scripts/Game/Game_1.h"
+#include "Scripts/Game/Game_25.h"
 #include "Scripts/Game/Game_4.h"
 #include "Scripts/GameIntro.h"
 #include "Scripts/Utils/Lang.h"
@@ -26,6 +27,7 @@
 #include "engine/testing/FakeServices.h"
 #include "engine/testing/Harness.h"
 #include "engine/testing/Screenshot.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Texture.h"
 
 #include <SDL2/SDL.h>
@@ -93,6 +95,19 @@ Moment MomentOf(int gameIndex, int page) {
     case 24: // the middle of a sequence lighting up
         moment.seconds = 4.2;
         moment.crop = {330, 1160};
+        break;
+    case 4:
+    case 5:
+    case 25: // the second card of the sequence lit
+        moment.seconds = 1;
+        moment.ready = [](GameBase* game) {
+            auto* board = dynamic_cast<Game_25*>(game);
+            if (!board || board->answerIndexQ.size() < 2) return false;
+            engine::Node* card = board->cards[std::size_t(board->answerIndexQ[1])].Get();
+            auto* graphic = card ? card->GetComponent<engine::Graphic>() : nullptr;
+            return graphic && graphic->color.a >= 0.99f;
+        };
+        moment.crop = {352, 1138}; // below the time bar
         break;
     default:
         break;

@@ -181,8 +181,11 @@ void Game_25::Timeout() {
 void Game_25::Answer(int index) {
     if (!IsRunActive() || answerIndexQ.empty()) return;
     if (index >= 0) reaction += std::to_string(index + 1);
-    const int expected = answerIndexQ.front();
-    answerIndexQ.pop_front();
+    const int expected = reverseOrder ? answerIndexQ.back() : answerIndexQ.front();
+    if (reverseOrder)
+        answerIndexQ.pop_back();
+    else
+        answerIndexQ.pop_front();
     if (expected == index && !answerIndexQ.empty()) return;
 
     isStart = false;
@@ -190,7 +193,7 @@ void Game_25::Answer(int index) {
         answerIndexQ.clear();
         SetCardsInteractable(false, false);
     }
-    Judge(expected == index);
+    JudgeSequence(expected == index);
 }
 
 void Game_25::NextQuestion() {
@@ -259,7 +262,7 @@ bool Game_25::CheckPractise(int action) {
             return false;
         }
         customQustion.erase(customQustion.begin());
-        SetLevel(0);
+        SetLevel(practiseSecondLevel);
         LimitSeconds() = 0;
         return false;
     }

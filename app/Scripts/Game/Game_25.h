@@ -13,6 +13,11 @@
 // A card lights up and goes dark again (CARD_CLIP), so after the presentation every card looks the
 // same until it is tapped: the player recalls positions, not lit cards.
 //
+// The sequence games of the same board derive from this class and set what differs: the order the
+// cards are expected in (`reverseOrder`), the cards per level (CardsForLevel), the level of the
+// practice's second part (`practiseSecondLevel`), and how a finished sequence is judged
+// (JudgeSequence).
+//
 // Scene: "Panel/Button_1" to "Panel/Button_9" (each a Button whose own Image is the lit card, and an
 // Animation with CARD_CLIP); ref "levelUpBanner" (the level-up banner). Main thread only.
 #include "Scripts/Game/GameBase.h"
@@ -84,7 +89,8 @@ class Game_25 : public GameBase {
     std::array<engine::Color, 2> colors = {engine::Color{0, 0, 0, 0}, engine::Color{0, 0, 0, 0}};
     std::vector<int> indexs;
     int currentCardSize = 3;
-    /// The cards still expected, in tap order.
+    /// The cards of the sequence still expected, in the order they lit up: taken from the front,
+    /// or with `reverseOrder` from the back (a stack, the last lit first).
     std::deque<int> answerIndexQ;
     bool isStart = false;
     std::string lastQuestion;
@@ -100,6 +106,13 @@ class Game_25 : public GameBase {
     bool IsPractiseOver(bool right) override { return CheckPractise(right ? 0 : 1); }
     /// The next sequence of the plan, with the level check at a block's end; else the run ends.
     void NextQuestion() override;
+    /// A sequence answered to its end (`right`) or failed by a wrong tap or a timeout.
+    virtual void JudgeSequence(bool right) { Judge(right); }
+
+    /// The cards are tapped in reverse order, the last lit first.
+    bool reverseOrder = false;
+    /// The level the practice's second part (3 cards) is played at.
+    int practiseSecondLevel = 0;
 
   private:
     /// Lights the sequence's cards one after another; at the end the expected cards take taps, and

@@ -1,7 +1,7 @@
 // Game 25: whole runs played by tapping the lit cards: the staircase of blocks with right, wrong
 // and timed-out sequences and every record checked field by field, the ways a run ends, the
 // practice with its retries, and screenshots mid-exam.
-#include "app/games/support/GameFixture.h"
+#include "app/games/support/CardSequenceTest.h"
 
 #include "Scripts/Game/GameQuickStart.h"
 #include "Scripts/Game/Game_25.h"
@@ -31,90 +31,10 @@ GameData CatalogueRecord(float reaction = -1) {
     return data;
 }
 
-/// What the player does with one sequence: R all right, W the second card first, T nothing.
+/// What the player does with one sequence (see CardSequenceTest::PlayOne).
 using Pattern = std::string;
 
-class Game25Test : public GameTest {
-  protected:
-    Game_25* Open(const GameData& data) {
-        Game* game = OpenRun(data);
-        g = game ? dynamic_cast<Game_25*>(game->currentGame) : nullptr;
-        return g;
-    }
-
-    /// Steps until the sequence has been shown and the cards take taps.
-    bool WaitForTurn() {
-        return harness.StepUntil([&] { return !g->IsPresenting() || Game::self->IsRunEnded(); }, 2000) &&
-               !Game::self->IsRunEnded();
-    }
-
-    /// Presses and releases a card; the release is stamped 4 ms after the frame. Returns its time.
-    double TapCard(int card) {
-        const engine::Vec2 at = engine::InputDriver::CenterOf(g->cards[std::size_t(card)].Get());
-        QueueTouch(engine::InputSystem::TouchEvent::Down, at, Now());
-        harness.StepFrame();
-        const double up = Now() + 0.004;
-        QueueTouch(engine::InputSystem::TouchEvent::Up, at, up);
-        harness.StepFrame();
-        return up;
-    }
-
-    static std::string Digits(const std::vector<int>& cards) {
-        std::string out;
-        for (int c : cards)
-            out += std::to_string(c + 1);
-        return out;
-    }
-
-    /// Plays one sequence as `what` says and returns the record it must leave.
-    JsonValue PlayOne(char what) {
-        Game* game = Game::self;
-        EXPECT_TRUE(WaitForTurn());
-        const std::vector<int> expected(g->answerIndexQ.begin(), g->answerIndexQ.end());
-        const double start = game->QuestionStartTime();
-        const int level = g->level, cards = g->currentCardSize;
-        EXPECT_EQ(int(expected.size()), cards);
-        EXPECT_EQ(g->question, Digits(expected));
-        EXPECT_FLOAT_EQ(game->currentGameData.reaction, base * float(cards + 1));
-        for (int c = 0; c < Game_25::CARD_COUNT; ++c) {
-            const bool inSequence = std::find(expected.begin(), expected.end(), c) != expected.end();
-            EXPECT_EQ(g->cards[std::size_t(c)]->GetComponent<engine::Button>()->interactable, inSequence)
-                << c;
-        }
-        std::string reaction;
-        double end = 0;
-        bool success = false;
-        if (what == 'R') {
-            for (int c : expected)
-                end = TapCard(c);
-            reaction = Digits(expected);
-            success = true;
-        } else if (what == 'W') {
-            end = TapCard(expected[1]);
-            reaction = Digits({expected[1]});
-        } else {
-            const std::size_t saved = game->answerJSONs.size();
-            harness.StepUntil([&] { return game->answerJSONs.size() > saved; }, 2000);
-            end = Now();
-            EXPECT_NEAR(end - start, base * float(cards + 1), FRAME);
-        }
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
-        return {{"level", level},
-                {"level_value", cards},
-                {"type", ""},
-                {"question", Digits(expected)},
-                {"reaction", reaction},
-                {"index", records++},
-                {"reaction_ms", ms},
-                {"average_ms", ms},
-                {"count", success ? 1 : 0},
-                {"success", success}};
-    }
-
-    Game_25* g = nullptr;
-    float base = 2;
-    int records = 0;
-};
+class Game25Test : public CardSequenceTest {};
 
 TEST_F(Game25Test, PassingEveryBlockClimbsFromThreeToNineCardsAndEndsAfterThePlan) {
     SystemManager::Instance()->SetValue("level_up_seconds", "1.5");
@@ -196,61 +116,7 @@ TEST_F(Game25Test, ATimeLimitCountsFromTheEndOfThePresentation) {
 }
 
 TEST_F(Game25Test, PractiseRepeatsAWrongSequenceThenEndsAfterARightOneOrTheFifthTry) {
-    const struct {
-        const char* name;
-        Pattern firstPart, secondPart;
-    } cases[] = {
-        {"right at once", "R", "R"},
-        {"retries", "WTWR", "WWR"},
-        {"five tries", "R", "WTWWW"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Game::mode = GameMode::Practise;
-        base = 0; // no limit in practice
-        ASSERT_NE(Open(CatalogueRecord()), nullptr);
-        Game* game = Game::self;
-        EXPECT_TRUE(Shown("Image_Practise"));
-        std::string first;
-        for (char what : c.firstPart) {
-            if (what == 'T') {
-                // Without a limit nothing happens while the player waits.
-                ASSERT_TRUE(WaitForTurn());
-                harness.StepSeconds(20);
-                EXPECT_FALSE(g->IsPresenting());
-                continue;
-            }
-            ASSERT_TRUE(WaitForTurn());
-            EXPECT_EQ(g->currentCardSize, 2);
-            if (first.empty()) first = g->question;
-            EXPECT_EQ(g->question, first); // the same sequence until it is right
-            PlayOne(what);
-        }
-        // Announced: 3 cards.
-        EXPECT_EQ(g->GetNode()->Find("LevelUpBanner/Text_Level")->GetComponent<engine::Text>()->text, "變3顆");
-        std::string second;
-        for (std::size_t i = 0; i < c.secondPart.size(); ++i) {
-            ASSERT_TRUE(WaitForTurn());
-            EXPECT_EQ(g->currentCardSize, 3);
-            if (second.empty()) second = g->question;
-            EXPECT_EQ(g->question, second);
-            PlayOne(c.secondPart[i] == 'T' ? 'W' : c.secondPart[i]);
-            EXPECT_EQ(Shown("Panel_Practise"), i + 1 == c.secondPart.size());
-        }
-        EXPECT_FALSE(g->GetNode()->ActiveSelf());
-        ASSERT_TRUE(Shown("Panel_Practise/Card/Button_Start"));
-
-        // The exam starts at three cards without an announcement, with its own limit.
-        StartExamFromPrompt(g->GetNode());
-        EXPECT_EQ(Game::mode, GameMode::Exam);
-        EXPECT_EQ(game->GetAnswerSize(), 0);
-        EXPECT_FALSE(g->GetNode()->Find("LevelUpBanner/Text_Level")->ActiveSelf());
-        base = 2;
-        records = 0;
-        const JsonValue record = PlayOne('R');
-        EXPECT_EQ(record["level_value"], 3);
-        EXPECT_EQ(game->answerJSONs[0].dump(), record.dump());
-    }
+    PlayPractiseCases(CatalogueRecord(), 3);
 }
 
 TEST_F(Game25Test, MidExamScreenshots) {
