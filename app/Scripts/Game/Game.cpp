@@ -7,6 +7,7 @@
 #include "Scripts/Game/ResultPage.h"
 #include "Scripts/HomePanel.h"
 #include "Scripts/Utils/Lang.h"
+#include "Scripts/Utils/NodeRefs.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/SystemManager.h"
@@ -43,10 +44,7 @@ void SetActive(engine::NodeRef ref, bool active) {
     if (engine::Node* n = ref.Get()) n->SetActive(active);
 }
 
-engine::Animation* AnimationOf(engine::NodeRef ref) {
-    engine::Node* n = ref.Get();
-    return n ? n->GetComponent<engine::Animation>() : nullptr;
-}
+engine::Animation* AnimationOf(engine::NodeRef ref) { return ComponentOf<engine::Animation>(ref); }
 
 ActionManager* Actions() {
     return ActionManager::ApplicationIsQuitting() ? nullptr : ActionManager::Instance();
