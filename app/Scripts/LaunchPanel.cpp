@@ -323,7 +323,7 @@ void LaunchPanel::SelectSex(int index) {
             sexToggles[previous]->SetIsOnWithoutNotify(false);
             sexToggles[previous]->SetInteractable(true);
         }
-        if (sexTexts[previous]) sexTexts[previous]->color = engine::Color::White();
+        if (sexTexts[previous]) sexTexts[previous]->color = UNSELECTED_SEX_COLOR;
         if (engine::Node* bg = sexBgs[previous].Get()) bg->SetActive(true);
     }
     if (sexToggles[index]) {

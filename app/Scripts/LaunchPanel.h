@@ -64,6 +64,8 @@ class LaunchPanel : public engine::Component {
     std::vector<std::string> yearList;
     /// Label colour of the selected sex option.
     engine::Color color{1.f, 0.62352943f, 0.21960784f, 1.f};
+    /// Label colour of the other sex options: the text colour, so that they read as choosable.
+    static constexpr engine::Color UNSELECTED_SEX_COLOR = engine::Color::Bytes(0x2B, 0x2F, 0x3A);
 
   private:
     enum class Page { Login, Register, Privacy, Register2 };

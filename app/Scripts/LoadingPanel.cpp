@@ -1,6 +1,7 @@
 #include "Scripts/LoadingPanel.h"
 
 #include "Scripts/Define.h"
+#include "Scripts/Loading/SceneLoader.h"
 #include "engine/core/Dispatcher.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -148,7 +149,8 @@ void LoadingPanel::Update() {
         }
     }
     const float dt = engine::Engine::Current().GetClock().UnscaledDeltaTime();
-    shownSeconds_ += dt;
+    // The spinner waits while a screen transition covers the screen: the two never overlap.
+    shownSeconds_ = SceneLoader::AnyCovering() ? 0.f : shownSeconds_ + dt;
     if (engine::OpacityGroup* group = Group()) group->alpha = std::min(1.f, shownSeconds_ / FADE_SECONDS);
     if (engine::Node* spinner = RefOrNull("spinner")) {
         float& angle = spinner->Rect().rotationZ;

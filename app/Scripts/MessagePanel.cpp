@@ -1,6 +1,7 @@
 #include "Scripts/MessagePanel.h"
 
 #include "Scripts/Define.h"
+#include "Scripts/Loading/SceneLoader.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/AudioManager.h"
 #include "engine/core/Engine.h"
@@ -226,6 +227,8 @@ void MessagePanel::Exit() {
 
 void MessagePanel::Update() {
     if (shownSeconds_ >= APPEAR_SECONDS) return;
+    // A box waits for a screen transition to leave: it never shows through the cover.
+    if (SceneLoader::AnyCovering()) return;
     shownSeconds_ += engine::Engine::Current().GetClock().UnscaledDeltaTime();
     const float t = std::min(1.f, shownSeconds_ / APPEAR_SECONDS);
     const float eased = 1 - (1 - t) * (1 - t);

@@ -22,6 +22,12 @@ void Stretch(Node* n) {
 }
 
 // Runs `fn` on the dropdown of `self` when it still exists.
+constexpr float LIST_OUTLINE = 2;
+constexpr int SHADOW_LAYERS = 4;
+constexpr float SHADOW_SPREAD = 16;
+constexpr float SHADOW_DROP = 8;
+constexpr Color SHADOW_COLOR = Color::Bytes(0x1B, 0x24, 0x40, 0x0C);
+
 template <class F> auto OnDropdown(NodeRef self, F fn) {
     return [self, fn](auto&&...) {
         if (Node* n = self.Get())
@@ -122,11 +128,29 @@ void Dropdown::Show() {
     list->SetWorldPosition({box.x, below ? box.y : box.y + box.h + listWorld, 0});
     auto* bg = list->AddComponent<Image>();
     bg->color = listColor;
-    bg->outlineWidth = 2;
+    bg->outlineWidth = LIST_OUTLINE;
     bg->outlineColor = outlineColor;
+
+    // A soft shadow under the list sets it apart from the card it opens over: layers that grow
+    // and fade, on the blocker, which is drawn just before the list and goes with it.
+    const float listTop = below ? box.y : box.y + box.h + listWorld;
+    for (int layer = 1; layer <= SHADOW_LAYERS; ++layer) {
+        const float spread = SHADOW_SPREAD * float(layer) / float(SHADOW_LAYERS);
+        Node* shadow = blocker->CreateChild("Dropdown Shadow " + std::to_string(layer));
+        RectTransform& sr = shadow->Rect();
+        sr.anchorMin = sr.anchorMax = {0.5f, 0.5f};
+        sr.pivot = {0, 1};
+        sr.sizeDelta = lr.sizeDelta + Vec2{2 * spread, 2 * spread};
+        shadow->SetWorldPosition({box.x - spread * sx, listTop + (spread - SHADOW_DROP) * sy, 0});
+        auto* shadowImage = shadow->AddComponent<Image>();
+        shadowImage->color = SHADOW_COLOR;
+        shadowImage->cornerRadius = spread * 1.5f;
+        shadowImage->raycastTarget = false;
+    }
 
     Node* viewport = list->CreateChild("Viewport");
     Stretch(viewport);
+    viewport->Rect().sizeDelta = {-2 * LIST_OUTLINE, -2 * LIST_OUTLINE}; // the outline stays visible
     EnsureViewportMask(viewport);
     Node* content = viewport->CreateChild("Content");
     RectTransform& cr = content->Rect();

@@ -4,12 +4,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/OpacityGroup.h"
 
 ENGINE_REGISTER_COMPONENT(SceneLoader)
 
 namespace {
 constexpr const char* TRIGGER_COVER = "Start";
 constexpr const char* TRIGGER_UNCOVER = "End";
+constexpr const char* PATH_COVER = "Transition";
 } // namespace
 
 void SceneLoader::Configure(const engine::JsonValue& props) {
@@ -33,6 +35,21 @@ bool SceneLoader::IsLoading() const {
     if (operation_ && !operation_->IsDone()) return true;
     engine::Engine* engine = engine::Engine::CurrentOrNull();
     return engine && loading_ && engine->Routines().IsRunning(loading_);
+}
+
+bool SceneLoader::IsCovering() const {
+    engine::Node* cover = GetNode()->FindOrNull(PATH_COVER);
+    if (!cover || !cover->ActiveInHierarchy()) return false;
+    const auto* group = cover->GetComponent<engine::OpacityGroup>();
+    return !group || group->alpha > 0.f;
+}
+
+bool SceneLoader::AnyCovering() {
+    engine::Engine* engine = engine::Engine::CurrentOrNull();
+    if (!engine) return false;
+    for (const SceneLoader* loader : engine->Scenes().FindAll<SceneLoader>(false))
+        if (loader->IsCovering()) return true;
+    return false;
 }
 
 void SceneLoader::LoadScene(const std::string& sceneName) {

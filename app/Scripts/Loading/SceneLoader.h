@@ -28,6 +28,11 @@ class SceneLoader : public engine::Component {
     void LoadScene(const std::string& sceneName);
     /// Whether a transition load is running (until the next screen has taken over).
     bool IsLoading() const;
+    /// Whether the transition picture ("Transition") covers the screen, even partly (while it
+    /// comes or goes).
+    bool IsCovering() const;
+    /// Whether any loaded screen's transition picture covers the screen.
+    static bool AnyCovering();
     /// The animator of the transition picture, or nullptr.
     engine::Animator* Trainsition() const;
 

@@ -244,7 +244,7 @@ TEST_F(LaunchScreenTest, TheSexOptionsAreExclusiveAndTheCurrentOneCannotBeClicke
             EXPECT_EQ(toggle(n)->IsOn(), current) << n;
             EXPECT_EQ(toggle(n)->interactable, !current) << n;
             EXPECT_EQ(background(n)->ActiveSelf(), !current) << n;
-            EXPECT_EQ(label(n)->color, current ? panel->color : engine::Color::White()) << n;
+            EXPECT_EQ(label(n)->color, current ? panel->color : LaunchPanel::UNSELECTED_SEX_COLOR) << n;
         }
     }
     Tap(LAUNCH, P("Image_Register_2/Toggle_1")); // the current option: nothing happens
