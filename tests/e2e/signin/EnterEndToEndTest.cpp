@@ -12,7 +12,6 @@
 #include "Scripts/MessagePanel.h"
 #include "Scripts/Network/Restful.h"
 #include "Scripts/Utils/Lang.h"
-#include "engine/net/CurlHttpTransport.h"
 #include "engine/net/Fetch.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/TlsSettings.h"
@@ -22,6 +21,7 @@
 #include "engine/testing/Harness.h"
 #include "engine/testing/InputDriver.h"
 #include "engine/ui/Text.h"
+#include "e2e/support/FaultTransport.h"
 #include "server/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -34,19 +34,6 @@ namespace {
 using train::testing::HttpsClient;
 using train::testing::ServerProcess;
 using train::testing::TempFolder;
-
-/// The real transport; the server process is stopped the moment an "enter" request is made.
-class ServerGoesDownAtEnter : public engine::IHttpTransport {
-  public:
-    explicit ServerGoesDownAtEnter(ServerProcess& server) : server(server) {}
-    engine::HttpResponse Post(const engine::HttpRequest& request) override {
-        if (request.url.ends_with("/enter") && !stopped.exchange(true)) server.Stop();
-        return real.Post(request);
-    }
-    ServerProcess& server;
-    engine::CurlHttpTransport real;
-    std::atomic<bool> stopped{false};
-};
 
 class EnterEndToEndTest : public ::testing::Test {
   protected:
@@ -123,12 +110,17 @@ TEST_F(EnterEndToEndTest, EnterWithTheServerDownKeepsTheLoginAndTheNextStartSign
         StartApp(server);
         StoreLogin("keeper", bearer);
         StartApp(server);
-        auto transport = std::make_shared<ServerGoesDownAtEnter>(server);
+        // The server goes down the moment the app sends "enter".
+        auto transport = std::make_shared<e2etest::FaultTransport>();
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        transport->before = [&server, stopped](const engine::HttpRequest& request) {
+            if (request.url.ends_with("/enter") && !stopped->exchange(true)) server.Stop();
+        };
         engine::HttpClient::SetTransport(transport);
 
         ASSERT_TRUE(harness.Boot(Define::SCENE_MAIN));
         EXPECT_EQ(NextBox(), Lang::getString("server_timeout"));
-        EXPECT_TRUE(transport->stopped);
+        EXPECT_TRUE(*stopped);
         ExpectLoginKept(bearer);
 
         // Trying again without a network says so; the login still stays.

@@ -11,12 +11,12 @@
 #include "Scripts/MessagePanel.h"
 #include "Scripts/Network/Restful.h"
 #include "Scripts/Network/UploadOutbox.h"
-#include "engine/net/CurlHttpTransport.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/TlsSettings.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Settings.h"
 #include "engine/platform/SqliteSettings.h"
+#include "e2e/support/FaultTransport.h"
 #include "server/support/ServerProcess.h"
 
 #include <algorithm>
@@ -61,6 +61,14 @@ class UploadEndToEndTest : public gametest::GameTest {
         engine::TlsSettings::SetCaFile(server.caFile);
         Define::RESTFUL_URL = "https://localhost:" + std::to_string(server.restPort) + "/";
         SignIn(account, token);
+    }
+    /// Registers `name` on `server` and starts the app signed in as that user.
+    void RegisterAndStart(const ServerProcess& server, const std::string& name) {
+        HttpsClient client(server.caFile, server.restPort);
+        token = train::testing::RegisterUser(client, name);
+        ASSERT_FALSE(token.empty());
+        account = name;
+        StartApp(server);
     }
     /// What a sign-in leaves in the app: the account, its token and the Authorization header.
     static void SignIn(const std::string& name, const std::string& bearer) {
@@ -127,23 +135,6 @@ class UploadEndToEndTest : public gametest::GameTest {
     std::filesystem::path settingsFile = std::filesystem::path(appData.Path()) / "settings.db";
     std::string account = "results_e2e";
     std::string token;
-};
-
-/// The real transport, except that the first answer to an upload is lost on its way back after
-/// the server handled it (a dropped connection, as the app sees it).
-class LoseFirstUploadAnswer : public engine::IHttpTransport {
-  public:
-    engine::HttpResponse Post(const engine::HttpRequest& request) override {
-        engine::HttpResponse response = real.Post(request);
-        if (request.url.ends_with("statistic/create") && !lost.exchange(true)) {
-            response = {};
-            response.kind = engine::HttpResultKind::NoConnection;
-            response.error = "Connection reset by peer";
-        }
-        return response;
-    }
-    engine::CurlHttpTransport real;
-    std::atomic<bool> lost{false};
 };
 
 TEST_F(UploadEndToEndTest, TheResultPageShowsTheServersAnswerAndAFailedUploadIsDeliveredOnceLater) {
@@ -234,15 +225,21 @@ TEST_F(UploadEndToEndTest, TwoAccountsOnOneDeviceEachRunIsCreditedToItsPlayer) {
 TEST_F(UploadEndToEndTest, AnUploadWhoseAnswerIsLostAfterTheServerStoredItIsStoredOnce) {
     ServerProcess server(serverData.Path());
     ASSERT_GT(server.restPort, 0) << server.Text();
-    HttpsClient client(server.caFile, server.restPort);
-    token = train::testing::RegisterUser(client, "lost_answer");
-    StartApp(server);
-    auto transport = std::make_shared<LoseFirstUploadAnswer>();
+    RegisterAndStart(server, "lost_answer");
+    // The first answer to an upload is lost on its way back after the server handled it.
+    auto transport = std::make_shared<e2etest::FaultTransport>();
+    auto lost = std::make_shared<std::atomic<bool>>(false);
+    transport->after = [lost](const engine::HttpRequest& request, engine::HttpResponse& response) {
+        if (!request.url.ends_with("statistic/create") || lost->exchange(true)) return;
+        response = {};
+        response.kind = engine::HttpResultKind::NoConnection;
+        response.error = "Connection reset by peer";
+    };
     engine::HttpClient::SetTransport(transport);
 
     PlayExam();
     ASSERT_TRUE(StepUntilAnswered([] { return MessagePanel::QueueCount() > 0; }));
-    EXPECT_TRUE(transport->lost);
+    EXPECT_TRUE(*lost);
     EXPECT_EQ(StoredRuns(server), 1) << "the server stored it; only its answer was lost";
     ASSERT_EQ(UploadOutbox::Entries().size(), 1u);
 
@@ -294,9 +291,7 @@ TEST_F(UploadEndToEndTest, ARefusedEntryIsSetAsideWhileLaterRunsArriveAndAKilled
 TEST_F(UploadEndToEndTest, AQuestionRightAfterAWrongTryCountsWrongOnTheResultPageAndOnTheServer) {
     ServerProcess server(serverData.Path());
     ASSERT_GT(server.restPort, 0) << server.Text();
-    HttpsClient client(server.caFile, server.restPort);
-    token = train::testing::RegisterUser(client, "wrong_then_right");
-    StartApp(server);
+    RegisterAndStart(server, "wrong_then_right");
     PlayExam(true);
     ASSERT_TRUE(StepUntilAnswered([&] { return Page() && Page()->Values().size() == 1; }));
     Game* game = Game::self;
