@@ -1,8 +1,12 @@
+#include "Language/LanguageInfo.h"
+#include "Language/LanguageService.h"
 #include "Scripts/Define.h"
 #include "Scripts/Game/GameQuickStart.h"
+#include "Scripts/Utils/Lang.h"
 #include "engine/core/CommandLine.h"
 #include "engine/gfx/AppRunner.h"
 #include "engine/net/TlsSettings.h"
+#include "engine/platform/Settings.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -16,18 +20,25 @@ constexpr const char* USAGE =
     "  --restful-port N         its HTTPS port (default 8090)\n"
     "  --websocket-port N       its WSS port (default 8009)\n"
     "  --ca-file PEM            trust this certificate authority instead of the system store\n"
+    "  --language L             Chinese or English (stored as the user's choice)\n"
     "  --game N                 open game N's run directly (0 to 25)\n"
     "  --catalogue DIR          with --game: the catalogue files (default: the server's)\n"
     "  --scene NAME             the first screen (default Main)\n"
     "  --headless               render offscreen with a fixed 1/60 s frame clock\n"
     "  --frames N               stop after N frames (headless: default 1)\n"
     "  --screenshot FILE.png    save the last frame\n"
+    "  --dump-shown FILE        headless: write every text and picture shown after the last frame\n"
     "  --width N --height N     the window or offscreen size in pixels\n"
     "  --data-dir DIR           the app's data folder (settings, login, downloads)\n"
     "  --assets DIR             the assets folder\n"
     "  --help                   this text\n"
     "The TRAIN_SERVER_HOST, TRAIN_SERVER_IPV6, TRAIN_RESTFUL_PORT, TRAIN_WEBSOCKET_PORT,\n"
     "TRAIN_CA_FILE, TRAIN_DATA_DIR and TRAIN_ASSETS environment variables do the same.\n";
+void UseLanguage(const std::string& language) {
+    engine::Settings::Current().SetString(Define::PP_Language, language);
+    if (Lang* lang = Lang::Instance()) lang->LoadAsset(language);
+    LanguageService::Instance().SetLanguage(LanguageInfo(language));
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -52,13 +63,25 @@ int main(int argc, char** argv) {
     }
 
     engine::RunOptions options{.defaultScene = Define::SCENE_MAIN};
+    // --language Chinese|English: the user's language, as if chosen in the menu.
+    std::string language;
+    if (cl.Has("language")) {
+        language = cl.GetOr("language", "");
+        if (language != "Chinese" && language != "English") {
+            std::fprintf(stderr, "train-app: --language is Chinese or English, got '%s'\n", language.c_str());
+            return 2;
+        }
+    }
     // --game N [--catalogue DIR]: open game N's run directly (the screen "Game" unless --scene says
     // otherwise), with the catalogue of the reference server's data files.
-    if (cl.Has("game")) {
-        const int gameIndex = cl.GetInt("game", -1);
-        const std::filesystem::path catalogue = cl.GetOr("catalogue", GameQuickStart::DefaultCatalogueDir().string());
-        options.defaultScene = Define::SCENE_GAME;
-        options.setup = [gameIndex, catalogue](engine::Engine&) { GameQuickStart::Prepare(gameIndex, catalogue); };
-    }
+    const bool quickStart = cl.Has("game");
+    const int gameIndex = cl.GetInt("game", -1);
+    const std::filesystem::path catalogue = cl.GetOr("catalogue", GameQuickStart::DefaultCatalogueDir().string());
+    if (quickStart) options.defaultScene = Define::SCENE_GAME;
+    if (quickStart || !language.empty())
+        options.setup = [language, quickStart, gameIndex, catalogue](engine::Engine&) {
+            if (!language.empty()) UseLanguage(language);
+            if (quickStart) GameQuickStart::Prepare(gameIndex, catalogue);
+        };
     return engine::RunApp(argc, argv, options);
 }

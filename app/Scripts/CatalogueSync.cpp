@@ -229,7 +229,7 @@ void CatalogueSync::QueueDownloadCheck() {
     steps_.push_back([this] {
         if (successCount_ != queuedDownloads_) {
             engine::Settings::Current().SetString(Define::PP_DataVersion, "");
-            MessagePanel::ShowMessage(DOWNLOAD_FAILED_TEXT);
+            MessagePanel::ShowMessage(Lang::getString(DOWNLOAD_FAILED_KEY));
         }
         RunNext();
     });

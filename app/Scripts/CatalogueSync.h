@@ -25,8 +25,9 @@ class CatalogueSync : public std::enable_shared_from_this<CatalogueSync> {
   public:
     using Step = std::function<void()>;
 
-    /// Shown when a picture of the catalogue could not be downloaded.
-    static constexpr const char* DOWNLOAD_FAILED_TEXT = "下載資料失敗，請稍後在試。";
+    /// The string-table key of the text shown when a picture of the catalogue could not be
+    /// downloaded.
+    static constexpr const char* DOWNLOAD_FAILED_KEY = "download_failed";
     static constexpr std::size_t MENU_LINK_COUNT = 4;
 
     static std::shared_ptr<CatalogueSync> Create();

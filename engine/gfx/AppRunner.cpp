@@ -8,6 +8,7 @@
 #include "engine/gfx/Display.h"
 #include "engine/gfx/EventPump.h"
 #include "engine/gfx/Renderer.h"
+#include "engine/gfx/ShownContent.h"
 #include "engine/gfx/UiSystem.h"
 #include "engine/scene/SceneManager.h"
 
@@ -15,6 +16,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 namespace engine {
@@ -29,6 +31,14 @@ bool SaveTarget(Renderer& renderer, const std::filesystem::path& file) {
     if (!ok) Log::Error("Screenshot: cannot write " + file.string() + ": " + IMG_GetError());
     SDL_FreeSurface(s);
     return ok;
+}
+
+bool SaveShown(const SceneManager& scenes, const std::filesystem::path& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << ShownContent::Describe(scenes);
+    if (out) return true;
+    Log::Error("--dump-shown: cannot write " + file.string());
+    return false;
 }
 
 bool PositiveInt(const CommandLine& cl, const char* key, int& out, std::string& error) {
@@ -58,6 +68,14 @@ std::optional<RunSettings> AppRunner::ParseSettings(const CommandLine& cl, const
             return std::nullopt;
         }
         s.screenshot = *file;
+    }
+    if (cl.Has("dump-shown")) {
+        auto file = cl.Get("dump-shown");
+        if (!file || file->empty()) {
+            error = "--dump-shown needs a file name";
+            return std::nullopt;
+        }
+        s.dumpShown = *file;
     }
     if (!PositiveInt(cl, "frames", s.frames, error)) return std::nullopt;
     if (s.frames < 0 && (s.headless || !s.screenshot.empty())) s.frames = 1;
@@ -103,6 +121,7 @@ int AppRunner::RunHeadless(Engine& engine, const RunSettings& s) {
     for (int i = 0; i < s.frames && !engine.QuitRequested(); ++i) engine.Frame();
     int rc = 0;
     if (!s.screenshot.empty() && !SaveTarget(*renderer, s.screenshot)) rc = 1;
+    if (!s.dumpShown.empty() && !SaveShown(engine.Scenes(), s.dumpShown)) rc = 1;
     ui.AttachRenderer(nullptr);
     return rc;
 }

@@ -36,6 +36,8 @@ struct RunSettings {
     std::string scene;
     int frames = -1; ///< -1: until quit
     std::filesystem::path screenshot;
+    /// After the last frame, every text and picture shown (ShownContent) goes to this file.
+    std::filesystem::path dumpShown;
     int width = 0, height = 0;
 };
 

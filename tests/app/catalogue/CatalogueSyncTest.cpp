@@ -2,6 +2,7 @@
 
 #include "Scripts/CatalogueSync.h"
 #include "Scripts/Network/Restful.h"
+#include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/SystemManager.h"
 #include "engine/platform/Settings.h"
 
@@ -111,7 +112,7 @@ TEST_F(CatalogueSyncTest, AFailedDownloadSkipsTheRestClearsTheDataVersionsAndSti
     EXPECT_EQ(fakes.fetch->RequestCount(std::string(FILE_URL) + "b.png"), 0);
     EXPECT_EQ(Stored().GetString(Define::PP_DataVersion), "");
     EXPECT_FALSE(Stored().Has("a.png"));
-    EXPECT_EQ(BoxText(), CatalogueSync::DOWNLOAD_FAILED_TEXT);
+    EXPECT_EQ(BoxText(), Lang::getString(CatalogueSync::DOWNLOAD_FAILED_KEY));
     EXPECT_EQ(SystemManager::Instance()->GetGameData(0).caption, "Arrows") << "the catalogue is in use anyway";
 }
 
@@ -127,7 +128,7 @@ TEST_F(CatalogueSyncTest, ADownloadThatRunsOutOfTimeShowsTimeoutAndTheStartUpGoe
     EXPECT_EQ(Stored().GetString(Define::PP_DataVersion), "");
     EXPECT_EQ(BoxText(), TIMEOUT_TEXT);
     PressBoxOk();
-    EXPECT_EQ(BoxText(), CatalogueSync::DOWNLOAD_FAILED_TEXT);
+    EXPECT_EQ(BoxText(), Lang::getString(CatalogueSync::DOWNLOAD_FAILED_KEY));
 }
 
 TEST_F(CatalogueSyncTest, ARefusedUpdateShowsItsMessageStopsAndQuitsOnOk) {
