@@ -2,6 +2,7 @@
 
 #include "Language/LanguageInfo.h"
 #include "Language/LanguageService.h"
+#include "Language/LanguageText.h"
 #include "Scripts/CatalogueSync.h"
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/Define.h"
@@ -52,6 +53,8 @@ constexpr const char* PATH_EXIT_BUTTON = "Panel/Button_Exit";
 constexpr const char* PATH_MASK = "Panel/Panel_Mask";
 constexpr const char* PATH_EXIT_BOX = "Panel/Image_Exit";
 constexpr const char* PATH_ACCOUNT = "Text_Account";
+constexpr const char* PATH_HELLO = "Image_Hello/Text_Hello";
+constexpr const char* KEY_HELLO_NEW = "UIMain.TextHelloNew";
 constexpr const char* PATH_SLOGAN = "Text_Slogan";
 constexpr const char* PATH_MENU_SCROLL = "Scroll View";
 constexpr const char* PATH_GROUP_TITLES = "Scroll View/Viewport/Content/ScrollView_";
@@ -115,6 +118,7 @@ void HomePanel::ResetForTests() {
     enterCB = nullptr;
     isInit = false;
     isFirstNewsLoad = false;
+    isNewUser = false;
 }
 
 // [SECTION] texts
@@ -509,8 +513,10 @@ void HomePanel::OnEnterAnswer(const engine::JsonValue& result) {
     if (auto it = result.find("analyze"); it != result.end() && it->is_number()) user->analyze = it->get<int>();
     engine::JsonValue needInfo = engine::JsonValue();
     if (auto it = result.find("need_info"); it != result.end() && it->is_object()) needInfo = *it;
-    MessagePanel::ShowMessage(user->Account() + " " + Lang::getString("enter_hi"),
+    MessagePanel::ShowMessage(user->Account() + " " + Lang::getString(isNewUser ? "enter_hi_new" : "enter_hi"),
                               [needInfo] { ProfileCheck(needInfo); });
+    if (isNewUser) GreetNewUser();
+    isNewUser = false;
     AskNotificationPermission();
     InitialFill();
     isInit = true;
@@ -531,6 +537,14 @@ void HomePanel::ProfileCheck(const engine::JsonValue& needInfo) {
             Restful::Instance()->RequestAsync(Define::API_ResetInfo, std::move(body), nullptr);
         },
         Localized("UIMain.BtnModify", "修改"), Localized("UIMain.BtnSkip", "略過"));
+}
+
+void HomePanel::GreetNewUser() {
+    if (engine::Node* hello = TabPanel(Tab::Home) ? TabPanel(Tab::Home)->FindOrNull(PATH_HELLO) : nullptr)
+        if (auto* label = hello->GetComponent<LanguageText>()) {
+            label->Key = KEY_HELLO_NEW;
+            label->Reload();
+        }
 }
 
 void HomePanel::AskNotificationPermission() {
