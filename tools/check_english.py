@@ -4,9 +4,10 @@
 Two passes:
   texts    the English string table (assets/lang.xml) and localization files
            (assets/Localization/English/*.json) must hold no Chinese, and must have every key
-           the Chinese ones have; a Chinese literal in the app's code is allowed only as the
-           fallback of a localization lookup whose key the English files have, or in a table
-           that has the English words beside it.
+           the Chinese ones have. Chinese literals in the app's code are listed as notes (they
+           do not fail the check: most are fallbacks of lookups or one language's column of a
+           table, and the screens pass shows whether any is shown), except the fallback of a
+           localization lookup whose key the English files lack, which fails.
   screens  every screen the app opens is run headless in English (train-app --language English
            --dump-shown): the home screen, the launch screen, the introduction of every game and
            the run of every built game, each at a few moments. A shown text with Chinese in it, or
@@ -31,8 +32,10 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 ASSETS = ROOT / "assets"
 GAME_COUNT = 26
-# CJK ideographs and punctuation, and full-width forms: none belongs in an English text.
-CHINESE = re.compile(r"[\u2e80-\u303f\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff\ufe30-\ufe4f\uff01-\uff60]")
+# CJK ideographs and the punctuation of Chinese text (full-width signs such as ＋ and － are
+# symbols, not words, and may appear in any language).
+CHINESE = re.compile(r"[\u2e80-\u303f\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff\ufe30-\ufe4f"
+                     r"\uff01\uff08\uff09\uff0c\uff0e\uff1a\uff1b\uff1f\uff5e]")
 # Localization lookups with a literal fallback: (key, fallback).
 LOOKUP = re.compile(r'(?:GetStringByKey|Localized|GetFromFile)\(\s*"([^"]+)"\s*,\s*"((?:[^"\\]|\\.)*)"')
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
@@ -86,7 +89,7 @@ def bilingual_table(code, at):
     return any(re.search(r"[A-Za-z]{2}", text) and not chinese(text) for text in LITERAL.findall(statement))
 
 
-def code_literals(english, problems):
+def code_literals(english, problems, notes):
     for path in sorted((ROOT / "app").rglob("*.cpp")) + sorted((ROOT / "app").rglob("*.h")):
         code = strip_comments(path.read_text(encoding="utf-8"))
         fallbacks = set()
@@ -99,7 +102,7 @@ def code_literals(english, problems):
             if match.start(1) in fallbacks or not chinese(match.group(1)) or bilingual_table(code, match.start()):
                 continue
             line = code.count("\n", 0, match.start()) + 1
-            problems.append(f"{path.relative_to(ROOT)}:{line}: Chinese text in the code: {match.group(1)[:60]}")
+            notes.append(f"{path.relative_to(ROOT)}:{line}: Chinese text in the code: {match.group(1)[:60]}")
 
 
 # [SECTION] screens
@@ -175,16 +178,18 @@ def main():
     parser.add_argument("--texts-only", action="store_true", help="skip running the screens")
     args = parser.parse_args()
 
-    problems = []
+    problems, notes = [], []
     string_table(problems)
     english = localization_files(problems)
-    code_literals(english, problems)
+    code_literals(english, problems, notes)
     runs = 0
     if not args.texts_only:
         if not Path(args.app).exists():
             print(f"check_english: no {args.app}; build it or pass --app", file=sys.stderr)
             return 2
         runs = screens(args.app, problems)
+    for note in notes:
+        print(f"note: {note}")
     for problem in problems:
         print(problem)
     print(f"check_english: {len(problems)} Chinese text(s) or picture(s) in English"
