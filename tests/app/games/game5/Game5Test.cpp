@@ -92,6 +92,20 @@ TEST_F(Game5Test, AnAnnouncementCutOffByTheClockStartsNoQuestionAfterTheRun) {
         EXPECT_FALSE(card->GetComponent<engine::Button>()->interactable);
 }
 
+TEST_F(Game5Test, TheLevelBannerInBothLanguages) {
+    for (const char* language : {"Chinese", "English"}) {
+        SCOPED_TRACE(language);
+        UseLanguage(language);
+        GameData data = CatalogueRecord(4, language == std::string("English") ? "en" : "zh-TW");
+        ASSERT_NE(Open(data), nullptr);
+        PlayChecked("RRRR");
+        ASSERT_TRUE(BannerShows());
+        EXPECT_EQ(BannerText(), Game_25::LevelText(4));
+        harness.StepSeconds(0.6);
+        Screenshot("game5", std::string("level_up_") + language);
+    }
+}
+
 TEST_F(Game5Test, PractiseRepeatsAWrongSequenceThenEndsAfterARightOneOrTheFifthTry) {
     PlayPractiseCases(Record(), 3);
 }
