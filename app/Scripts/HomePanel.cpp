@@ -12,6 +12,7 @@
 #include "Scripts/MessagePanel.h"
 #include "Scripts/Network/Restful.h"
 #include "Scripts/ProfileOptions.h"
+#include "Scripts/RankPanel.h"
 #include "Scripts/ScreenOpener.h"
 #include "Scripts/TrainPanel.h"
 #include "Scripts/Utils/ActionManager.h"
@@ -60,7 +61,6 @@ constexpr const char* PATH_MENU_SCROLL = "Scroll View";
 constexpr const char* PATH_GROUP_TITLES = "Scroll View/Viewport/Content/ScrollView_";
 constexpr const char* PATH_MENU_VERSION = "Scroll View/Viewport/Content/Panel_Version/Text";
 constexpr const char* PATH_MENU_LANGUAGE = "Scroll View/Viewport/Content/Panel_Language/Dropdown";
-constexpr const char* PATH_RANK_ROWS = "Scroll View/Viewport/Content/Panel_";
 const engine::Color TAB_SELECTED = engine::Color::Bytes(0x4C, 0x7D, 0xF0);
 const engine::Color TAB_NORMAL = engine::Color::Bytes(0x9A, 0xA3, 0xB8);
 /// Squared distance below which the marker counts as arrived.
@@ -275,6 +275,7 @@ void HomePanel::WireTabs() {
     wire(Tab::Rank, [this] {
         PlayClick();
         ShowTab(Tab::Rank, true);
+        if (RankPanel* rank = Rank()) rank->Open();
     });
     wire(Tab::Analyze, [this] {
         PlayClick();
@@ -391,13 +392,15 @@ void HomePanel::Update() {
     bar->SetLocalPosition({now.x + delta.x * t, now.y + delta.y * t, now.z + delta.z * t});
 }
 
+RankPanel* HomePanel::Rank() const {
+    engine::Node* panel = TabPanel(Tab::Rank);
+    return panel ? panel->GetComponent<RankPanel>() : nullptr;
+}
+
 void HomePanel::ChangeTrainLang(int languageIndex) {
     const bool chinese = languageIndex == 0;
     langRemoveIndexs = LanguageRemoveIndexs(languageIndex);
-    isRankLoad = false;
-    if (engine::Node* rank = TabPanel(Tab::Rank))
-        for (int row : CHINESE_ONLY_RANK_ROWS)
-            if (engine::Node* node = rank->FindOrNull(PATH_RANK_ROWS + std::to_string(row))) node->SetActive(chinese);
+    if (RankPanel* rank = Rank()) rank->ChangeLanguage(languageIndex);
     const std::size_t v = chinese ? 0 : 1;
     if (engine::Node* train = TabPanel(Tab::Train)) {
         for (int group = 1; group <= TrainPanel::GROUP_COUNT; ++group) {

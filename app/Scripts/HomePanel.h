@@ -37,6 +37,7 @@
 namespace engine {
 class Button;
 }
+class RankPanel;
 
 class HomePanel : public engine::Component {
     ENGINE_COMPONENT(HomePanel)
@@ -78,6 +79,8 @@ class HomePanel : public engine::Component {
     /// SetPanel with the tab's panel and button.
     void ShowTab(Tab tab, bool animation);
     engine::Node* TabPanel(Tab tab) const;
+    /// The rank tab's list (on "Panel/Panel_Rank"), or nullptr.
+    RankPanel* Rank() const;
     engine::Button* TabButton(Tab tab) const;
     /// The visible tab panel and the selected tab's button.
     engine::Node* CurrentPanel() const { return currentPanel.Get(); }
@@ -107,8 +110,6 @@ class HomePanel : public engine::Component {
     std::vector<int> langRemoveIndexs;
     /// The stored "pp_challenge_date", read when the screen opens.
     std::string challengeDate;
-    /// The rank list is to be fetched again (set when the language changes).
-    bool isRankLoad = false;
 
     /// The training group titles' font family ("" = the default) and size, per language index.
     std::array<std::string, 2> fonts{};

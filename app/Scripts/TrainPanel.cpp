@@ -74,6 +74,20 @@ std::string TrainPanel::ButtonCaption(const std::string& caption) {
     return Game::TitleText(caption);
 }
 
+engine::Node* TrainPanel::AddGameButton(engine::Node* container, int index, const std::string& caption,
+                                        std::function<void()> onClick) {
+    engine::Engine* engine = engine::Engine::CurrentOrNull();
+    if (!container || !engine || !engine->GetAssets().Exists(ButtonTemplate(index))) return nullptr;
+    container->Parent()->Parent()->SetActive(true);
+    engine::Node* button = engine->Scenes().Instantiate(ButtonTemplate(index), container);
+    if (!button) return nullptr;
+    button->Rect().localScale = {1, 1, 1};
+    if (engine::Node* label = button->FindOrNull("Text"))
+        if (auto* text = label->GetComponent<engine::Text>()) text->text = ButtonCaption(caption);
+    if (auto* click = button->GetComponent<engine::Button>()) click->onClick.AddListener(std::move(onClick));
+    return button;
+}
+
 std::string TrainPanel::ButtonTemplate(int index) {
     return "Prefabs/Game/Button_" + std::to_string(index + 1);
 }
@@ -97,7 +111,6 @@ void TrainPanel::RefreshGameMenu() {
     for (int group = 1; group <= GROUP_COUNT; ++group)
         Utils::RemoveAllChild(GroupContainer(group));
 
-    engine::Engine& engine = engine::Engine::Current();
     SystemManager* system = SystemManager::Instance();
     if (!system) return;
     for (int i = 0; i < GAME_COUNT; ++i) {
@@ -109,20 +122,12 @@ void TrainPanel::RefreshGameMenu() {
         }
         const int group = data.groupIndex + 1;
         engine::Node* container = GroupContainer(group);
-        if (!container || !engine.GetAssets().Exists(ButtonTemplate(i))) continue;
-        container->Parent()->Parent()->SetActive(true);
-        engine::Node* button = engine.Scenes().Instantiate(ButtonTemplate(i), container);
+        engine::Node* button = AddGameButton(container, i, data.caption, [this, i, group] { ChooseGame(i, group); });
         if (!button) continue;
-        button->Rect().localScale = {1, 1, 1};
         button->SetName(std::to_string(data.sort));
         if (data.sort > 0) SortButtons(container);
         activeGameIndexList.push_back(data.index);
-        if (engine::Node* caption = button->FindOrNull("Text")) {
-            if (auto* text = caption->GetComponent<engine::Text>()) text->text = ButtonCaption(data.caption);
-            trainCaptionTexts[i] = caption;
-        }
-        if (auto* click = button->GetComponent<engine::Button>())
-            click->onClick.AddListener([this, i, group] { ChooseGame(i, group); });
+        if (engine::Node* caption = button->FindOrNull("Text")) trainCaptionTexts[i] = caption;
     }
 
     if (hasOldGame)

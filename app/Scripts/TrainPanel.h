@@ -15,6 +15,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ class TrainPanel : public engine::Component {
     static std::string ButtonCaption(const std::string& caption);
     /// The template of game `index`'s button.
     static std::string ButtonTemplate(int index);
+    /// A button for game `index` from its template in `container` (a group list's
+    /// "Viewport/Content"), captioned, with `onClick`; the group list is shown. nullptr when there
+    /// is no container or no template.
+    static engine::Node* AddGameButton(engine::Node* container, int index, const std::string& caption,
+                                       std::function<void()> onClick);
     /// Orders the buttons of `container` by their names read as sort numbers (stable; a name
     /// that is not a number counts as 0) and renumbers their sibling positions.
     static void SortButtons(engine::Node* container);

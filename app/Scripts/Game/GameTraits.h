@@ -68,10 +68,6 @@ inline constexpr std::array<GameTraits, GAME_COUNT> GAME_TRAITS = {{
 /// The entry of an index outside the table.
 inline constexpr GameTraits NEUTRAL_TRAITS{};
 
-/// Rows of the rank list ("Panel_<row>", 1-based positions in rank order, not game indexes)
-/// shown only in Chinese.
-inline constexpr std::array<int, 4> CHINESE_ONLY_RANK_ROWS = {19, 20, 21, 22};
-
 constexpr bool IsGameIndex(int gameIndex) { return gameIndex >= 0 && gameIndex < GAME_COUNT; }
 
 /// The game's entry; NEUTRAL_TRAITS for an index outside 0..GAME_COUNT - 1.

@@ -23,6 +23,8 @@ class HomeScreenshotTest : public HomeTest, public ::testing::WithParamInterface
         Lang::Instance()->LoadAsset(language);
         LanguageService::Instance().SetLanguage(LanguageInfo(language));
         StoreLogin("amy_chen");
+        Answer("rank", R"({"errcode": 0, "ranks": [12, 3, 0, 1, 7, 7, 0, 25, 2, 0, 0, 4, 9, 0, 0, 0, 0, 0,
+                                                  0, 0, 5, 0, 0, 0, 30, 8]})");
         Open();
         ConfirmAllBoxes();
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,6 @@ TEST(GameTraitsTest, GameInfoIsTheHelpPagesOfTheTable) {
 TEST(GameTraitsTest, EnglishLeavesOutTheChineseOnlyGames) {
     EXPECT_TRUE(LanguageRemoveIndexs(0).empty());
     EXPECT_EQ(LanguageRemoveIndexs(1), (std::vector<int>{20, 21}));
-    EXPECT_EQ(CHINESE_ONLY_RANK_ROWS, (std::array<int, 4>{19, 20, 21, 22})) << "rank rows, not games";
 }
 
 TEST(GameTraitsTest, AGameIsBuiltWhenItsScreenIsAmongTheAssets) {
@@ -57,9 +57,16 @@ TEST(GameTraitsTest, AGameIsBuiltWhenItsScreenIsAmongTheAssets) {
     engine::Harness harness({.echoLog = false});
     EXPECT_TRUE(IsBuilt(0));
     EXPECT_TRUE(IsBuilt(24));
-    EXPECT_FALSE(IsBuilt(1)) << "Game_2 has no screen yet";
     EXPECT_FALSE(IsBuilt(-1));
     EXPECT_FALSE(IsBuilt(GAME_COUNT));
+}
+
+TEST(GameTraitsTest, AGameWithoutItsScreenIsNotBuilt) {
+    const std::filesystem::path empty = std::filesystem::temp_directory_path() / "traits-no-scenes";
+    std::filesystem::create_directories(empty);
+    engine::Harness harness({.assetsDir = empty, .echoLog = false});
+    EXPECT_FALSE(IsBuilt(0));
+    std::filesystem::remove_all(empty);
 }
 
 } // namespace
