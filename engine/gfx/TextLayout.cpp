@@ -196,9 +196,14 @@ TextLayoutResult TextLayout::Compute(std::string_view text, const TextSettings& 
             StyledChar dots = m[std::size_t(last.end > last.begin ? last.end - 1 : last.begin)].ch;
             dots.cp = U'\u2026';
             const float dotsWidth = Advance(s.font, dots);
+            // The cut line takes as much of its paragraph as fits, a word cut if need be: "ID: amy_…",
+            // not "ID:…" when the account went to the next line.
             int end = last.end;
-            while (end > last.begin && (LineWidth(m, last.begin, end) + dotsWidth > s.rect.w + 0.5f || IsSpace(m[std::size_t(end - 1)].ch.cp)))
-                --end;
+            while (end < int(m.size()) && m[std::size_t(end)].ch.cp != U'\n') ++end;
+            float width = 0;
+            for (int i = last.begin; i < end; ++i) width += m[std::size_t(i)].advance;
+            while (end > last.begin && (width + dotsWidth > s.rect.w + 0.5f || IsSpace(m[std::size_t(end - 1)].ch.cp)))
+                width -= m[std::size_t(--end)].advance;
             ellipsisAt = end;
             out.ellipsized = true;
         }

@@ -201,8 +201,8 @@ TEST_F(TextLayoutTest, TextThatDoesNotFitShrinksThenEndsWithAnEllipsis) {
             EXPECT_GE(drawn.y, s.rect.y - 0.5f);
             EXPECT_LE(drawn.y + drawn.h, s.rect.y + s.rect.h + 0.5f) << "and its height";
         }
-        const std::u32string start(c.text.begin(), c.text.begin() + 3);
-        EXPECT_EQ(Shown(r).substr(0, 3), start) << "the start stays";
+        const std::u32string start(c.text.begin(), c.text.begin() + 5); // not cut at a word break
+        EXPECT_EQ(Shown(r).substr(0, 5), start) << "the start stays";
     }
     // Without a minimum size the old rules hold: the second line is cut away and nothing shrinks.
     auto s = Settings(500, lineSkip * 1.2f);
