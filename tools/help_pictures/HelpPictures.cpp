@@ -16,6 +16,7 @@
 #include "Scripts/Game/GameQuickStart.h"
 #include "Scripts/Game/GameTraits.h"
 #include "Scripts/Game/Game_1.h"
+#include "Scripts/Game/Game_3.h"
 #include "Scripts/Game/Game_25.h"
 #include "Scripts/Game/Game_4.h"
 #include "Scripts/GameIntro.h"
@@ -84,6 +85,21 @@ Moment MomentOf(int gameIndex, int page) {
         };
         moment.crop = {360, 1080};
         break;
+    case 1: // two cards, one word on a tile of another colour
+        moment.seconds = 1;
+        moment.crop = {380, 1040};
+        break;
+    case 2: // an "S" question for page 1; three right answers later a "D" one for page 2
+        moment.seconds = 1.5;
+        moment.crop = {700, 840};
+        moment.actAt = 1;
+        if (page == 2)
+            moment.act = [](GameBase* game) {
+                if (auto* shapes = dynamic_cast<Game_3*>(game))
+                    for (int i = 0; i < Game_3::TYPE_BLOCK; ++i)
+                        shapes->Answer(shapes->answerIndex);
+            };
+        break;
     case 3: // the basket moved aside for a stone on its way down
         moment.seconds = 3.4;
         moment.crop = {360, 1560};
@@ -91,6 +107,15 @@ Moment MomentOf(int gameIndex, int page) {
         moment.act = [](GameBase* game) {
             if (auto* eggs = dynamic_cast<Game_4*>(game)) eggs->SetBasketPosition(1);
         };
+        break;
+    case 8: // a number with both answer buttons
+        moment.crop = {360, 1060};
+        break;
+    case 9: // an equation with its operator buttons
+        moment.crop = {360, 1040};
+        break;
+    case 10: // the whole grid
+        moment.crop = {360, 1120};
         break;
     case 24: // the middle of a sequence lighting up
         moment.seconds = 4.2;
