@@ -1,0 +1,153 @@
+#pragma once
+// A fixture for the arrow-path board (Game 12 and its memory variant Game 13): opens a run, walks
+// a board's path on its own to find the exit, plays one board right, wrong or not at all and
+// returns the history record it must leave; screenshots in either language.
+#include "app/games/support/GameFixture.h"
+
+#include "Language/LanguageInfo.h"
+#include "Language/LanguageService.h"
+#include "Scripts/Game/Game_12.h"
+#include "engine/testing/Screenshot.h"
+#include "engine/ui/Button.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace gametest {
+
+class ArrowPathTest : public GameTest {
+  protected:
+    void TearDown() override {
+        LanguageService::ResetForTests();
+        GameTest::TearDown();
+    }
+
+    template <class T> T* OpenBoard(const GameData& data, GameMode mode = GameMode::Exam) {
+        records = 0;
+        T* game = OpenGame<T>(data, mode);
+        board = game;
+        // The screen takes taps once it has faded in.
+        harness.StepSeconds(0.5);
+        return game;
+    }
+
+    void UseLanguage(const std::string& language) {
+        ASSERT_TRUE(Lang::Instance()->LoadAsset(language));
+        LanguageService::Instance().SetLanguage(LanguageInfo(language));
+    }
+
+    static std::filesystem::path ShotDir(const std::string& game) {
+        return std::filesystem::path(TRAIN_BIN_DIR) / ".." / "screenshots" / game;
+    }
+    void Shot(const std::string& game, const std::string& name) {
+        EXPECT_TRUE(engine::SaveScreenshot(harness.GetEngine(), ShotDir(game) / (name + ".png"))) << name;
+    }
+
+    engine::Node* Gate(int gate) const { return board->buttons[std::size_t(gate)].Get(); }
+    bool GateOpen(int gate) const { return Gate(gate)->GetComponent<engine::Button>()->interactable; }
+    bool AllGatesLocked() const {
+        for (int gate = 0; gate < Game_12::GATE_COUNT; ++gate)
+            if (GateOpen(gate)) return false;
+        return true;
+    }
+    /// A gate that is neither the exit nor the (hidden) start gate.
+    int WrongGate() const {
+        int gate = (board->answerIndex + 1) % Game_12::GATE_COUNT;
+        if (gate == board->startIndex) gate = (gate + 1) % Game_12::GATE_COUNT;
+        return gate;
+    }
+
+    /// The exit found by walking the board as a player does: straight on from the start gate,
+    /// turning at each arrow on the path, until the walk leaves the board. The cells it crosses
+    /// go to `crossed`.
+    static int WalkToExit(const Game_12& g, std::vector<int>* crossed = nullptr) {
+        int direction = 0, row = 0, column = 0;
+        const int start = g.startIndex;
+        switch (start / 3) {
+        case 0: direction = Game_12::Down, row = -1, column = start; break;
+        case 1: direction = Game_12::Left, row = start - 3, column = 3; break;
+        case 2: direction = Game_12::Up, row = 3, column = 8 - start; break;
+        default: direction = Game_12::Right, row = 11 - start, column = -1; break;
+        }
+        for (int steps = 0; steps < 20; ++steps) {
+            const int nextRow = row + (direction == Game_12::Up ? -1 : direction == Game_12::Down ? 1 : 0);
+            const int nextColumn = column + (direction == Game_12::Left ? -1 : direction == Game_12::Right ? 1 : 0);
+            if (nextRow < 0 || nextRow > 2 || nextColumn < 0 || nextColumn > 2)
+                return Game_12::ExitGate(direction, row, column);
+            row = nextRow, column = nextColumn;
+            const int cell = row * 3 + column;
+            if (crossed) crossed->push_back(cell);
+            for (int a = 0; a < g.currentMatchSize; ++a)
+                if (g.arrowCells[std::size_t(a)] == cell) direction = g.arrowDirections[std::size_t(a)];
+        }
+        return -1;
+    }
+
+    /// Steps until the board takes taps (Game 13: until memorising begins); false when the run ended.
+    bool WaitForBoard(int frames = 64 * 20) {
+        return harness.StepUntil([&] { return !board->IsAnswered() || Game::self->IsRunEnded(); }, frames) &&
+               !Game::self->IsRunEnded();
+    }
+    /// Steps until the path of the judged board has been drawn and the next board, the practice's
+    /// end or the run's end followed.
+    void WaitForNext() {
+        harness.StepUntil([&] { return !board->IsAnswered() || Game::self->IsRunEnded() || !board->GetNode()->ActiveSelf(); },
+                          64 * 20);
+    }
+
+    /// The record's fields of the board shown now, before its answer.
+    engine::JsonValue BoardFields() const {
+        return {{"level", board->level},
+                {"level_value", board->currentArrowSize},
+                {"type", board->currentMatchSize == board->currentArrowSize ? "S" : "D"},
+                {"question", std::to_string(Game_12::ClockNumber(board->startIndex))},
+                {"right", std::to_string(Game_12::ClockNumber(board->answerIndex))}};
+    }
+
+    /// Plays the open board: R taps the exit gate, W another gate, T nothing until the time limit
+    /// judges it. Returns the record it must leave (Game 12's fields, then the controller's).
+    engine::JsonValue PlayOne(char what) {
+        Game* game = Game::self;
+        EXPECT_TRUE(WaitForBoard());
+        EXPECT_EQ(WalkToExit(*board), board->answerIndex);
+        engine::JsonValue record = BoardFields();
+        const double start = game->QuestionStartTime();
+        double end = 0;
+        std::string reaction;
+        if (what == 'T') {
+            const std::size_t saved = game->answerJSONs.size();
+            harness.StepUntil([&] { return game->answerJSONs.size() > saved; }, 64 * 60);
+            end = Now();
+            EXPECT_NEAR(end - start, game->currentGameData.reaction, FRAME);
+        } else {
+            const int gate = what == 'R' ? board->answerIndex : WrongGate();
+            end = Tap(Gate(gate));
+            reaction = std::to_string(Game_12::ClockNumber(gate));
+        }
+        EXPECT_TRUE(AllGatesLocked());
+        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        record["reaction"] = reaction;
+        record["index"] = records++;
+        record["reaction_ms"] = ms;
+        record["average_ms"] = ms;
+        record["count"] = what == 'R' ? 1 : 0;
+        record["success"] = what == 'R';
+        return record;
+    }
+
+    /// Keys of a record, in order.
+    static std::string Keys(const engine::JsonValue& record) {
+        std::string keys;
+        for (const auto& [key, value] : record.items())
+            keys += (keys.empty() ? "" : ",") + key;
+        return keys;
+    }
+
+    Game_12* board = nullptr;
+    int records = 0;
+};
+
+} // namespace gametest
