@@ -16,6 +16,8 @@
 #include "Scripts/Game/GameQuickStart.h"
 #include "Scripts/Game/GameTraits.h"
 #include "Scripts/Game/Game_1.h"
+#include "Scripts/Game/Game_12.h"
+#include "Scripts/Game/Game_13.h"
 #include "Scripts/Game/Game_3.h"
 #include "Scripts/Game/Game_25.h"
 #include "Scripts/Game/Game_4.h"
@@ -116,6 +118,28 @@ Moment MomentOf(int gameIndex, int page) {
         break;
     case 10: // the whole grid
         moment.crop = {360, 1120};
+        break;
+    case 11: // the board with its start arrow; for page 2 the exit tapped and the path drawn
+        moment.crop = {530, 1010};
+        if (page == 2) {
+            moment.actAt = 2;
+            moment.seconds = 2.8;
+            moment.act = [](GameBase* game) {
+                if (auto* board = dynamic_cast<Game_12*>(game)) {
+                    board->EnableButton(false);
+                    board->Answer(board->answerIndex);
+                }
+            };
+        }
+        break;
+    case 12: // the arrows memorised; for page 2 after Start, the start gate marked and the arrows gone
+        moment.crop = {530, 1010};
+        if (page == 2) {
+            moment.actAt = 2;
+            moment.act = [](GameBase* game) {
+                if (auto* board = dynamic_cast<Game_13*>(game)) board->OnStartPressed();
+            };
+        }
         break;
     case 24: // the middle of a sequence lighting up
         moment.seconds = 4.2;
