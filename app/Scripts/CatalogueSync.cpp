@@ -215,7 +215,7 @@ void CatalogueSync::QueueDownload(std::string address, std::string imageName) {
         }
         utils->DownloadAndSaveImage(address, [self = shared_from_this(), address, imageName](const std::string& error) {
             if (error.empty()) {
-                engine::Settings::Current().SetString(imageName, address);
+                engine::Settings::Current().SetString(Utils::ImageSettingKey(imageName), address);
                 ++self->successCount_;
             } else {
                 self->downloadFailed_ = true;

@@ -49,6 +49,8 @@ std::string FailureText(const engine::FetchResult& result) {
 // [SECTION] start-up and frame hooks
 
 void Utils::OnCreate() {
+    // Downloaded pictures and sounds are the only local files fetched by address.
+    engine::Fetch::AllowLocalFolder(Define::DOWNLOAD_PATH());
     engine::Device& device = engine::Device::Current();
     device.SetKeepAwake(true);
     device.SetTextureDownscale(0);
@@ -277,8 +279,14 @@ std::string Utils::SaveDownload(const std::string& url, const std::string& fileP
     return error;
 }
 
+std::string Utils::ImageSettingKey(std::string_view imageName) { return "pp_image_" + std::string(imageName); }
+
 void Utils::LoadImage(const std::string& key, SpriteCallback callback) {
-    const std::string url = engine::Settings::Current().GetString(key, "");
+    engine::Settings& settings = engine::Settings::Current();
+    std::string url = settings.GetString(ImageSettingKey(key), "");
+    // Pictures downloaded before their keys had a prefix were stored under their bare name;
+    // an app setting ("pp_...") is never read as one.
+    if (url.empty() && key.rfind("pp_", 0) != 0 && !Define::IsCredentialKey(key)) url = settings.GetString(key, "");
     if (url.empty()) return;
     (void)StartRoutine(SpriteLoaderRoutine(key, url, std::move(callback)));
 }

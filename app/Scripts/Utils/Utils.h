@@ -130,6 +130,9 @@ class Utils : public Singleton<Utils> {
     /// The address to request for `url`: itself when it is an http(s) address, else
     /// Define::FILE_URL + url.
     static std::string RemoteAddress(const std::string& url);
+    /// The stored setting that keeps the address of the catalogue picture `imageName`: a key of
+    /// its own ("pp_image_" + name), so no picture name can overwrite another setting.
+    static std::string ImageSettingKey(std::string_view imageName);
 
     /// Makes sure the picture `url` (an address, or a name in the server's file store) is in the
     /// download folder. `callback("")` runs at once when `url` is "", is in the sprite cache or
@@ -139,7 +142,8 @@ class Utils : public Singleton<Utils> {
     /// or the download is abandoned: the loading overlay closes, the "timeout" text is shown and
     /// `callback(DOWNLOAD_TIMEOUT_ERROR)` runs, so a caller waiting on it goes on.
     void DownloadAndSaveImage(const std::string& url, DownloadCallback callback);
-    /// Loads the picture whose address is the stored setting `key` as a sprite (whole texture,
+    /// Loads the picture `key` (its address is the stored setting ImageSettingKey(key)) as a
+    /// sprite (whole texture,
     /// pivot at the centre, 100 pixels per unit), from the sprite cache, else its file in the
     /// download folder, else its address, and keeps it in the cache under `key`. `callback` gets
     /// the sprite, or nullptr when it could not be loaded. Without a stored address nothing

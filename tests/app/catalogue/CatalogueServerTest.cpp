@@ -169,7 +169,7 @@ TEST_F(CatalogueServerTest, TheFirstStartDownloadsTheCataloguePicturesWhichLoadA
 
     for (const std::string& name : *images) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(settings.GetString(name), Define::FILE_URL + name);
+        EXPECT_EQ(settings.GetString(Utils::ImageSettingKey(name)), Define::FILE_URL + name);
         EXPECT_TRUE(engine::Files::Exists(harness.DataDir() / "Downloads" / name));
         std::shared_ptr<engine::Sprite> sprite;
         bool loaded = false;

@@ -4,6 +4,7 @@
 #include "Scripts/Network/Restful.h"
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/SystemManager.h"
+#include "Scripts/Utils/Utils.h"
 #include "engine/platform/Settings.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(CatalogueSyncTest, AFirstStartCachesTheCatalogueAndDownloadsItsPicturesIn
     EXPECT_EQ(Fetched(), (std::vector<std::string>{std::string(FILE_URL) + "a.png", std::string(FILE_URL) + "b.png"}));
     EXPECT_TRUE(engine::Files::Exists(Downloads() / "a.png"));
     EXPECT_TRUE(engine::Files::Exists(Downloads() / "b.png"));
-    EXPECT_EQ(Stored().GetString("a.png"), std::string(FILE_URL) + "a.png");
+    EXPECT_EQ(Stored().GetString(Utils::ImageSettingKey("a.png")), std::string(FILE_URL) + "a.png");
     EXPECT_EQ(Stored().GetString(Define::PP_DataVersion), "g1,e1");
     EXPECT_EQ(Stored().GetString(Define::PP_GameData), Games().dump());
     EXPECT_EQ(Stored().GetString(Define::PP_ChallengeIndexs), "");
@@ -243,9 +244,28 @@ TEST_F(CatalogueSyncTest, PictureNamesFromTheServerNeverWriteOutsideTheDownloadF
     ASSERT_TRUE(Sync(Answer({{"games", games}})));
 
     EXPECT_EQ(FilesUnderDataDir(), std::vector<std::string>{"Downloads/x.png"});
-    EXPECT_EQ(Stored().GetString("../../x.png"), traversal);
+    EXPECT_EQ(Stored().GetString(Utils::ImageSettingKey("../../x.png")), traversal);
     EXPECT_EQ(fakes.fetch->RequestCount(std::string(FILE_URL) + "..\\evil.png"), 0);
     EXPECT_EQ(Stored().GetString(Define::PP_DataVersion), "") << "the refused name counts as a failed download";
+}
+
+TEST_F(CatalogueSyncTest, PictureNamesCannotOverwriteTheAppsSettings) {
+    Stored().SetString(Define::PP_Language, "English");
+    const char* names[] = {Define::PP_Language, Define::PP_DataVersion, Define::PP_Sound};
+    JsonValue games = JsonValue::parse(R"([{"index": 0, "caption": "A", "image": []}])");
+    for (const char* name : names) {
+        fakes.fetch->ScriptBytes(std::string(FILE_URL) + name, Png(2, 2));
+        games[0]["image"].push_back(name);
+    }
+
+    ASSERT_TRUE(Sync(Answer({{"games", games}})));
+
+    EXPECT_EQ(Stored().GetString(Define::PP_Language), "English");
+    EXPECT_EQ(Stored().GetString(Define::PP_DataVersion), "g1,e1");
+    EXPECT_EQ(Stored().GetInt(Define::PP_Sound, 1), 1);
+    for (const char* name : names) {
+        EXPECT_EQ(Stored().GetString(Utils::ImageSettingKey(name)), std::string(FILE_URL) + name) << name;
+    }
 }
 
 } // namespace

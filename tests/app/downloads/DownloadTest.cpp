@@ -137,7 +137,7 @@ TEST_F(DownloadTest, LoadImageFindsThePictureInTheCacheTheFolderOrAtItsAddress) 
     EXPECT_TRUE(got.empty()) << "a key without a stored address never calls back";
 
     // From the download folder, then from the cache once the file is gone.
-    engine::Settings::Current().SetString("local.png", std::string(FILE_URL) + "local.png");
+    engine::Settings::Current().SetString(Utils::ImageSettingKey("local.png"), std::string(FILE_URL) + "local.png");
     ASSERT_TRUE(engine::Files::WriteAllBytes(Downloads() / "local.png", Png(8, 5)));
     utils->LoadImage("local.png", keep);
     ASSERT_EQ(got.size(), 1u);
@@ -151,7 +151,7 @@ TEST_F(DownloadTest, LoadImageFindsThePictureInTheCacheTheFolderOrAtItsAddress) 
 
     // Not downloaded yet: from its address; a damaged copy counts as absent.
     const std::string remote = std::string(FILE_URL) + "remote.png";
-    engine::Settings::Current().SetString("remote.png", remote);
+    engine::Settings::Current().SetString(Utils::ImageSettingKey("remote.png"), remote);
     ASSERT_TRUE(engine::Files::WriteAllText(Downloads() / "remote.png", "damaged"));
     fakes.fetch->ScriptBytes(remote, Png(3, 7));
     utils->LoadImage("remote.png", keep);
@@ -161,7 +161,7 @@ TEST_F(DownloadTest, LoadImageFindsThePictureInTheCacheTheFolderOrAtItsAddress) 
     EXPECT_EQ(CacheManager::Instance()->GetObject<engine::Sprite>("remote.png"), got[2]);
 
     // Unreachable: passed on as none after the retries.
-    engine::Settings::Current().SetString("gone.png", std::string(FILE_URL) + "gone.png");
+    engine::Settings::Current().SetString(Utils::ImageSettingKey("gone.png"), std::string(FILE_URL) + "gone.png");
     utils->LoadImage("gone.png", keep);
     ASSERT_TRUE(StepUntil([&] { return got.size() == 4; }, 20));
     EXPECT_EQ(got[3], nullptr);
