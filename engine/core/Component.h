@@ -6,6 +6,7 @@
 #include "engine/core/Routine.h"
 
 #include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <string_view>
@@ -88,7 +89,11 @@ public:
     bool internalDestroyed = false; ///< OnDestroy ran
     bool internalConfigureOnAttach = false;
 
+    /// Expires when the component is deleted: what its listeners hold (see Signal).
+    std::weak_ptr<const void> Life() const { return life_; }
+
 private:
+    std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
     Node* node_ = nullptr;
     bool enabled_ = true;
     ComponentRefs refs_;

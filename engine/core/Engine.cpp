@@ -1,4 +1,5 @@
 #include "engine/core/Engine.h"
+#include "engine/core/ListenerScope.h"
 
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
@@ -140,6 +141,9 @@ Engine::Engine(EngineDef def) : impl_(std::make_unique<Impl>()) {
 }
 
 Engine::~Engine() {
+    // Components see their OnDisable and OnDestroy, but no listener runs: what listeners reach
+    // (fixtures, screens, managers) may already be gone.
+    ListenerScope::SetShuttingDown(true);
     impl_->scenes->InternalShutdown();
     NodeLifecycle::FlushDestroyQueue();
     routines_.StopAll();
@@ -152,6 +156,7 @@ Engine::~Engine() {
     impl_->scenes.reset();
     Engine* self = this;
     g_current.compare_exchange_strong(self, nullptr);
+    ListenerScope::SetShuttingDown(false);
 }
 
 Engine& Engine::Current() {

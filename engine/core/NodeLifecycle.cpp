@@ -170,6 +170,10 @@ void NodeLifecycle::CollectActive(Node* n, std::vector<Component*>& out) {
     for (auto& ch : n->children_) CollectActive(ch.get(), out);
 }
 
+std::weak_ptr<const void> NodeLifecycle::LifeOf(const Component* c) {
+    return c ? c->Life() : std::weak_ptr<const void>();
+}
+
 void NodeLifecycle::ReportHookException(const Component* c, const char* hook) {
     std::string where = std::string(hook) + " of ";
     if (IsLive(c)) {

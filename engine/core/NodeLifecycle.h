@@ -2,6 +2,7 @@
 // Engine-internal driver of component hooks: activation sync, destroy hooks, the deferred
 // destroy queue, live-component tracking and the per-frame component walks. Not for app code.
 // Main thread only.
+#include "engine/core/ListenerScope.h"
 #include "engine/core/Log.h"
 
 #include <cstdint>
@@ -61,12 +62,16 @@ public:
 
     /// Runs a hook, containing any exception as a logged failure naming the component and node.
     template <class F> static void Call(Component* c, const char* hook, F&& f) {
+        // Listeners the hook adds belong to its component.
+        ListenerScope::OwnerGuard owner(LifeOf(c));
         try {
             f();
         } catch (...) {
             ReportHookException(c, hook);
         }
     }
+    /// The component's life token (empty for null).
+    static std::weak_ptr<const void> LifeOf(const Component* c);
     /// Inside a catch block: logs the exception as a failure of `hook` on `c`.
     static void ReportHookException(const Component* c, const char* hook);
 };

@@ -26,6 +26,29 @@ protected:
     }
 };
 
+// A field still being edited when the engine goes ends its edit, but its listeners (here a
+// counter that is gone by then, as a fixture's members are) do not run.
+TEST(InputFieldTeardown, NoListenerRunsWhileTheEngineShutsDown) {
+    auto ends = std::make_shared<int>(0);
+    {
+        Harness h{{.assetsDir = UiFixtures(), .echoLog = false}};
+        ASSERT_TRUE(h.LoadScene("Empty"));
+        auto tree = h.Scenes().Build(*ParseJson(CanvasWith("[" + Box("Field", 540, 960, 700, 120,
+                                                                     R"([{"type":"Image"},{"type":"InputField"}])", "[]") +
+                                                           "]")),
+                                     "test");
+        ASSERT_TRUE(tree);
+        Node* canvas = h.Scenes().GetScene("Empty")->AddRoot(std::move(tree));
+        auto* field = canvas->Find("Field")->GetComponent<InputField>();
+        field->onEndEdit.AddListener([ends](const std::string&) { ++*ends; });
+        field->ActivateInputField();
+        field->DeactivateInputField();
+        EXPECT_EQ(*ends, 1) << "an edit ended while the engine runs is heard";
+        field->ActivateInputField();
+    }
+    EXPECT_EQ(*ends, 1) << "the edit ended by the shutdown is not";
+}
+
 TEST_F(InputFieldTest, ContentTypesAndLimitsFilterTypingAndCode) {
     struct Case {
         const char* props;

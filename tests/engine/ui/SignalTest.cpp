@@ -10,6 +10,23 @@ using namespace engine;
 
 namespace {
 
+TEST(Signal, AListenerAddedFromAComponentsHookGoesWithTheComponent) {
+    Signal<> s;
+    int calls = 0;
+    auto component = std::make_shared<const bool>(true);  // a component's life token
+    {
+        ListenerScope::OwnerGuard hook(component);
+        s.AddListener([&] { ++calls; });
+    }
+    s.AddListener([&] { calls += 10; });
+    s.Invoke();
+    EXPECT_EQ(calls, 11);
+    component.reset();
+    s.Invoke();
+    EXPECT_EQ(calls, 21) << "the deleted component's listener no longer runs";
+    EXPECT_EQ(s.ListenerCount(), 1u);
+}
+
 TEST(Signal, ListenersMayChangeTheSignalWhileItIsInvoked) {
     Log::SetEcho(false);
     Signal<int> s;
