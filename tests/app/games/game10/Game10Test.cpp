@@ -3,6 +3,7 @@
 // and the clock, every record checked field by field; the fixed practice with its completed
 // equations and next button; screenshots in both languages.
 #include "app/games/support/GameFixture.h"
+#include "app/games/support/ExpectRecords.h"
 #include "app/games/support/GameShots.h"
 
 #include "Scripts/Game/Game_10.h"
@@ -113,13 +114,6 @@ class Game10Test : public GameTest {
                 {"count", what == 'R' ? 1 : 0}, {"success", what == 'R'}};
     }
 
-    void ExpectRecords(const std::vector<JsonValue>& expected) {
-        const JsonValue& saved = Game::self->answerJSONs;
-        ASSERT_EQ(saved.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            EXPECT_EQ(saved[i].dump(), expected[i].dump()) << i;
-    }
-
     Game_10* g = nullptr;
     int records = 0;
 };
@@ -136,7 +130,7 @@ TEST_F(Game10Test, AnExamEndsAfterFiveWrongInARow) {
         expected.push_back(PlayOne(what));
     });
     EXPECT_TRUE(game->IsRunEnded());
-    ExpectRecords(expected);
+    ExpectRecords(Game::self->answerJSONs, expected);
 }
 
 TEST_F(Game10Test, TheClockSavesTheOpenEquationUnanswered) {
@@ -153,7 +147,7 @@ TEST_F(Game10Test, TheClockSavesTheOpenEquationUnanswered) {
     expected.push_back({{"level", 0}, {"level_value", 0}, {"type", ""}, {"question", open}, {"reaction", ""},
                         {"index", records++}, {"reaction_ms", 0}, {"average_ms", 0}, {"count", -1},
                         {"success", false}});
-    ExpectRecords(expected);
+    ExpectRecords(Game::self->answerJSONs, expected);
 }
 
 TEST_F(Game10Test, PractiseShowsFourFixedEquationsAndTheAnswerAfterAWrongOne) {
@@ -201,7 +195,7 @@ TEST_F(Game10Test, PractiseShowsFourFixedEquationsAndTheAnswerAfterAWrongOne) {
         EXPECT_EQ(game->GetAnswerSize(), 0);
         records = 0;
         const JsonValue record = PlayOne('R');
-        ExpectRecords({record});
+        ExpectRecords(Game::self->answerJSONs, {record});
     }
 }
 

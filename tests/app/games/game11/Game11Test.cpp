@@ -3,6 +3,7 @@
 // level change to the clock's end, every record checked field by field; screenshots in both
 // languages.
 #include "app/games/support/GameFixture.h"
+#include "app/games/support/ExpectRecords.h"
 #include "app/games/support/GameShots.h"
 
 #include "Scripts/Game/Game_11.h"
@@ -199,10 +200,7 @@ TEST_F(Game11Test, FirstTryAnswersRaiseTheLevelEveryFourAndTheClockEndsTheRun) {
     expected.push_back({{"level", 4}, {"level_value", 43}, {"type", open["type"]}, {"question", open["question"]},
                         {"reaction", wrongCode}, {"index", records++}, {"reaction_ms", 0}, {"average_ms", 0},
                         {"count", -1}, {"success", false}});
-    const JsonValue& saved = game->answerJSONs;
-    ASSERT_EQ(saved.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(saved[i].dump(), expected[i].dump()) << i;
+    ExpectRecords(game->answerJSONs, expected);
 }
 
 TEST_F(Game11Test, ALevelCountOfZeroOrLessNeverRaisesTheLevel) {

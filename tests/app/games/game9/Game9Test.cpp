@@ -2,6 +2,7 @@
 // tap guard, the unanswered first number and both ways a run ends, every record checked field by
 // field; the fixed practice with its hint frames; screenshots in both languages.
 #include "app/games/support/GameFixture.h"
+#include "app/games/support/ExpectRecords.h"
 #include "app/games/support/GameShots.h"
 
 #include "Scripts/Game/Game_9.h"
@@ -74,13 +75,6 @@ class Game9Test : public GameTest {
                 {"success", what == 'R'}};
     }
 
-    void ExpectRecords(const std::vector<JsonValue>& expected) {
-        const JsonValue& saved = Game::self->answerJSONs;
-        ASSERT_EQ(saved.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            EXPECT_EQ(saved[i].dump(), expected[i].dump()) << i;
-    }
-
     Game_9* g = nullptr;
     int records = 0;
 };
@@ -103,7 +97,7 @@ TEST_F(Game9Test, AnExamShowsTheFirstNumberUnansweredThenEndsAfterFiveWrongInARo
         expected.push_back(PlayOne(what));
     });
     EXPECT_TRUE(game->IsRunEnded());
-    ExpectRecords(expected);
+    ExpectRecords(Game::self->answerJSONs, expected);
 }
 
 TEST_F(Game9Test, TheClockEndsARunWithoutSavingTheOpenNumber) {
@@ -117,7 +111,7 @@ TEST_F(Game9Test, TheClockEndsARunWithoutSavingTheOpenNumber) {
     harness.StepUntil([&] { return game->IsRunEnded(); }, 400);
     EXPECT_TRUE(game->IsRunEnded());
     EXPECT_GE(expected.size(), 5u);
-    ExpectRecords(expected);
+    ExpectRecords(Game::self->answerJSONs, expected);
 }
 
 TEST_F(Game9Test, TapsWithinHalfASecondOfAnAnswerAreIgnoredOnEitherButton) {
@@ -215,7 +209,7 @@ TEST_F(Game9Test, PractiseAsksTheFixedNumbersWithHintsAndThenTheExamStartsAfresh
     ASSERT_EQ(game->GetAnswerSize(), 1);
     std::vector<JsonValue> expected = {FirstRecord(records++, g->question)};
     expected.push_back(PlayOne('R'));
-    ExpectRecords(expected);
+    ExpectRecords(Game::self->answerJSONs, expected);
 }
 
 TEST_F(Game9Test, Screenshots) {
