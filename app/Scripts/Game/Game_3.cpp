@@ -218,11 +218,9 @@ void Game_3::CreateQuestion() {
 }
 
 engine::JsonValue Game_3::CreateHistory() {
-    engine::JsonValue record = engine::JsonValue::object();
-    record["level"] = level;
-    record["level_value"] = levelValue;
-    record["type"] = type;
-    record["question"] = question;
+    // The base record with "right" before "reaction".
+    engine::JsonValue record = GameBase::CreateHistory();
+    record.erase("reaction");
     record["right"] = rightCode;
     record["reaction"] = reaction;
     record["wrong"] = wrongCode.empty() ? std::string("*") : wrongCode;
