@@ -286,7 +286,10 @@ TEST_F(Game2Test, ScreenshotsInBothLanguages) {
         Tap(Card(0));
         ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / (std::string("practise_hint_") + language + ".png")));
         ASSERT_NE(Open(GameMode::Exam, -1, tag), nullptr);
-        PlayScript("RRRRRRRRRRRRRRRRRRRR", [&](char what) { PlayOne(what); });
+        PlayScript("RRRRRRRRRR", [&](char what) { PlayOne(what); });
+        ASSERT_EQ(g->currentCardSize, 3);
+        ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / (std::string("exam_three_") + language + ".png")));
+        PlayScript("RRRRRRRRRR", [&](char what) { PlayOne(what); });
         ASSERT_EQ(g->currentCardSize, 4);
         const int expectedSize = std::string(language) == "Chinese" ? 160 : Game_2::LATIN_FONT_SIZE;
         EXPECT_EQ(g->cardTexts[0]->GetComponent<engine::Text>()->fontSize, expectedSize);
