@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,35 @@ class ArrowPathTest : public GameTest {
         record["count"] = what == 'R' ? 1 : 0;
         record["success"] = what == 'R';
         return record;
+    }
+
+    /// `fields` closed by the run's end without an answer: no reaction, no time, "count" -1.
+    static engine::JsonValue UnansweredRecord(engine::JsonValue fields, int index = 0) {
+        fields["reaction"] = "";
+        if (fields.contains("remember_ms")) {
+            // "remember_ms" follows "reaction".
+            const engine::JsonValue remember = fields["remember_ms"];
+            fields.erase("remember_ms");
+            fields["remember_ms"] = remember;
+        }
+        fields["index"] = index;
+        fields["reaction_ms"] = 0;
+        fields["average_ms"] = 0;
+        fields["count"] = -1;
+        fields["success"] = false;
+        return fields;
+    }
+
+    /// Runs `shots` once per language with the catalogue's record of `index` in that language and
+    /// the file-name suffix ("_Chinese", "_English").
+    void InBothLanguages(int index, const std::function<void(const GameData&, const std::string&, bool chinese)>& shots) {
+        for (const std::string language : {"Chinese", "English"}) {
+            SCOPED_TRACE(language);
+            UseLanguage(language);
+            const bool chinese = language == "Chinese";
+            shots(CatalogueRecord(index, chinese ? "zh-TW" : "en"), "_" + language, chinese);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
     }
 
     /// Keys of a record, in order.

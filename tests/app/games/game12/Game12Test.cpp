@@ -188,15 +188,9 @@ TEST_F(Game12Test, EachBoardHasOneRecordHoweverItEnds) {
         data.second = c.second;
         ASSERT_NE(Open(GameMode::Exam, data), nullptr);
         Game* game = Game::self;
-        JsonValue last = BoardFields();
+        JsonValue last = UnansweredRecord(BoardFields());
         if (c.what == 'O') {
             harness.StepSeconds(c.second + 1);
-            last["reaction"] = "";
-            last["index"] = 0;
-            last["reaction_ms"] = 0;
-            last["average_ms"] = 0;
-            last["count"] = -1;
-            last["success"] = false;
         } else {
             if (c.what == 'R') harness.StepSeconds(c.second - 1.2);
             last = PlayOne(c.what);
@@ -241,11 +235,7 @@ TEST_F(Game12Test, PractiseIsThreeBoardsAtLevelsZeroTwoAndOneWhateverTheAnswers)
 }
 
 TEST_F(Game12Test, ScreenshotsInBothLanguages) {
-    for (const char* language : {"Chinese", "English"}) {
-        SCOPED_TRACE(language);
-        UseLanguage(language);
-        const std::string suffix = std::string("_") + language;
-        const GameData data = CatalogueRecord(INDEX, std::string(language) == "Chinese" ? "zh-TW" : "en");
+    InBothLanguages(INDEX, [&](const GameData& data, const std::string& suffix, bool chinese) {
         ASSERT_NE(Open(GameMode::Practise, data), nullptr);
         harness.StepSeconds(0.5);
         Shot("game12", "practise" + suffix);
@@ -265,10 +255,9 @@ TEST_F(Game12Test, ScreenshotsInBothLanguages) {
         Tap(Gate(g->answerIndex));
         harness.StepSeconds(0.6);
         Shot("game12", "path_right" + suffix);
-        const std::string hint = g->GetNode()->Find("Text_Hint")->GetComponent<engine::Text>()->text;
-        EXPECT_EQ(hint, std::string(language) == "Chinese" ? "沿著箭頭走，點出路線離開的出口"
-                                                            : "Follow the arrows and tap the gate where the path leaves");
-    }
+        EXPECT_EQ(g->GetNode()->Find("Text_Hint")->GetComponent<engine::Text>()->text,
+                  chinese ? "沿著箭頭走，點出路線離開的出口" : "Follow the arrows and tap the gate where the path leaves");
+    });
 }
 
 } // namespace

@@ -141,13 +141,8 @@ TEST_F(Game13Test, ARunEndingMidBoardSavesItOnceWithItsMemorisingTime) {
         }
         harness.StepSeconds(3);
         EXPECT_TRUE(game->IsRunEnded());
-        expected["reaction"] = "";
         expected["remember_ms"] = remember;
-        expected["index"] = 0;
-        expected["reaction_ms"] = 0;
-        expected["average_ms"] = 0;
-        expected["count"] = -1;
-        expected["success"] = false;
+        expected = UnansweredRecord(expected);
         ASSERT_EQ(game->GetAnswerSize(), 1);
         EXPECT_EQ(game->answerJSONs[0].dump(), expected.dump());
     }
@@ -188,11 +183,7 @@ TEST_F(Game13Test, PractiseIsOneBoardWithoutTheClockThenTheExam) {
 }
 
 TEST_F(Game13Test, ScreenshotsInBothLanguages) {
-    for (const char* language : {"Chinese", "English"}) {
-        SCOPED_TRACE(language);
-        UseLanguage(language);
-        const std::string suffix = std::string("_") + language;
-        const GameData data = CatalogueRecord(INDEX, std::string(language) == "Chinese" ? "zh-TW" : "en");
+    InBothLanguages(INDEX, [&](const GameData& data, const std::string& suffix, bool chinese) {
         ASSERT_NE(Open(GameMode::Practise, data), nullptr);
         harness.StepSeconds(0.5);
         Shot("game13", "practise" + suffix);
@@ -210,10 +201,9 @@ TEST_F(Game13Test, ScreenshotsInBothLanguages) {
         Tap(Gate(g->answerIndex));
         harness.StepSeconds(0.6);
         Shot("game13", "path" + suffix);
-        const std::string hint = g->GetNode()->Find("Text_Hint")->GetComponent<engine::Text>()->text;
-        EXPECT_EQ(hint, std::string(language) == "Chinese" ? "記住箭頭後按開始，再點出路線的出口"
-                                                            : "Memorise the arrows, press Start, then tap the exit gate");
-    }
+        EXPECT_EQ(g->GetNode()->Find("Text_Hint")->GetComponent<engine::Text>()->text,
+                  chinese ? "記住箭頭後按開始，再點出路線的出口" : "Memorise the arrows, press Start, then tap the exit gate");
+    });
 }
 
 } // namespace
