@@ -3,6 +3,7 @@
 #include "Language/LanguageInfo.h"
 #include "Language/LanguageService.h"
 #include "Language/LanguageText.h"
+#include "Scripts/AnalyzePanel.h"
 #include "Scripts/CatalogueSync.h"
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/Define.h"
@@ -280,6 +281,7 @@ void HomePanel::WireTabs() {
     wire(Tab::Analyze, [this] {
         PlayClick();
         ShowTab(Tab::Analyze, true);
+        if (AnalyzePanel* analyze = Analyze()) analyze->Open();
     });
     wire(Tab::Menu, [this] {
         PlayClick();
@@ -390,6 +392,11 @@ void HomePanel::Update() {
     if (delta.x * delta.x + delta.y * delta.y + delta.z * delta.z < BAR_ARRIVED_SQUARED) return;
     const float t = std::clamp(engine::Time::deltaTime() * BAR_SPEED, 0.f, 1.f);
     bar->SetLocalPosition({now.x + delta.x * t, now.y + delta.y * t, now.z + delta.z * t});
+}
+
+AnalyzePanel* HomePanel::Analyze() const {
+    engine::Node* panel = TabPanel(Tab::Analyze);
+    return panel ? panel->GetComponent<AnalyzePanel>() : nullptr;
 }
 
 RankPanel* HomePanel::Rank() const {

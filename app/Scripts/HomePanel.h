@@ -37,6 +37,7 @@
 namespace engine {
 class Button;
 }
+class AnalyzePanel;
 class RankPanel;
 
 class HomePanel : public engine::Component {
@@ -81,6 +82,8 @@ class HomePanel : public engine::Component {
     engine::Node* TabPanel(Tab tab) const;
     /// The rank tab's list (on "Panel/Panel_Rank"), or nullptr.
     RankPanel* Rank() const;
+    /// The analysis tab (on "Panel/Panel_Analyze"), or nullptr.
+    AnalyzePanel* Analyze() const;
     engine::Button* TabButton(Tab tab) const;
     /// The visible tab panel and the selected tab's button.
     engine::Node* CurrentPanel() const { return currentPanel.Get(); }

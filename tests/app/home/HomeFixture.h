@@ -20,6 +20,8 @@ class HomeTest : public AppScreenTest {
                                     "systems": [{"key": "notification_train", "value": "3"}]})";
     std::string enterAnswer = R"({"analyze": 1})";
     std::string newsAnswer = R"({"news": []})";
+    std::string analyzeAnswer = R"({"radar_1": [0.62, 0.48, 0.71, 0.55, 0.4, 0.66],
+                                    "radar_2": [0.5, 0.5, 0.5, 0.5, 0.5, 0.5], "ages": [34, 41.5, 29, 38, 45, 36]})";
 
     /// A login as a sign-in leaves it: tokens in the credential store, the account in the settings.
     void StoreLogin(const std::string& account = "amy") {
@@ -35,6 +37,7 @@ class HomeTest : public AppScreenTest {
             Answer("update", updateAnswer);
             Answer("enter", enterAnswer);
             Answer("news", newsAnswer);
+            Answer("analyze", analyzeAnswer);
             scripted_ = true;
         }
         ASSERT_TRUE(harness.Boot(MAIN));
