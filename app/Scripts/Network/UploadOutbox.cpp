@@ -8,9 +8,12 @@
 #include "engine/platform/Settings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <random>
 #include <set>
 
 ENGINE_REGISTER_COMPONENT(UploadOutbox)
@@ -60,10 +63,10 @@ int Errcode(const engine::JsonValue& result) {
     return 0;
 }
 
-/// The signed-in account, "" when nobody is.
-std::string SignedInAccount() {
+/// The signed-in account (a sign-in is its access token; the name may be empty), or nothing.
+std::optional<std::string> SignedInAccount() {
     UserInfo* user = UserInfo::Instance();
-    if (!user || user->AccessToken().empty()) return {};
+    if (!user || user->AccessToken().empty()) return std::nullopt;
     return user->Account();
 }
 
@@ -96,6 +99,18 @@ void RemoveLeftovers(const fs::path& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().filename().string().find(".tmp-") != std::string::npos) fs::remove(it->path(), ec);
+}
+
+/// A fresh run id: a random version-4 UUID straight from the system's random source, never from
+/// a replaceable generator (a repeated id would make the server take a new run for an old one).
+std::string NewRunKey() {
+    std::random_device random;
+    std::array<std::uint8_t, 16> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        const std::uint32_t value = random();
+        for (std::size_t k = 0; k < 4; ++k) bytes[i + k] = std::uint8_t(value >> (8 * k));
+    }
+    return engine::Uuid::FromBytes(bytes);
 }
 
 bool IsEntry(const engine::JsonValue& entry) {
@@ -156,14 +171,14 @@ std::vector<UploadOutbox::Stored> UploadOutbox::Load() {
 void UploadOutbox::AdoptLegacyEntries() {
     engine::Settings& settings = engine::Settings::Current();
     if (!settings.Has(PP_UploadOutbox)) return;
-    const std::string account = SignedInAccount();
-    if (account.empty()) return; // they wait for a sign-in to belong to
+    const std::optional<std::string> account = SignedInAccount();
+    if (!account) return; // they wait for a sign-in to belong to
     const std::string text = settings.GetString(PP_UploadOutbox);
     std::optional<engine::JsonValue> parsed = engine::ParseJson(text);
     if (parsed && parsed->is_array()) {
         for (const auto& old : *parsed) {
             if (!old.is_object() || !old.contains("url") || !old["url"].is_string()) continue;
-            engine::JsonValue entry = {{"key", engine::Uuid::NewText()}, {"account", account},
+            engine::JsonValue entry = {{"key", NewRunKey()}, {"account", *account},
                                        {"url", old["url"]}, {"body", old.value("body", engine::JsonValue())}};
             fs::path file;
             if (!Add(entry, &file) || file.empty()) return; // the old list stays for the next start
@@ -290,16 +305,15 @@ float UploadOutbox::Pause(int failures) {
 // [SECTION] sending
 
 void UploadOutbox::Send(const std::string& url, engine::JsonValue body, RestfulHandler handler) {
-    const std::string account = SignedInAccount();
-    std::string key = engine::Uuid::NewText();
-    for (const Stored& stored : Load())
-        if (stored.entry["key"] == key) key = engine::Uuid::NewText();
-    const engine::JsonValue entry = {{"key", key}, {"account", account}, {"url", url}, {"body", std::move(body)}};
+    const std::optional<std::string> account = SignedInAccount();
+    const std::string key = NewRunKey();
+    const engine::JsonValue entry = {
+        {"key", key}, {"account", account.value_or("")}, {"url", url}, {"body", std::move(body)}};
     fs::path file;
     if (!Add(entry, &file)) return; // killed while writing (tests)
-    if (account.empty()) {
-        // Nobody to credit it to now: it waits for a sign-in of that (empty) account, aside.
-        engine::Log::Warning("[UploadOutbox] Nobody is signed in: the " + Describe(entry) + " is not sent");
+    if (!account) {
+        // Nobody to credit it to now: it waits for a sign-in without an account name.
+        engine::Log::Warning("[UploadOutbox] Nobody is signed in: the " + Describe(entry) + " waits");
         return;
     }
     SendEntry({file, entry}, [handler](engine::JsonValue result) {
@@ -360,12 +374,12 @@ void UploadOutbox::Settle(const Stored& stored, const engine::JsonValue& result)
 void UploadOutbox::Deliver() {
     DeliveryState& state = State();
     if (state.delivering) return;
-    const std::string account = SignedInAccount();
-    if (account.empty()) return;
+    const std::optional<std::string> account = SignedInAccount();
+    if (!account) return;
     const double now = engine::Time::time();
     if (now < state.unreachableUntil) return;
     for (const Stored& stored : Load()) {
-        if (stored.entry["account"] != account) continue; // waits for its own account
+        if (stored.entry["account"] != *account) continue; // waits for its own account
         const std::string key = stored.entry["key"].get<std::string>();
         if (state.onTheirWay.count(key)) continue;
         if (auto pause = state.notBefore.find(key); pause != state.notBefore.end() && now < pause->second) continue;
