@@ -21,6 +21,8 @@
 #include "Scripts/Game/Game_3.h"
 #include "Scripts/Game/Game_25.h"
 #include "Scripts/Game/Game_4.h"
+#include "Scripts/Game/Game_7.h"
+#include "Scripts/Game/Game_8.h"
 #include "Scripts/GameIntro.h"
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/Singleton.h"
@@ -144,6 +146,26 @@ Moment MomentOf(int gameIndex, int page) {
     case 24: // the middle of a sequence lighting up
         moment.seconds = 4.2;
         moment.crop = {330, 1160};
+        break;
+    case 6: // the colours memorised; for page 2 after Start, the colour order shown and the cards grey
+        moment.crop = {352, 1460};
+        if (page == 2) {
+            moment.actAt = 1;
+            moment.seconds = 2.4;
+            moment.act = [](GameBase* game) {
+                if (auto* colours = dynamic_cast<Game_7*>(game)) colours->OnStartPressed();
+            };
+        }
+        break;
+    case 7: // the pairs memorised; for page 2 after Start, the cards face down
+        moment.crop = {352, 1120};
+        if (page == 2) {
+            moment.actAt = 1;
+            moment.seconds = 2;
+            moment.act = [](GameBase* game) {
+                if (auto* pairs = dynamic_cast<Game_8*>(game)) pairs->OnStartPressed();
+            };
+        }
         break;
     case 4:
     case 5:
