@@ -4,6 +4,7 @@
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/AudioManager.h"
+#include "Scripts/Utils/NodeRefs.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Clock.h"
 #include "engine/gfx/JsonColor.h"
@@ -15,21 +16,6 @@
 #include <cmath>
 
 namespace {
-
-engine::Animation* AnimationOf(engine::NodeRef ref) {
-    engine::Node* n = ref.Get();
-    return n ? n->GetComponent<engine::Animation>() : nullptr;
-}
-
-engine::Graphic* GraphicOf(engine::NodeRef ref) {
-    engine::Node* n = ref.Get();
-    return n ? n->GetComponent<engine::Graphic>() : nullptr;
-}
-
-engine::Button* ButtonOf(engine::NodeRef ref) {
-    engine::Node* n = ref.Get();
-    return n ? n->GetComponent<engine::Button>() : nullptr;
-}
 
 void SetActive(engine::NodeRef ref, bool active) {
     if (engine::Node* n = ref.Get()) n->SetActive(active);
@@ -74,17 +60,20 @@ void Game_7::OnOpen() {
     for (int i = 0; i < CARD_COUNT; ++i) {
         cards[std::size_t(i)] = node->Find("Panel/Button_" + std::to_string(i + 1));
         cardTops[std::size_t(i)] = node->Find("Panel_Top/Image_" + std::to_string(i + 1));
-        if (auto* button = ButtonOf(cards[std::size_t(i)])) button->onClick.AddListener([this, i] { OnCardTapped(i); });
+        if (auto* button = ComponentOf<engine::Button>(cards[std::size_t(i)]))
+            button->onClick.AddListener([this, i] { OnCardTapped(i); });
     }
-    if (auto* button = ButtonOf(startButton)) button->onClick.AddListener([this] { OnStartPressed(); });
+    if (auto* button = ComponentOf<engine::Button>(startButton))
+        button->onClick.AddListener([this] { OnStartPressed(); });
 
     // The record's colours when it has all four, else the defaults; each shown by fading in.
     const auto& recordColors = controller->currentGameData.colors;
     const bool useRecord = recordColors && recordColors->size() >= CARD_COUNT;
     for (int i = 0; i < CARD_COUNT; ++i) {
         const std::string hex = useRecord ? (*recordColors)[std::size_t(i)] : DEFAULT_COLORS[std::size_t(i)];
-        engine::Color c = engine::ParseColor(std::string_view(hex))
-                              .value_or(*engine::ParseColor(std::string_view(DEFAULT_COLORS[std::size_t(i)])));
+        engine::Color c =
+            engine::ParseColor(std::string_view(hex))
+                .value_or(*engine::ParseColor(std::string_view(DEFAULT_COLORS[std::size_t(i)])));
         c.a = 0;
         colors[std::size_t(i)] = c;
     }
@@ -112,15 +101,16 @@ void Game_7::CreateQuestion() {
     rand.Shuffle(colorIndexs);
     answerIndexs.assign(std::size_t(currentCardSize), 0);
     for (int i = 0; i < currentCardSize; ++i)
-        answerIndexs[std::size_t(i)] =
-            i < currentColorSize ? colorIndexs[std::size_t(i)] : colorIndexs[std::size_t(rand.Range(0, currentColorSize))];
+        answerIndexs[std::size_t(i)] = i < currentColorSize
+                                           ? colorIndexs[std::size_t(i)]
+                                           : colorIndexs[std::size_t(rand.Range(0, currentColorSize))];
     questionIndexs = answerIndexs;
     rand.Shuffle(answerIndexs);
     rand.Shuffle(questionIndexs);
 
     HideTop();
     for (int i = 0; i < currentCardSize; ++i) {
-        if (auto* button = ButtonOf(cards[std::size_t(i)])) button->interactable = true;
+        if (auto* button = ComponentOf<engine::Button>(cards[std::size_t(i)])) button->interactable = true;
         ShowColor(cards[std::size_t(i)], questionIndexs[std::size_t(i)]);
         rememberCodes += colorCodes[std::size_t(questionIndexs[std::size_t(i)])];
     }
@@ -132,12 +122,12 @@ void Game_7::CreateQuestion() {
 
 void Game_7::ShowColor(engine::NodeRef node, int colorIndex) {
     auto* actions = Actions();
-    if (auto* anim = AnimationOf(node)) {
+    if (auto* anim = ComponentOf<engine::Animation>(node)) {
         if (actions) actions->StopAnimation(anim, false, "");
         anim->Stop();
     }
-    if (auto* g = GraphicOf(node)) g->color = colors[std::size_t(colorIndex)];
-    if (actions) actions->PlayAnimation(this, AnimationOf(node), "card_fadein");
+    if (auto* g = ComponentOf<engine::Graphic>(node)) g->color = colors[std::size_t(colorIndex)];
+    if (actions) actions->PlayAnimation(this, ComponentOf<engine::Animation>(node), "card_fadein");
 }
 
 bool Game_7::IsRemembering() const {
@@ -157,21 +147,25 @@ void Game_7::ShowTop() {
     auto* actions = Actions();
     for (int i = 0; i < currentCardSize; ++i) {
         const engine::NodeRef slot = cardTops[std::size_t(i)];
-        if (auto* g = GraphicOf(slot)) g->color = colors[std::size_t(answerIndexs[std::size_t(i)])];
+        if (auto* g = ComponentOf<engine::Graphic>(slot))
+            g->color = colors[std::size_t(answerIndexs[std::size_t(i)])];
         ActionManager::Action done;
-        if (i == currentCardSize - 1) done = [this] {
-            isStart = true;
-            SetHints(false);
-        };
-        if (actions) actions->DelayPlayAnimation(this, float(i) * SLOT_STEP_SECONDS, AnimationOf(slot), "card_fadein", done);
+        if (i == currentCardSize - 1)
+            done = [this] {
+                isStart = true;
+                SetHints(false);
+            };
+        if (actions)
+            actions->DelayPlayAnimation(this, float(i) * SLOT_STEP_SECONDS,
+                                        ComponentOf<engine::Animation>(slot), "card_fadein", done);
     }
     if (!actions) isStart = true;
     for (int i = 0; i < currentCardSize; ++i) {
-        if (auto* anim = AnimationOf(cards[std::size_t(i)])) {
+        if (auto* anim = ComponentOf<engine::Animation>(cards[std::size_t(i)])) {
             if (actions) actions->StopAnimation(anim, false, "");
             anim->Stop();
         }
-        if (auto* g = GraphicOf(cards[std::size_t(i)])) g->color = HIDDEN_COLOR;
+        if (auto* g = ComponentOf<engine::Graphic>(cards[std::size_t(i)])) g->color = HIDDEN_COLOR;
     }
     SetActive(startButton, false);
 }
@@ -179,11 +173,11 @@ void Game_7::ShowTop() {
 void Game_7::HideTop() {
     auto* actions = Actions();
     for (const engine::NodeRef& slot : cardTops) {
-        if (auto* anim = AnimationOf(slot)) {
+        if (auto* anim = ComponentOf<engine::Animation>(slot)) {
             if (actions) actions->StopAnimation(anim, false, "");
             anim->Stop();
         }
-        if (auto* g = GraphicOf(slot)) g->color = engine::Color::Clear();
+        if (auto* g = ComponentOf<engine::Graphic>(slot)) g->color = engine::Color::Clear();
     }
 }
 
@@ -191,7 +185,7 @@ void Game_7::HideTop() {
 
 void Game_7::OnCardTapped(int card) {
     if (!isStart || !IsRunActive()) return;
-    auto* button = ButtonOf(cards[std::size_t(card)]);
+    auto* button = ComponentOf<engine::Button>(cards[std::size_t(card)]);
     if (button && !button->interactable) return;
     PlayClickSound();
     if (button) button->interactable = false;
@@ -203,7 +197,9 @@ void Game_7::Answer(int card) {
     if (!IsRunActive() || count >= int(answerIndexs.size())) return;
     reaction += std::to_string(card + 1);
     if (questionIndexs[std::size_t(card)] == answerIndexs[std::size_t(count)]) {
-        if (auto* actions = Actions()) actions->PlayAnimation(this, AnimationOf(cardTops[std::size_t(count)]), "fadeout");
+        if (auto* actions = Actions())
+            actions->PlayAnimation(this, ComponentOf<engine::Animation>(cardTops[std::size_t(count)]),
+                                   "fadeout");
         if (++count < int(answerIndexs.size())) return;
         controller->Right(true);
         SaveQuestion();
@@ -231,7 +227,8 @@ void Game_7::SetLevel(int l) {
     currentCardSize = CardsOfLevel(level);
     currentColorSize = ColorsOfLevel(level);
     if (engine::Node* n = panel.Get())
-        if (auto* grid = n->GetComponent<engine::GridLayoutGroup>()) grid->constraintCount = currentCardSize == 4 ? 2 : 3;
+        if (auto* grid = n->GetComponent<engine::GridLayoutGroup>())
+            grid->constraintCount = currentCardSize == 4 ? 2 : 3;
     answerIndexs.assign(std::size_t(currentCardSize), 0);
     questionIndexs.assign(std::size_t(currentCardSize), 0);
     for (int i = 0; i < CARD_COUNT; ++i) {

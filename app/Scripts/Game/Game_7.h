@@ -32,7 +32,7 @@ class Game_7 : public GameBase {
     static constexpr engine::Color HIDDEN_COLOR = {0.5f, 0.5f, 0.5f, 1.f};
     /// The colour table's defaults, in code order.
     static constexpr std::array<const char*, CARD_COUNT> DEFAULT_COLORS = {"#F46464", "#2F98D6", "#F2C53D",
-                                                                          "#31B478"};
+                                                                           "#31B478"};
 
     /// Cards and distinct colours of level `l` (0 to MAX_LEVEL).
     static int CardsOfLevel(int l) { return l < 2 ? 3 : 4; }

@@ -4,6 +4,7 @@
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/AudioManager.h"
+#include "Scripts/Utils/NodeRefs.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Clock.h"
 #include "engine/gfx/SpriteLibrary.h"
@@ -17,11 +18,6 @@
 #include <numeric>
 
 namespace {
-
-engine::Animation* AnimationOf(engine::NodeRef ref) {
-    engine::Node* n = ref.Get();
-    return n ? n->GetComponent<engine::Animation>() : nullptr;
-}
 
 void PlayClickSound() {
     if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
@@ -50,7 +46,9 @@ std::string Game_8::QuestionCode(const std::vector<std::string>& cardTexts) {
     return code;
 }
 
-float& Game_8::LimitSeconds() { return controller ? controller->currentGameData.reaction : noLimit; }
+float& Game_8::LimitSeconds() {
+    return controller ? controller->currentGameData.reaction : noLimit;
+}
 
 // [SECTION] set-up
 
@@ -103,7 +101,7 @@ void Game_8::CreateQuestion() {
     auto* actions = Actions();
     for (int i = 0; i < size; ++i) {
         const engine::NodeRef card = cards[std::size_t(i)];
-        if (auto* anim = AnimationOf(card)) {
+        if (auto* anim = ComponentOf<engine::Animation>(card)) {
             if (actions) actions->StopAnimation(anim, false, "");
             anim->Stop();
             anim->Sample("card_rotation_1", 0);
@@ -124,7 +122,8 @@ void Game_8::ShowFace(int i, bool front) {
     if (!card) return;
     if (auto* image = card->GetComponent<engine::Image>()) image->sprite = sprites[front ? 1 : 0];
     if (engine::Node* text = card->FindOrNull("Text"))
-        if (auto* t = text->GetComponent<engine::Text>()) t->text = front ? questionTexts[std::size_t(i)] : "";
+        if (auto* t = text->GetComponent<engine::Text>())
+            t->text = front ? questionTexts[std::size_t(i)] : "";
 }
 
 void Game_8::SetInteractable(int i, bool interactable) {
@@ -160,7 +159,7 @@ void Game_8::SetHints(bool remembering) {
 
 void Game_8::CloseCard(int i) {
     auto* actions = Actions();
-    engine::Animation* anim = AnimationOf(cards[std::size_t(i)]);
+    engine::Animation* anim = ComponentOf<engine::Animation>(cards[std::size_t(i)]);
     if (!actions || !anim) {
         ShowFace(i, false);
         SetInteractable(i, true);
@@ -173,7 +172,8 @@ void Game_8::CloseCard(int i) {
 }
 
 void Game_8::HideCard(int i) {
-    if (auto* actions = Actions()) actions->PlayAnimation(this, AnimationOf(cards[std::size_t(i)]), "card_fadeout");
+    if (auto* actions = Actions())
+        actions->PlayAnimation(this, ComponentOf<engine::Animation>(cards[std::size_t(i)]), "card_fadeout");
 }
 
 void Game_8::OnCardTapped(int i) {
@@ -181,7 +181,7 @@ void Game_8::OnCardTapped(int i) {
     PlayClickSound();
     SetInteractable(i, false);
     auto* actions = Actions();
-    engine::Animation* anim = AnimationOf(cards[std::size_t(i)]);
+    engine::Animation* anim = ComponentOf<engine::Animation>(cards[std::size_t(i)]);
     if (!actions || !anim) {
         ShowFace(i, true);
         Answer(i);
@@ -250,7 +250,8 @@ void Game_8::NextQuestion() {
         CreateQuestion();
         return;
     }
-    if (auto* actions = Actions()) actions->StartDelayProcess(this, WRONG_PAUSE_SECONDS, [this] { CreateQuestion(); });
+    if (auto* actions = Actions())
+        actions->StartDelayProcess(this, WRONG_PAUSE_SECONDS, [this] { CreateQuestion(); });
 }
 
 void Game_8::OnPractiseWrong() {
@@ -273,12 +274,7 @@ void Game_8::GameOver() {
 }
 
 engine::JsonValue Game_8::CreateHistory() {
-    engine::JsonValue record = engine::JsonValue::object();
-    record["level"] = level;
-    record["level_value"] = levelValue;
-    record["type"] = "";
-    record["question"] = question;
-    record["reaction"] = reaction;
+    engine::JsonValue record = GameBase::CreateHistory(); // "type" stays empty
     record["remember_ms"] = std::int64_t(rememberTime);
     for (int k = 0; k < COUNT_FIELDS; ++k)
         record["count_" + std::to_string(k + 1)] = counts[std::size_t(k)];
@@ -294,7 +290,8 @@ void Game_8::SetLevel(int l) {
     for (int i = 0; i < CARD_COUNT; ++i)
         cards[std::size_t(i)]->SetActive(i < currentCardSize);
     LimitSeconds() = defaultReaction * float(4 + level);
-    startButton->Rect().anchoredPosition.y = startButtonY - (level >= 1 ? 50.f : 0.f) - (level >= 2 ? 100.f : 0.f);
+    startButton->Rect().anchoredPosition.y =
+        startButtonY - (level >= 1 ? 50.f : 0.f) - (level >= 2 ? 100.f : 0.f);
     levelValue = currentCardSize / 2;
 }
 

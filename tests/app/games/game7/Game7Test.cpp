@@ -96,7 +96,8 @@ class Game7Test : public GameTest {
         // Timed by the clock of the frame that takes the tap.
         EXPECT_NEAR(rememberMs, (pressed - dealt) * 1000, FRAME * 1000);
         for (int c = 0; c < cards; ++c)
-            EXPECT_EQ(g->cards[std::size_t(c)]->GetComponent<engine::Graphic>()->color, Game_7::HIDDEN_COLOR) << c;
+            EXPECT_EQ(g->cards[std::size_t(c)]->GetComponent<engine::Graphic>()->color, Game_7::HIDDEN_COLOR)
+                << c;
 
         const std::vector<int> right = RightTaps();
         auto wrongCard = [&](int slot) {
@@ -300,8 +301,7 @@ TEST_F(Game7Test, ScreensInBothLanguagesWhileMemorisingAndAnswering) {
         ASSERT_EQ(g->currentCardSize, 4);
         harness.StepSeconds(0.5);
         Screenshot(std::string("exam_") + language + "_memorising");
-        const std::string remember =
-            g->GetNode()->Find("Text_Remember")->GetComponent<engine::Text>()->text;
+        const std::string remember = g->GetNode()->Find("Text_Remember")->GetComponent<engine::Text>()->text;
         PressStart(0.2);
         Tap(g->cards[std::size_t(RightTaps()[0])].Get());
         harness.StepSeconds(0.4);

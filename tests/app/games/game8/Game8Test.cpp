@@ -54,7 +54,9 @@ class Game8Test : public GameTest {
         LanguageService::Instance().SetLanguage(LanguageInfo(language));
     }
 
-    engine::Button* ButtonOf(int card) const { return g->cards[std::size_t(card)]->GetComponent<engine::Button>(); }
+    engine::Button* ButtonOf(int card) const {
+        return g->cards[std::size_t(card)]->GetComponent<engine::Button>();
+    }
 
     /// Presses Start and steps until every card lies face down and takes taps.
     void PressStart() {
@@ -144,17 +146,17 @@ class Game8Test : public GameTest {
         if (what == 'X') attempt(board[0].first, board[1].second);
         harness.StepUntil([&] { return game->answerJSONs.size() > saved || game->IsRunEnded(); }, 64 * 40);
         if (what == 'S') rememberMs = int(std::floor((Now() - dealt) * 1000));
-        if (what == 'T' || what == 'S')
-            EXPECT_NEAR(Now() - start, 6.0 * (4 + level), 2 * FRAME);
+        if (what == 'T' || what == 'S') EXPECT_NEAR(Now() - start, 6.0 * (4 + level), 2 * FRAME);
         const bool success = what == 'R';
-        JsonValue record = {{"level", level},   {"level_value", pairs},     {"type", ""},
+        JsonValue record = {{"level", level},       {"level_value", pairs}, {"type", ""},
                             {"question", question}, {"reaction", reaction}, {"remember_ms", rememberMs}};
         for (int k = 0; k < Game_8::COUNT_FIELDS; ++k)
             record["count_" + std::to_string(k + 1)] = counts[std::size_t(k)];
         record["index"] = records++;
         // The reaction time runs from the deal to the judging frame.
         EXPECT_GT(game->answerJSONs.size(), saved);
-        const JsonValue actual = game->answerJSONs.size() > saved ? game->answerJSONs[saved] : JsonValue::object();
+        const JsonValue actual =
+            game->answerJSONs.size() > saved ? game->answerJSONs[saved] : JsonValue::object();
         const int ms = engine::JsonInt(actual, "reaction_ms", -1);
         EXPECT_NEAR(ms, (Now() - start) * 1000, 2 * FRAME * 1000 + 1);
         const int parts = reaction.empty() ? 0 : int(std::count(reaction.begin(), reaction.end(), ',')) + 1;
@@ -203,7 +205,8 @@ TEST_F(Game8Test, TwoRightBoardsInARowRaiseTheLevelToFivePairsAndThreeFailedBoar
         EXPECT_EQ(g->level, lv);
         EXPECT_EQ(g->currentCardSize, levels[lv].cards);
         EXPECT_EQ(g->levelValue, levels[lv].cards / 2);
-        EXPECT_FLOAT_EQ(g->GetNode()->Find("Button_Start")->Rect().anchoredPosition.y, startY + levels[lv].startY);
+        EXPECT_FLOAT_EQ(g->GetNode()->Find("Button_Start")->Rect().anchoredPosition.y,
+                        startY + levels[lv].startY);
         for (int c = 0; c < Game_8::CARD_COUNT; ++c)
             EXPECT_EQ(g->cards[std::size_t(c)]->ActiveSelf(), c < levels[lv].cards) << c;
         for (char what : std::string(levels[lv].play)) {
