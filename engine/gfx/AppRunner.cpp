@@ -41,6 +41,18 @@ bool SaveShown(const SceneManager& scenes, const std::filesystem::path& file) {
     return false;
 }
 
+// An optional "--key FILE": false (with `error`) when the key is given without a file name.
+bool FileName(const CommandLine& cl, const char* key, std::filesystem::path& out, std::string& error) {
+    if (!cl.Has(key)) return true;
+    auto file = cl.Get(key);
+    if (!file || file->empty()) {
+        error = std::string("--") + key + " needs a file name";
+        return false;
+    }
+    out = *file;
+    return true;
+}
+
 bool PositiveInt(const CommandLine& cl, const char* key, int& out, std::string& error) {
     if (!cl.Has(key)) return true;
     int v = cl.GetInt(key, -1);
@@ -61,22 +73,8 @@ std::optional<RunSettings> AppRunner::ParseSettings(const CommandLine& cl, const
         error = "--scene needs a scene name";
         return std::nullopt;
     }
-    if (cl.Has("screenshot")) {
-        auto file = cl.Get("screenshot");
-        if (!file || file->empty()) {
-            error = "--screenshot needs a file name";
-            return std::nullopt;
-        }
-        s.screenshot = *file;
-    }
-    if (cl.Has("dump-shown")) {
-        auto file = cl.Get("dump-shown");
-        if (!file || file->empty()) {
-            error = "--dump-shown needs a file name";
-            return std::nullopt;
-        }
-        s.dumpShown = *file;
-    }
+    if (!FileName(cl, "screenshot", s.screenshot, error) || !FileName(cl, "dump-shown", s.dumpShown, error))
+        return std::nullopt;
     if (!PositiveInt(cl, "frames", s.frames, error)) return std::nullopt;
     if (s.frames < 0 && (s.headless || !s.screenshot.empty())) s.frames = 1;
     s.width = s.headless ? 1080 : 540;

@@ -173,7 +173,7 @@ TEST_F(StartupEndToEndTest, AFirstStartRegistersEntersAndARestartKeepsTheLogin) 
     RegisterThroughTheScreen("newbie_01");
     EXPECT_EQ(NextBox(), Lang::getString("register_success"));
     ConfirmBox();
-    EXPECT_EQ(NextBox(), "newbie_01 " + Lang::getString("enter_hi"));
+    EXPECT_EQ(NextBox(), "newbie_01 " + Lang::getString("enter_hi_new")) << "a new user is not welcomed back";
     ConfirmBoxes(); // the greeting and the first news
     ASSERT_TRUE(Wait([this] { return HomePanel::isInit && Settled(); }));
     EXPECT_TRUE(HomeShown());

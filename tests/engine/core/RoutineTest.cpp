@@ -199,7 +199,9 @@ TEST_F(Routines, RoutinesOwnedByANodeStopWhenItOrAnAncestorIsDestroyed) {
         h.StepFrames(2);
         EXPECT_EQ(steps, 1) << c.how;
         EXPECT_EQ(siblingAlive, c.ancestor ? 0 : 1) << c.how;
-        if (!c.ancestor) EXPECT_EQ(siblingSteps, 3) << c.how << ": a sibling's routine goes on";
+        if (!c.ancestor) {
+            EXPECT_EQ(siblingSteps, 3) << c.how << ": a sibling's routine goes on";
+        }
         if (!c.ancestor) h.GetEngine().Routines().StopAllOwnedBy(sibling);
     }
 }

@@ -82,8 +82,9 @@ TEST(FirstResponse, EveryGamesRecordIsJudgedByItsFirstResponse) {
         EXPECT_EQ(score.right, 1) << "the result page counts one right and one wrong";
         EXPECT_EQ(score.score, 5);
         // A game that keeps the question open: "success" alone would count the wrong try right.
-        if (shape.rule == FirstResponse::Count)
+        if (shape.rule == FirstResponse::Count) {
             EXPECT_EQ(RunScorer::Score(records, 900, false, {}, FirstResponse::Success).right, 2);
+        }
     }
     EXPECT_EQ(covered.size(), 26u) << "every game's record shape is in the table";
 }

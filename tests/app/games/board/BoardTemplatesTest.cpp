@@ -84,7 +84,9 @@ TEST_F(BoardTemplatesTest, TemplatesHoldTheirButtonsAndCards) {
             const engine::Node* button = root->FindOrNull(name);
             ASSERT_NE(button, nullptr) << name;
             EXPECT_NE(button->GetComponent<engine::Button>(), nullptr) << name;
-            if (c.cards) EXPECT_TRUE(IsCard(button));
+            if (c.cards) {
+                EXPECT_TRUE(IsCard(button));
+            }
         }
     }
     EXPECT_TRUE(IsCard(Make("Prefabs/Game/StimulusImage")));
@@ -98,8 +100,12 @@ TEST_F(BoardTemplatesTest, GridCardsLieInThreeRowsOfThree) {
     for (int i = 0; i < 9; ++i) {
         EXPECT_FLOAT_EQ(at[std::size_t(i)].y, at[std::size_t(i / 3 * 3)].y) << "row of card " << i + 1;
         EXPECT_FLOAT_EQ(at[std::size_t(i)].x, at[std::size_t(i % 3)].x) << "column of card " << i + 1;
-        if (i % 3) EXPECT_GT(at[std::size_t(i)].x, at[std::size_t(i - 1)].x);
-        if (i >= 3) EXPECT_LT(at[std::size_t(i)].y, at[std::size_t(i - 3)].y);
+        if (i % 3) {
+            EXPECT_GT(at[std::size_t(i)].x, at[std::size_t(i - 1)].x);
+        }
+        if (i >= 3) {
+            EXPECT_LT(at[std::size_t(i)].y, at[std::size_t(i - 3)].y);
+        }
     }
 }
 

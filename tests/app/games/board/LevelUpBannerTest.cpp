@@ -92,7 +92,9 @@ TEST_F(LevelUpBannerTest, StoppedBannersNeverCallDone) {
         harness.StepSeconds(0.5);
         const engine::NodeRef center = banner->centerText;
         c.stop(banner, canvas);
-        if (center.Get()) EXPECT_FALSE(Shown(center));
+        if (center.Get()) {
+            EXPECT_FALSE(Shown(center));
+        }
         harness.StepSeconds(3);
         EXPECT_EQ(done, 0);
         canvas->Destroy();

@@ -267,7 +267,9 @@ TEST_F(Game3Test, TheRecordsPicturesAreUsedOnlyWhenFiveArrive) {
         ASSERT_EQ(g->Shapes().size(), 5u);
         for (std::size_t i = 0; i < 5; ++i)
             EXPECT_EQ(g->Shapes()[i].code, std::to_string(i + 1));
-        if (c.holdAll) EXPECT_NEAR(Now() - opened, Game_3::LOAD_LIMIT_SECONDS, 0.1);
+        if (c.holdAll) {
+            EXPECT_NEAR(Now() - opened, Game_3::LOAD_LIMIT_SECONDS, 0.1);
+        }
         // The first question is on the board and answers.
         EXPECT_FALSE(g->question.empty());
         harness.StepSeconds(REVEAL_SECONDS);
