@@ -40,6 +40,7 @@ struct DeliveryState {
     std::map<std::string, double> notBefore;  ///< key -> game time of its next try
     int unreachableFailures = 0;
     double unreachableUntil = 0;
+    double retryAt = 0; ///< game time the retry timer fires at (0: none)
     bool delivering = false;
 };
 
@@ -378,11 +379,15 @@ void UploadOutbox::Deliver() {
     if (!account) return;
     const double now = engine::Time::time();
     if (now < state.unreachableUntil) return;
+    double nextPauseEnd = 0;
     for (const Stored& stored : Load()) {
         if (stored.entry["account"] != *account) continue; // waits for its own account
         const std::string key = stored.entry["key"].get<std::string>();
         if (state.onTheirWay.count(key)) continue;
-        if (auto pause = state.notBefore.find(key); pause != state.notBefore.end() && now < pause->second) continue;
+        if (auto pause = state.notBefore.find(key); pause != state.notBefore.end() && now < pause->second) {
+            if (nextPauseEnd == 0 || pause->second < nextPauseEnd) nextPauseEnd = pause->second;
+            continue;
+        }
         state.delivering = true;
         SendEntry(stored, [](engine::JsonValue result) {
             State().delivering = false;
@@ -394,18 +399,25 @@ void UploadOutbox::Deliver() {
         });
         return;
     }
+    if (nextPauseEnd > 0) ScheduleRetry(float(nextPauseEnd - now));
 }
 
 void UploadOutbox::ScheduleRetry(float seconds) {
     UploadOutbox* self = Instance();
     if (!self) return;
+    DeliveryState& state = State();
+    const double at = engine::Time::time() + seconds;
+    const bool pending = state.retryAt > engine::Time::time();
+    if (pending && state.retryAt <= at) return; // an earlier retry comes first
     self->StopRoutine(self->retry);
+    state.retryAt = at;
     self->retry = self->StartRoutine(self->RetryAfter(seconds));
 }
 
 engine::Routine UploadOutbox::RetryAfter(float seconds) {
     co_await engine::WaitSeconds{seconds + 0.01f};
     retry = {};
+    State().retryAt = 0;
     Deliver();
 }
 

@@ -170,6 +170,25 @@ TEST_F(UploadOutboxTest, ARefusalForGoodIsSetAsideAndTheRestGoOn) {
     EXPECT_EQ(UploadOutbox::AsideEntries().size(), 1u);
 }
 
+TEST_F(UploadOutboxTest, EachServerFailurePausesItsEntryLongerAndTheRetriesComeByThemselves) {
+    Replies({FakeHttpReply::Status(503, "busy"), FakeHttpReply::Status(200, R"({"errcode":5000})"),
+             FakeHttpReply::Status(200, R"({"errcode":5000})"), FakeHttpReply::Status(200, R"({"score":1})")});
+    Send(1);
+    Send(2);
+    EXPECT_EQ(Sent().size(), 2u);
+    harness.StepSeconds(UploadOutbox::FIRST_RETRY_SECONDS + 0.5); // both pauses end: 1 fails again
+    Settle();
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"1@ann", "2@ann", "1@ann", "2@ann"}));
+    ASSERT_EQ(UploadOutbox::Entries().size(), 1u);
+    harness.StepSeconds(UploadOutbox::FIRST_RETRY_SECONDS + 0.5); // 1's second pause is twice as long
+    Settle();
+    EXPECT_EQ(Sent().size(), 4u);
+    harness.StepSeconds(UploadOutbox::FIRST_RETRY_SECONDS);
+    Settle();
+    EXPECT_EQ(Sent().size(), 5u);
+    EXPECT_TRUE(UploadOutbox::Entries().empty());
+}
+
 TEST_F(UploadOutboxTest, ADamagedEntryOrAnInterruptedWriteLosesNoOtherEntry) {
     fakes.http->Script("statistic/create", FakeHttpReply::NoConnection());
     Send(1);
