@@ -20,7 +20,7 @@ struct ApiCall {
     Language language;
     std::string bearerToken;           ///< "" when the Authorization header has none
     std::optional<SignedIn> user;      ///< set before a signed-in endpoint runs
-    std::string clientAddress;         ///< the peer's IP address ("" when unknown)
+    std::string clientAddress = {};    ///< the peer's IP address ("" when unknown)
     std::string idempotencyKey = {};   ///< the Idempotency-Key header as sent ("" when none)
 
     Json Error(ErrorCode code, std::string_view detail = {}) const { return ErrorEnvelope(code, language, detail); }
