@@ -152,6 +152,11 @@ TEST_F(IntroTest, TheStoredLanguagePicksThePictures) {
     auto* image = Pages()[0]->Find("Image")->GetComponent<engine::Image>();
     ASSERT_TRUE(image->sprite);
     EXPECT_EQ(image->sprite->name, "Sprites/help/help_2_1_en");
+    // A game whose English screen shows words has an English picture from the help-picture tool.
+    OpenIntro(3);
+    image = Pages()[0]->Find("Image")->GetComponent<engine::Image>();
+    ASSERT_TRUE(image->sprite);
+    EXPECT_EQ(image->sprite->name, "Sprites/help/help_4_1_en");
 }
 
 class IntroWithoutPicturesTest : public IntroTest {
