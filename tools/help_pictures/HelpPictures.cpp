@@ -112,7 +112,8 @@ Moment MomentOf(int gameIndex, int page) {
             if (auto* eggs = dynamic_cast<Game_4*>(game)) eggs->SetBasketPosition(1);
         };
         break;
-    case 8: // a number with both answer buttons
+    case 8:  // a number with both answer buttons
+    case 18: // the flanker row with both answer buttons
         moment.crop = {360, 1060};
         break;
     case 9: // an equation with its operator buttons
