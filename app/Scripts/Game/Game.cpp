@@ -6,6 +6,7 @@
 #include "Scripts/Game/GameTraits.h"
 #include "Scripts/Game/ResultPage.h"
 #include "Scripts/HomePanel.h"
+#include "Scripts/MessagePanel.h"
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/NodeRefs.h"
 #include "Scripts/Utils/ActionManager.h"
@@ -532,7 +533,20 @@ void Game::ShowResultPanel() {
         SetActive(resultPanel, true);
 }
 
+void Game::StopOnError() {
+    if (stoppedOnError) return;
+    stoppedOnError = true;
+    gameOverEntered = true; // no game over, so no upload, for this run
+    StopCountDown(false);
+    EndRun();
+    if (currentGame) currentGame->SetEnabled(false);
+    MessagePanel::ShowMessage(Lang::getString("crash"), [] {
+        if (self && !self->exited) self->Exit();
+    });
+}
+
 void Game::Exit() {
+    exited = true;
     EndRun();
     StopCountDown(false);
     if (auto* user = UserInfo::Instance()) user->Room().Clear();

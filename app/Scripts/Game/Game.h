@@ -104,6 +104,10 @@ public:
     void GameOver();
     /// Leaves the run for the home screen.
     void Exit();
+    /// An error during the run (once): the clock, the question timeout and the mini-game stop,
+    /// nothing is uploaded, and the message "crash" is shown; its confirmation leaves the run
+    /// (Exit) unless it was left already.
+    void StopOnError();
     bool IsRunEnded() const { return runEnded; }
     /// The result panels of the screen: the normal one, then the scored one.
     const std::vector<engine::NodeRef>& ResultPanels() const { return resultPanels; }
@@ -187,6 +191,8 @@ private:
     engine::RoutineHandle readyProcess;
     bool runEnded = false;
     bool gameOverEntered = false;
+    bool stoppedOnError = false;
+    bool exited = false;
     engine::NodeRef practiseText;
     engine::NodeRef practisePanel;
     engine::NodeRef practiseTitle;

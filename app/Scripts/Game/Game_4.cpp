@@ -53,7 +53,25 @@ void Game_4::ReadConfiguration(const ExtraSettings& extra) {
     }
 }
 
+bool Game_4::OpenStepVariant(const ExtraSettings& extra) {
+    const std::string variant = extra.String("variant", "");
+    if (variant == "falling") return false;
+    auto* engine = engine::Engine::CurrentOrNull();
+    if (variant != "step" || !engine) {
+        engine::Log::Info("[Game_4] Variant \"" + variant + "\" is not one of \"falling\" or \"step\": the falling game");
+        return false;
+    }
+    // The stepwise game takes this screen's place: it registers with the controller when its
+    // screen loads, and this one stays idle and hidden.
+    SetEnabled(false);
+    GetNode()->SetActive(false);
+    engine->Scenes().LoadAdditive(STEP_VARIANT_SCENE);
+    return true;
+}
+
 void Game_4::OnOpen() {
+    const ExtraSettings extra = ExtraSettings::Of(controller->currentGameData);
+    if (OpenStepVariant(extra)) return;
     engine::Node* node = GetNode();
     centerText = RefOrNull("centerText");
     basket = node->Find("Image_Basket");
@@ -67,7 +85,7 @@ void Game_4::OnOpen() {
                 engine::Log::Error(std::string("[Game_4] Missing template ") + path);
     if (engine::Node* rest = bgs[0].Get()) endBgPos = rest->WorldPosition();
 
-    ReadConfiguration(ExtraSettings::Of(controller->currentGameData));
+    ReadConfiguration(extra);
     offset = std::max(MIN_SPACING, SCREEN_HEIGHT / offset);
     speed = SCREEN_HEIGHT / DEFAULT_SCREEN_SECONDS;
     if (engine::Node* recycle = node->Find("Panel_Recycle")) recycleY = recycle->WorldPosition().y;

@@ -69,6 +69,8 @@ class Game_4 : public GameBase {
     static constexpr int PRACTISE_LAST_STEP = 7;
     /// Right answers that finish a practice step.
     static constexpr int PRACTISE_RIGHTS = 2;
+    /// The screen of the stepwise variant, loaded on top of this one.
+    static constexpr const char* STEP_VARIANT_SCENE = "Game_4_2";
 
     Game_4();
 
@@ -110,6 +112,9 @@ class Game_4 : public GameBase {
     float VerticalScale() const;
     /// Reads the record's settings; absent or unusable values keep the defaults.
     void ReadConfiguration(const ExtraSettings& extra);
+    /// With "variant" "step", hands the screen to the stepwise game (Game_4_2) and stays idle;
+    /// "falling", or anything else (logged), keeps the falling game.
+    bool OpenStepVariant(const ExtraSettings& extra);
 
     void OnOpen() override;
     void Update() override;
