@@ -1,5 +1,6 @@
 #include "Scripts/Game/Game.h"
 
+#include "Language/LanguageService.h"
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/Define.h"
 #include "Scripts/Game/GameBase.h"
@@ -153,13 +154,27 @@ void Game::FindElements() {
 }
 
 void Game::BindButtons() {
-    auto exitRun = [this] {
-        PlayClickSound();
+    auto leave = [this] {
         // Back to the training tab, as the result page's way back, unless in the daily challenge.
         const UserInfo* user = UserInfo::Instance();
         if (!user || !user->Room().IsChallenge()) HomePanel::panelIndex = 1;
         StopCountDown(false);
         Exit();
+    };
+    auto exitRun = [this, leave] {
+        PlayClickSound();
+        if (!IsExamRunning()) {
+            leave();
+            return;
+        }
+        // A running exam is left only when the player confirms: the run will not count.
+        const LanguageService& texts = LanguageService::Instance();
+        MessagePanel::ShowOkCancel(
+            texts.GetFromFile("UIGame", "UIGame.LeaveExam", "要離開測驗嗎？\n這一回合將不會計分。"),
+            [leave] {
+                if (self && !self->IsRunEnded()) leave();
+            },
+            {}, texts.GetFromFile("UIGame", "UIGame.BtnLeave", "離開"), texts.GetFromFile("UIGame", "UIGame.BtnStay", "繼續"));
     };
     if (engine::Node* exit = GetNode()->Find(PATH_EXIT))
         if (auto* button = exit->GetComponent<engine::Button>()) button->onClick.AddListener(exitRun);

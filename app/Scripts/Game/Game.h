@@ -109,6 +109,8 @@ public:
     /// (Exit) unless it was left already.
     void StopOnError();
     bool IsRunEnded() const { return runEnded; }
+    /// An exam (its countdown included) is under way: leaving it asks first.
+    bool IsExamRunning() const { return mode == GameMode::Exam && !runEnded; }
     /// The result panels of the screen: the normal one, then the scored one.
     const std::vector<engine::NodeRef>& ResultPanels() const { return resultPanels; }
 

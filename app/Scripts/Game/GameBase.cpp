@@ -99,7 +99,7 @@ void GameBase::Judge(bool right, bool feedback) {
     if (right) {
         const bool first = game.Right(feedback);
         SaveQuestion();
-        if (!InExam()) {
+        if (IsPractising()) {
             if (IsPractiseOver(true)) {
                 EndPractise();
                 return;
@@ -112,7 +112,7 @@ void GameBase::Judge(bool right, bool feedback) {
     }
     game.Wrong(feedback);
     if (keepsQuestionOpen) return;
-    if (!InExam()) {
+    if (IsPractising()) {
         if (IsPractiseOver(false))
             EndPractise();
         else
@@ -128,7 +128,7 @@ void GameBase::Judge(bool right, bool feedback) {
 }
 
 void GameBase::ApplyLevelRule() {
-    if (!controller || !InExam() || level >= MaxLevel()) return;
+    if (!controller || IsPractising() || level >= MaxLevel()) return;
     switch (levelRule) {
     case LevelRule::None: return;
     case LevelRule::Window:

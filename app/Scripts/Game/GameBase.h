@@ -59,6 +59,8 @@ public:
     const std::string& Reaction() const { return reaction; }
     /// Whether the run is an exam (any mode but practice).
     static bool InExam();
+    /// A practice of this game is under way (a game without one plays its exam in any mode).
+    bool IsPractising() const { return hasPractise && !InExam(); }
     /// Registered with a controller whose run has not ended, and enabled.
     bool IsRunActive() const;
 

@@ -3,6 +3,8 @@
 #include "app/games/support/GameFixture.h"
 
 #include "app/games/support/PractiseProbe.h"
+#include "engine/ui/Text.h"
+#include "Language/LanguageService.h"
 #include "Scripts/Game/Game_1.h"
 #include "Scripts/HomePanel.h"
 #include "Scripts/Utils/ActionManager.h"
@@ -17,6 +19,11 @@ namespace {
 
 class GameRunTest : public GameTest {
 protected:
+    engine::Node* MessageNode(const char* path) {
+        engine::Scene* scene = harness.Scenes().GetScene("Message");
+        engine::Node* node = scene && scene->Root() ? scene->Root()->FindOrNull(path) : nullptr;
+        return node && node->ActiveInHierarchy() ? node : nullptr;
+    }
     PractiseProbe* OpenProbe(GameData data) {
         data.index = PROBE_INDEX;
         Game* game = OpenRun(data);
@@ -205,14 +212,28 @@ TEST_F(GameRunTest, GameOverIsEnteredOnceAndCallsNoMoreIntoTheMiniGame) {
     EXPECT_EQ(TextOf("Panel_Result/Panel_Result_1/Image_Wrong/Text_Wrong"), "2");
 }
 
-TEST_F(GameRunTest, ExitEndsTheRunAndClearsTheRoom) {
+TEST_F(GameRunTest, LeavingARunningExamAsksFirstAndThenEndsTheRunForTheTrainingTab) {
     Game::mode = GameMode::Practise;
     ASSERT_NE(OpenProbe(Record(0, 30)), nullptr);
     Game::self->StartExam();
     harness.StepSeconds(1);
     PractiseProbe::startGameCalls = 0;
     HomePanel::panelIndex = 0;
+    const std::string question = LanguageService::Instance().GetFromFile("UIGame", "UIGame.LeaveExam", "?");
+
     ActionManager::Instance()->Back(); // the back key runs the exit button's action
+    ASSERT_TRUE(harness.StepUntil([&] { return MessageNode("Panel_Message/Button_Cancel") != nullptr; }, 60));
+    EXPECT_EQ(MessageNode("Panel_Message/Text_Content")->GetComponent<engine::Text>()->text, question);
+    harness.StepSeconds(0.5);
+    engine::InputDriver(harness).Tap(engine::InputDriver::CenterOf(MessageNode("Panel_Message/Button_Cancel")));
+    harness.StepSeconds(0.5);
+    EXPECT_FALSE(Game::self->IsRunEnded()) << "staying keeps the run";
+
+    ActionManager::Instance()->Back();
+    ASSERT_TRUE(harness.StepUntil([&] { return MessageNode("Panel_Message/Button_Ok") != nullptr; }, 60));
+    harness.StepSeconds(0.5);
+    engine::InputDriver(harness).Tap(engine::InputDriver::CenterOf(MessageNode("Panel_Message/Button_Ok")));
+    harness.StepFrames(3);
     EXPECT_TRUE(Game::self->IsRunEnded());
     EXPECT_TRUE(UserInfo::Instance()->Room().GameIndexs().empty());
     EXPECT_EQ(HomePanel::panelIndex, 1); // home opens on the training tab
@@ -220,13 +241,14 @@ TEST_F(GameRunTest, ExitEndsTheRunAndClearsTheRoom) {
     EXPECT_EQ(PractiseProbe::startGameCalls, 0);
 }
 
-TEST_F(GameRunTest, ExitFromTheDailyChallengeLeavesTheHomeTab) {
+TEST_F(GameRunTest, LeavingFromThePracticeOrTheDailyChallengeNeedsNoQuestionAndKeepsTheHomeTab) {
+    Game::mode = GameMode::Practise;
     ASSERT_NE(OpenProbe(Record(0, 30)), nullptr);
     UserInfo::Instance()->Room().SetIsChallenge(true);
     HomePanel::panelIndex = 0;
     harness.StepSeconds(0.5); // the screen's opening transition has uncovered the button
     engine::InputDriver(harness).Tap(engine::InputDriver::CenterOf(Element("TopBar/Button_Exit")));
-    EXPECT_TRUE(Game::self->IsRunEnded());
+    EXPECT_TRUE(Game::self->IsRunEnded()) << "a practice is left at once";
     EXPECT_EQ(HomePanel::panelIndex, 0);
 }
 

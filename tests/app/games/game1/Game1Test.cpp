@@ -128,6 +128,19 @@ TEST_F(Game1Test, TheColourDecidesWhichSwipeIsRight) {
     }
 }
 
+TEST_F(Game1Test, OpenedInPracticeModeItPlaysItsExamAsItHasNoPractice) {
+    Game::mode = GameMode::Practise;
+    Game_1* g = Open(60);
+    ASSERT_NE(g, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        g->currentColor = 0;
+        g->Answer(Game_1::Direction(g->currentDirection));
+    }
+    EXPECT_EQ(Game::self->GetAnswerSize(), 3);
+    EXPECT_FALSE(Game::self->IsRunEnded());
+    EXPECT_TRUE(g->GetNode()->ActiveInHierarchy()) << "no practice-finished prompt";
+}
+
 TEST_F(Game1Test, TheShownArrowIsTheQuestionTintedWithItsColour) {
     Game_1* g = Open(60);
     ASSERT_NE(g, nullptr);
