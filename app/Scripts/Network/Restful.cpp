@@ -8,6 +8,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/platform/SecureStore.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -122,7 +123,12 @@ engine::HttpRequest Restful::MakeRequest(const std::string& url, const engine::J
         request.headers = {{"Authorization", _authorization}, {"Accept-Language", _language}};
         request.timeoutMs = TimeoutMilliseconds(_timeoutSecond);
     }
-    request.headers.insert(request.headers.end(), extraHeaders.begin(), extraHeaders.end());
+    for (const auto& [name, value] : extraHeaders) {
+        auto same = std::find_if(request.headers.begin(), request.headers.end(),
+                                 [&name = name](const auto& header) { return header.first == name; });
+        if (same != request.headers.end()) request.headers.erase(same);
+        if (!value.empty()) request.headers.emplace_back(name, value);
+    }
     if (!json.is_null()) {
         // Invalid UTF-8 in a string is replaced rather than thrown about.
         request.body = json.dump(-1, ' ', false, engine::JsonValue::error_handler_t::replace);
@@ -131,8 +137,9 @@ engine::HttpRequest Restful::MakeRequest(const std::string& url, const engine::J
     return request;
 }
 
-void Restful::Request(const std::string& url, const engine::JsonValue& json, RestfulHandler handler) {
-    engine::HttpResponse response = engine::HttpClient::Post(MakeRequest(url, json));
+void Restful::Request(const std::string& url, const engine::JsonValue& json, RestfulHandler handler,
+                      const RestfulHeaders& extraHeaders) {
+    engine::HttpResponse response = engine::HttpClient::Post(MakeRequest(url, json, extraHeaders));
     Deliver(outbox_, json, std::move(response), std::move(handler));
 }
 

@@ -35,7 +35,8 @@
 /// The callback of a request; receives one JSON object. Runs on the main thread.
 using RestfulHandler = std::function<void(engine::JsonValue result)>;
 /// Headers a request sends besides Authorization and Accept-Language (an upload's
-/// Idempotency-Key).
+/// Idempotency-Key). One of those two names replaces the default; with an empty value the
+/// header is not sent (a crash report goes without Authorization).
 using RestfulHeaders = std::vector<std::pair<std::string, std::string>>;
 
 class Restful : public Singleton<Restful> {
@@ -63,7 +64,8 @@ class Restful : public Singleton<Restful> {
                       const RestfulHeaders& extraHeaders = {});
     /// Makes the request on the calling thread (any thread) and queues handler(result) to the main
     /// thread.
-    void Request(const std::string& url, const engine::JsonValue& json, RestfulHandler handler);
+    void Request(const std::string& url, const engine::JsonValue& json, RestfulHandler handler,
+                 const RestfulHeaders& extraHeaders = {});
     /// Requests started by RequestAsync whose worker has not finished yet.
     int PendingCount() const;
     /// `observer` runs on the main thread after the handler of each request whose result has no

@@ -119,8 +119,11 @@ bool IsEntry(const engine::JsonValue& entry) {
            entry["account"].is_string() && entry.contains("url") && entry["url"].is_string();
 }
 
+/// A report of no account (SendReport): sent whoever is signed in, without Authorization.
+bool IsReport(const engine::JsonValue& entry) { return entry.value("report", false); }
+
 std::string Describe(const engine::JsonValue& entry) {
-    std::string text = "upload " + entry.value("key", std::string("?"));
+    std::string text = (IsReport(entry) ? "report " : "upload ") + entry.value("key", std::string("?"));
     if (auto body = entry.find("body"); body != entry.end() && body->is_object() && body->contains("game_index"))
         text += " (game " + (*body)["game_index"].dump() + ")";
     return text;
@@ -324,16 +327,30 @@ void UploadOutbox::Send(const std::string& url, engine::JsonValue body, RestfulH
     });
 }
 
+void UploadOutbox::SendReport(const std::string& url, engine::JsonValue body) {
+    const engine::JsonValue entry = {
+        {"key", NewRunKey()}, {"account", ""}, {"url", url}, {"body", std::move(body)}, {"report", true}};
+    fs::path file;
+    if (!Add(entry, &file)) return; // killed while writing (tests)
+    // Behind a delivery or a pause the report waits its turn, which Deliver() takes.
+    if (State().delivering || engine::Time::time() < State().unreachableUntil) return;
+    SendEntry({file, entry}, [](engine::JsonValue result) {
+        if (!IsFailure(result)) Deliver();
+    });
+}
+
 void UploadOutbox::SendEntry(const Stored& stored, RestfulHandler then) {
     const std::string key = stored.entry["key"].get<std::string>();
     State().onTheirWay.insert(key);
+    RestfulHeaders headers = {{"Idempotency-Key", key}};
+    if (IsReport(stored.entry)) headers.emplace_back("Authorization", "");
     Restful::Instance()->RequestAsync(
         stored.entry["url"].get<std::string>(), stored.entry.value("body", engine::JsonValue()),
         [stored, then = std::move(then)](engine::JsonValue result) {
             Settle(stored, result);
             if (then) then(std::move(result));
         },
-        {{"Idempotency-Key", key}});
+        headers);
 }
 
 void UploadOutbox::Settle(const Stored& stored, const engine::JsonValue& result) {
@@ -376,12 +393,12 @@ void UploadOutbox::Deliver() {
     DeliveryState& state = State();
     if (state.delivering) return;
     const std::optional<std::string> account = SignedInAccount();
-    if (!account) return;
     const double now = engine::Time::time();
     if (now < state.unreachableUntil) return;
     double nextPauseEnd = 0;
     for (const Stored& stored : Load()) {
-        if (stored.entry["account"] != *account) continue; // waits for its own account
+        // An upload waits for its own account; a report goes whoever is signed in.
+        if (!IsReport(stored.entry) && (!account || stored.entry["account"] != *account)) continue;
         const std::string key = stored.entry["key"].get<std::string>();
         if (state.onTheirWay.count(key)) continue;
         if (auto pause = state.notBefore.find(key); pause != state.notBefore.end() && now < pause->second) {

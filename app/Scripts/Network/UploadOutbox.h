@@ -10,8 +10,8 @@
 // other accounts wait for them (DropAccount forgets those of a deleted account).
 //
 // Each entry is a file of its own in the data folder's "upload_outbox/" ({"key", "account",
-// "url", "body"}; "url" is the API path, so a changed server address still delivers), written
-// to a temporary file, synced and renamed into place, so that a kill at any moment leaves every
+// "url", "body"}, and "report": true for SendReport's; "url" is the API path, so a changed
+// server address still delivers), written to a temporary file, synced and renamed into place, so that a kill at any moment leaves every
 // stored entry whole. A file that does not read back is set aside in "upload_outbox/aside/"
 // with the refused entries; the others are kept. The outbox holds at most MAX_ENTRIES entries
 // and the aside folder MAX_ASIDE; beyond that the oldest goes, with an error line (errors are
@@ -44,8 +44,13 @@ class UploadOutbox : public Singleton<UploadOutbox> {
     /// Stores the request for the signed-in account, sends it, and passes the answer to
     /// `handler` (which may be empty). A success also starts Deliver() for the older entries.
     static void Send(const std::string& url, engine::JsonValue body, RestfulHandler handler);
-    /// Sends the oldest stored entry of the signed-in account that is neither on its way nor
-    /// pausing; goes on with the next after each answer. Nothing when a delivery is running.
+    /// Stores a report that belongs to no account (a crash report) and sends it: it goes without
+    /// Authorization, whoever is signed in (or nobody), and is kept like an upload until the
+    /// server took it.
+    static void SendReport(const std::string& url, engine::JsonValue body);
+    /// Sends the oldest stored entry that is neither on its way nor pausing and is a report or
+    /// belongs to the signed-in account; goes on with the next after each answer. Nothing when a
+    /// delivery is running.
     static void Deliver();
     /// The stored entries, oldest first: {"key", "account", "url", "body"}.
     static engine::JsonValue Entries();

@@ -2,11 +2,14 @@
 
 #include "Language/LanguageService.h"
 #include "Scripts/Define.h"
+#include "Scripts/Game/Game.h"
 #include "Scripts/Loading/SceneLoader.h"
 #include "Scripts/LoadingPanel.h"
 #include "Scripts/MessagePanel.h"
 #include "Scripts/Utils/ActionManager.h"
+#include "Scripts/Network/Restful.h"
 #include "Scripts/Utils/CacheManager.h"
+#include "Scripts/Utils/CrashReports.h"
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/SystemManager.h"
 #include "engine/core/Clock.h"
@@ -56,6 +59,7 @@ void Utils::OnCreate() {
     device.SetTextureDownscale(0);
     constexpr int HIGH_REFRESH_RATE = 90;
     device.SetTargetFrameRate(device.Screen().refreshRate >= HIGH_REFRESH_RATE ? HIGH_REFRESH_RATE : 60);
+    if (!logSubscription) logSubscription = engine::Log::Subscribe(&Utils::HandleLog);
     engine::Dispatcher::Main().Post([] {
         engine::FileResult result;
         {
@@ -67,7 +71,13 @@ void Utils::OnCreate() {
     });
 }
 
+void Utils::OnDestroy() {
+    if (logSubscription) engine::Log::Unsubscribe(logSubscription);
+    logSubscription = 0;
+}
+
 void Utils::Update() {
+    CrashReports::Flush();
     engine::Notifications::Current().Poll(Now());
     if (engine::Input::BackKeyDown() && !LoadingPanel::IsShow())
         if (ActionManager* actions = ActionManager::Instance()) actions->Back();
@@ -75,6 +85,31 @@ void Utils::Update() {
 
 void Utils::OnPause(bool paused) {
     if (!paused) SendRepeatingNotification();
+}
+
+// [SECTION] error reports
+
+void Utils::HandleLog(const std::string& logString, const std::string& stackTrace, engine::LogKind type) {
+    if (type != engine::LogKind::Error && type != engine::LogKind::Exception) return;
+    if (logString.find("get_HasShutdownStarted") != std::string::npos) return;
+    // An error logged while a report is being queued is not reported again.
+    static bool reporting = false;
+    if (reporting) return;
+    reporting = true;
+    CrashReports::Report(logString, stackTrace);
+    engine::Engine* engine = engine::Engine::CurrentOrNull();
+    if (Game::self && engine && engine->Scenes().ActiveSceneName() == Define::SCENE_GAME) Game::self->StopOnError();
+    reporting = false;
+}
+
+void Utils::Log(int type, const std::string& message, const std::string& remark) {
+    Restful* restful = Restful::Instance();
+    if (!restful) return;
+    engine::JsonValue body = engine::JsonValue::object();
+    body["type"] = type;
+    body["message"] = CrashReports::WithoutSecrets(message);
+    body["remark"] = CrashReports::WithoutSecrets(remark);
+    restful->Request(Define::API_Log, body, {}, {{"Authorization", ""}});
 }
 
 // [SECTION] reminder notification

@@ -11,8 +11,10 @@
 // While the instance lives it shows due reminders (polled every frame), sends the reminder again
 // when the app returns from the background, and turns the back key into ActionManager::Back()
 // unless the loading overlay is up.
+// While it lives, the errors and failures of the log are reported to the server (HandleLog).
 // Main thread only, except SaveToFile and WriteFile, which any thread may call.
 #include "Scripts/Utils/Singleton.h"
+#include "engine/core/Log.h"
 #include "engine/platform/Files.h"
 
 #include <chrono>
@@ -66,6 +68,16 @@ class Utils : public Singleton<Utils> {
     void Update() override;
     /// Returning from the background sends the reminder again, so it fires N days from now.
     void OnPause(bool paused) override;
+    void OnDestroy() override;
+
+    // [SECTION] error reports
+    /// The log subscription (made in OnCreate): errors and failures go to "crash" through
+    /// CrashReports, except those naming "get_HasShutdownStarted"; during a run on the screen
+    /// "Game" the run also ends with the crash message (Game::StopOnError).
+    static void HandleLog(const std::string& logString, const std::string& stackTrace, engine::LogKind type);
+    /// Sends "log" {"type", "message", "remark"} on the calling thread and waits for it; like a
+    /// crash report it carries no credential.
+    static void Log(int type, const std::string& message, const std::string& remark);
 
     // [SECTION] reminder notification
     /// Id of the registered notification channel; "" until one is registered in this process.
@@ -184,6 +196,7 @@ class Utils : public Singleton<Utils> {
     /// A sprite of the whole texture, kept in the cache under `key` (an entry there stays).
     static std::shared_ptr<engine::Sprite> CacheSprite(const std::string& key, std::shared_ptr<engine::Texture> texture);
 
+    int logSubscription = 0;
     inline static std::mutex destroyListLock;
     inline static std::vector<engine::Node*> destroyList;
 };
