@@ -11,8 +11,8 @@
 //
 // Each entry is a file of its own in the data folder's "upload_outbox/" ({"key", "account",
 // "url", "body"}, and "report": true for SendReport's; "url" is the API path, so a changed
-// server address still delivers), written to a temporary file, synced and renamed into place, so that a kill at any moment leaves every
-// stored entry whole. A file that does not read back is set aside in "upload_outbox/aside/"
+// server address still delivers), written to a temporary file, synced and renamed into place,
+// so that a kill at any moment leaves every stored entry whole. A file that does not read back is set aside in "upload_outbox/aside/"
 // with the refused entries; the others are kept. The outbox holds at most MAX_ENTRIES entries
 // and the aside folder MAX_ASIDE; beyond that the oldest goes, with an error line (errors are
 // reported to the server). Main thread only.
