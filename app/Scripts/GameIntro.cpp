@@ -3,6 +3,7 @@
 #include "Language/LanguageService.h"
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/Define.h"
+#include "Scripts/Game/ExtraSettings.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/GameTraits.h"
 #include "Scripts/HomePanel.h"
@@ -18,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "engine/gfx/SpriteLibrary.h"
 #include "engine/platform/Settings.h"
+#include "engine/scene/Assets.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -71,23 +73,37 @@ std::string StoredLanguage() {
     return engine::Settings::Current().GetString(Define::PP_Language, "Chinese");
 }
 
+/// "_" + the variant the game's record names ("_step") when that variant has help pictures of its
+/// own (and texts with the same suffix); "" otherwise.
+std::string HelpVariantSuffix(int gameIndex) {
+    auto* system = SystemManager::Instance();
+    engine::Engine* engine = engine::Engine::CurrentOrNull();
+    if (!system || !engine) return "";
+    const std::string variant = ExtraSettings::Of(system->GetGameData(gameIndex)).String("variant", "");
+    if (variant.empty()) return "";
+    const std::string suffix = "_" + variant;
+    const bool own = engine->GetAssets().Exists("Sprites/help/help_" + std::to_string(gameIndex + 1) + "_1" + suffix);
+    return own ? suffix : "";
+}
+
 } // namespace
 
 // [SECTION] shared rules
 
 std::string GameIntro::HelpPicturePath(int gameIndex, int page, const std::string& language) {
     std::string path = "Sprites/help/help_" + std::to_string(gameIndex + 1) + "_" + std::to_string(page);
+    engine::Engine* engine = engine::Engine::CurrentOrNull();
+    path += HelpVariantSuffix(gameIndex);
     if (language != "English") return path;
     // Pictures that show words have an English one: by the game's traits, or made by the
     // help-picture tool where the game's English screen differs.
-    engine::Engine* engine = engine::Engine::CurrentOrNull();
     if (TraitsOf(gameIndex).wordedHelpPictures || (engine && engine->GetAssets().Exists(path + "_en"))) path += "_en";
     return path;
 }
 
 std::string GameIntro::HelpText(int gameIndex, int page) {
-    std::string text =
-        Lang::getString("game_help_" + std::to_string(gameIndex + 1) + "_" + std::to_string(page));
+    std::string text = Lang::getString("game_help_" + std::to_string(gameIndex + 1) + "_" + std::to_string(page) +
+                                       HelpVariantSuffix(gameIndex));
     for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
         text.replace(at, 2, "\n");
     return text;

@@ -4,6 +4,7 @@
 // languages.
 #include "app/games/support/GameFixture.h"
 
+#include "Scripts/GameIntro.h"
 #include "Scripts/Game/Game_4.h"
 #include "Scripts/Game/Game_4_2.h"
 #include "Language/LanguageInfo.h"
@@ -149,6 +150,22 @@ TEST_F(Game4_2Test, GameFoursScreenOpensTheVariantTheRecordNames) {
             EXPECT_EQ(g = dynamic_cast<Game_4_2*>(current), current);
             EXPECT_EQ(g->questionQ.size(), std::size_t(Game_4_2::ROW_COUNT));
         }
+    }
+}
+
+TEST_F(Game4_2Test, TheIntroductionShowsTheHelpOfTheVariantTheRecordNames) {
+    const struct {
+        const char* variant;
+        const char* picture;
+    } cases[] = {{"step", "Sprites/help/help_4_1_step"}, {"falling", "Sprites/help/help_4_1"}, {"", "Sprites/help/help_4_1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant);
+        ASSERT_TRUE(harness.Boot(Define::SCENE_GAME_INTRO));
+        SystemManager::Instance()->SetGameData(Record(c.variant));
+        EXPECT_EQ(GameIntro::HelpPicturePath(3, 1, "Chinese"), c.picture);
+        EXPECT_EQ(GameIntro::HelpPicturePath(3, 1, "English"), std::string(c.picture) + "_en");
+        const bool step = std::string(c.variant) == "step";
+        EXPECT_EQ(GameIntro::HelpText(3, 1).find("籃子走進") != std::string::npos, step) << GameIntro::HelpText(3, 1);
     }
 }
 
