@@ -112,6 +112,9 @@ Moment MomentOf(int gameIndex, int page) {
             if (auto* eggs = dynamic_cast<Game_4*>(game)) eggs->SetBasketPosition(1);
         };
         break;
+    case 17: // the two shapes and the sentence about them
+        moment.crop = {365, 1175};
+        break;
     case 8:  // a number with both answer buttons
     case 18: // the flanker row with both answer buttons
         moment.crop = {360, 1060};
