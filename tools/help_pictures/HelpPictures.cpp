@@ -18,6 +18,7 @@
 #include "Scripts/Game/Game_1.h"
 #include "Scripts/Game/Game_12.h"
 #include "Scripts/Game/Game_13.h"
+#include "Scripts/Game/Game_21.h"
 #include "Scripts/Game/Game_3.h"
 #include "Scripts/Game/Game_25.h"
 #include "Scripts/Game/Game_4.h"
@@ -26,6 +27,7 @@
 #include "Scripts/GameIntro.h"
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/Singleton.h"
+#include "engine/anim/Animation.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Files.h"
@@ -183,6 +185,28 @@ Moment MomentOf(int gameIndex, int page) {
             return graphic && graphic->color.a >= 0.99f;
         };
         moment.crop = {352, 1138}; // below the time bar
+        break;
+    case 20: // bubbles up for a key word shown; for page 2 a word shown and a wrong bubble tapped
+        moment.seconds = 1;
+        moment.crop = {352, 1460};
+        moment.ready = [page](GameBase* game) {
+            auto* bubbles = dynamic_cast<Game_21*>(game);
+            if (!bubbles || bubbles->question.empty()) return false;
+            if (bubbles->topIndex != (page == 1 ? 1 : 0)) {
+                if (bubbles->reaction.empty()) bubbles->Answer(bubbles->answerIndex); // on to the next
+                return false;
+            }
+            for (int b = 0; b < Game_21::BUBBLE_COUNT; ++b) {
+                engine::Node* bubble = bubbles->bubbleImages[std::size_t(b)].Get();
+                engine::Animation* clip = bubbles->bubbleAnims[std::size_t(b)];
+                if (!bubble || !bubble->ActiveSelf() || (clip && clip->IsPlaying())) return false;
+            }
+            if (page == 2 && bubbles->reaction.empty()) {
+                bubbles->Answer((bubbles->answerIndex + 1) % Game_21::BUBBLE_COUNT);
+                return false;
+            }
+            return true;
+        };
         break;
     default:
         break;
