@@ -12,6 +12,7 @@
 #include "Scripts/LoadingPanel.h"
 #include "Scripts/MessagePanel.h"
 #include "Scripts/Network/Restful.h"
+#include "Scripts/Network/Services.h"
 #include "Scripts/ProfileOptions.h"
 #include "Scripts/RankPanel.h"
 #include "Scripts/ScreenOpener.h"
@@ -467,6 +468,8 @@ void HomePanel::LoginCheck() {
 }
 
 void HomePanel::ShowLaunch() {
+    // Nobody is signed in: no pushes.
+    if (Services* services = Services::Instance()) services->Release();
     if (engine::Engine* engine = engine::Engine::CurrentOrNull())
         if (!engine->Scenes().IsLoaded(Define::SCENE_LAUNCH)) engine->Scenes().LoadAdditive(Define::SCENE_LAUNCH);
     SetRootVisible(false);
@@ -530,6 +533,7 @@ void HomePanel::OnEnterAnswer(const engine::JsonValue& result) {
     AskNotificationPermission();
     InitialFill();
     isInit = true;
+    if (Services* services = Services::Instance()) services->Init(); // pushes for this sign-in
 }
 
 void HomePanel::ProfileCheck(const engine::JsonValue& needInfo) {
