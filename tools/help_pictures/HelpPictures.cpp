@@ -19,6 +19,7 @@
 #include "Scripts/Game/Game_12.h"
 #include "Scripts/Game/Game_13.h"
 #include "Scripts/Game/Game_21.h"
+#include "Scripts/Game/Game_23.h"
 #include "Scripts/Game/Game_3.h"
 #include "Scripts/Game/Game_25.h"
 #include "Scripts/Game/Game_4.h"
@@ -34,6 +35,7 @@
 #include "engine/testing/FakeServices.h"
 #include "engine/testing/Harness.h"
 #include "engine/testing/Screenshot.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Texture.h"
 
@@ -120,6 +122,17 @@ Moment MomentOf(int gameIndex, int page) {
     case 8:  // a number with both answer buttons
     case 18: // the flanker row with both answer buttons
         moment.crop = {360, 1060};
+        break;
+    case 22: // the five pictures with the middle arrow in, before its time limit
+        moment.seconds = 0.5;
+        moment.crop = {360, 1060};
+        moment.ready = [](GameBase* game) {
+            auto* flanker = dynamic_cast<Game_23*>(game);
+            engine::Node* middle = flanker ? flanker->images[2].Get() : nullptr;
+            auto* graphic = middle ? middle->GetComponent<engine::Graphic>() : nullptr;
+            return middle && middle->ActiveInHierarchy() && graphic && graphic->color.a >= 0.99f &&
+                   flanker->buttons[0] && flanker->buttons[0]->IsInteractable();
+        };
         break;
     case 9: // an equation with its operator buttons
         moment.crop = {360, 1040};
