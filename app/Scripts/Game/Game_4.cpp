@@ -2,6 +2,7 @@
 
 #include "Scripts/Components/UICollisionHandler.h"
 #include "Scripts/Define.h"
+#include "Scripts/Game/EggStonePools.h"
 #include "Scripts/Game/ExtraSettings.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/LevelUpBanner.h"
@@ -79,10 +80,7 @@ void Game_4::OnOpen() {
     bgs = {node->Find("Panel_Play/Panel_1"), node->Find("Panel_Play/Panel_2")};
     for (int i = 0; i < 3; ++i)
         basketObjs[i] = node->Find("Panel_Basket/Button_" + std::to_string(i + 1));
-    if (auto* engine = engine::Engine::CurrentOrNull())
-        for (const char* path : OBJECT_TEMPLATES)
-            if (!engine->GetAssets().Exists(path))
-                engine::Log::Error(std::string("[Game_4] Missing template ") + path);
+    EggStonePools::CheckTemplates("Game_4");
     if (engine::Node* rest = bgs[0].Get()) endBgPos = rest->WorldPosition();
 
     ReadConfiguration(extra);
@@ -199,27 +197,10 @@ void Game_4::CreateQuestion() {
 }
 
 engine::Node* Game_4::GenerateObject(int kind) {
-    kind = kind == Egg ? Egg : Stone;
-    auto& pool = objectQ[std::size_t(kind)];
-    engine::Node* object = nullptr;
-    while (!object && pool.size() >= 2) {
-        object = pool.front().Get();
-        pool.pop_front();
-    }
-    if (!object) {
-        auto* engine = engine::Engine::CurrentOrNull();
-        engine::Node* panel = bgs[std::size_t(currentBgIndex)].Get();
-        object = engine ? engine->Scenes().Instantiate(OBJECT_TEMPLATES[std::size_t(kind)],
-                                                       panel ? panel : GetNode())
-                        : nullptr;
-        if (!object) return nullptr;
-        object->SetName(std::to_string(kind));
-        object->Rect().localScale = {1, 1, 1};
-        object->SetLocalPosition({0, 0, 0});
-    }
-    if (auto* picture = object->GetComponent<engine::Graphic>()) picture->color = engine::Color::White();
+    engine::Node* panel = bgs[std::size_t(currentBgIndex)].Get();
+    engine::Node* object = EggStonePools::Take(objectQ, kind, panel ? panel : GetNode());
+    if (!object) return nullptr;
     armedObjects.insert(object->Id());
-    object->SetActive(true);
     activeObjQ.push_back(object);
     return object;
 }
@@ -228,9 +209,7 @@ void Game_4::RecycleObject(engine::Node* object) {
     if (!object) return;
     armedObjects.erase(object->Id());
     // The game's own node holds the pool: off the moving panel, out of sight.
-    object->SetActive(false);
-    if (object->Parent() != GetNode()) object->SetParent(GetNode());
-    objectQ[object->Name() == "0" ? Egg : Stone].push_back(object);
+    EggStonePools::Return(objectQ, object, GetNode());
 }
 
 void Game_4::ClearObject() {

@@ -25,6 +25,7 @@
 // "Panel_Die" (collider and UICollisionHandler; the basket has both too) and "Panel_Recycle".
 // Templates "Prefabs/Image_Eggs" and "Prefabs/Image_Stone": an Image and a BoxCollider2D.
 // Main thread only.
+#include "Scripts/Game/EggStonePools.h"
 #include "Scripts/Game/ExtraSettings.h"
 #include "Scripts/Game/GameBase.h"
 #include "engine/core/Math.h"
@@ -53,10 +54,7 @@ class Game_4 : public GameBase {
     };
 
     /// The object kinds, also the digit each object carries as its name.
-    enum Kind { Egg = 0, Stone = 1 };
-
-    static constexpr std::array<const char*, 2> OBJECT_TEMPLATES = {"Prefabs/Image_Eggs",
-                                                                    "Prefabs/Image_Stone"};
+    enum Kind { Egg = EggStonePools::Egg, Stone = EggStonePools::Stone };
     /// Layout height of the screen the speeds and spacings are fractions of.
     static constexpr float SCREEN_HEIGHT = 1920.f;
     /// Lanes when the configuration names none (or an unusable count) for a level.
@@ -128,7 +126,7 @@ class Game_4 : public GameBase {
     std::array<engine::NodeRef, 2> bgs;
     std::array<engine::NodeRef, 3> basketObjs;
     /// Hidden, reusable objects per kind, oldest first.
-    std::array<std::deque<engine::NodeRef>, 2> objectQ;
+    EggStonePools::Pools objectQ;
     /// Objects in flight, oldest (lowest) first.
     std::deque<Question> questionQ;
     /// Every shown object, oldest first.

@@ -1,16 +1,13 @@
 #include "Scripts/Game/Game_4_2.h"
 
+#include "Scripts/Game/EggStonePools.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Clock.h"
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Graphic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,10 +28,7 @@ void Game_4_2::OnOpen() {
     engine::Node* node = GetNode();
     basket = node->Find("Image_Basket");
     bgs = {node->Find("Panel_Play/Panel_1"), node->Find("Panel_Play/Panel_2")};
-    if (auto* engine = engine::Engine::CurrentOrNull())
-        for (const char* path : OBJECT_TEMPLATES)
-            if (!engine->GetAssets().Exists(path))
-                engine::Log::Error(std::string("[Game_4_2] Missing template ") + path);
+    EggStonePools::CheckTemplates("Game_4_2");
 
     engine::Node* basketNode = basket.Get();
     engine::Node* lanes[2] = {node->Find("Image_Left"), node->Find("Image_Right")};
@@ -153,36 +147,12 @@ void Game_4_2::CreateQuestion() {
 }
 
 engine::Node* Game_4_2::GenerateObject(int kind) {
-    kind = kind == Egg ? Egg : Stone;
-    auto& pool = objectQ[std::size_t(kind)];
-    engine::Node* object = nullptr;
-    while (!object && pool.size() >= 2) {
-        object = pool.front().Get();
-        pool.pop_front();
-    }
-    if (!object) {
-        auto* engine = engine::Engine::CurrentOrNull();
-        engine::Node* panel = bgs[std::size_t(currentBgIndex)].Get();
-        object = engine ? engine->Scenes().Instantiate(OBJECT_TEMPLATES[std::size_t(kind)],
-                                                       panel ? panel : GetNode())
-                        : nullptr;
-        if (!object) return nullptr;
-        object->SetName(std::to_string(kind));
-        object->Rect().localScale = {1, 1, 1};
-        object->SetLocalPosition({0, 0, 0});
-    }
-    if (auto* picture = object->GetComponent<engine::Graphic>()) picture->color = engine::Color::White();
-    object->SetActive(true);
-    return object;
+    return EggStonePools::Take(objectQ, kind, bgs[std::size_t(currentBgIndex)].Get());
 }
 
 void Game_4_2::RecycleObject(engine::Node* object) {
-    if (!object) return;
-    if (auto* clip = object->GetComponent<engine::Animation>()) clip->Stop();
     // The game's own node holds the pool: off the panels, out of sight.
-    object->SetActive(false);
-    if (object->Parent() != GetNode()) object->SetParent(GetNode());
-    objectQ[object->Name() == "0" ? Egg : Stone].push_back(object);
+    EggStonePools::Return(objectQ, object, GetNode());
 }
 
 void Game_4_2::FinishFade(engine::NodeRef object, std::uint64_t serial) {

@@ -17,6 +17,7 @@
 // the bottom, one above the other), "Image_Left" and "Image_Right" (their x are the lanes),
 // "Panel_Buttons/Button_Left" and "Panel_Buttons/Button_Right". Templates "Prefabs/Image_Eggs"
 // and "Prefabs/Image_Stone" with an Animation holding "fadeout". Main thread only.
+#include "Scripts/Game/EggStonePools.h"
 #include "Scripts/Game/GameBase.h"
 #include "engine/core/Math.h"
 #include "engine/core/Node.h"
@@ -40,10 +41,7 @@ class Game_4_2 : public GameBase {
     };
 
     /// The object kinds, also the digit each object carries as its name.
-    enum Kind { Egg = 0, Stone = 1 };
-
-    static constexpr std::array<const char*, 2> OBJECT_TEMPLATES = {"Prefabs/Image_Eggs",
-                                                                    "Prefabs/Image_Stone"};
+    enum Kind { Egg = EggStonePools::Egg, Stone = EggStonePools::Stone };
     /// Rows waiting at all times.
     static constexpr int ROW_COUNT = 4;
     /// The row spacing is the screen height divided by this.
@@ -81,7 +79,7 @@ class Game_4_2 : public GameBase {
     /// Where the next row's object goes in each lane (world).
     std::array<engine::Vec3, 2> objectNextPos;
     /// Hidden, reusable objects per kind, oldest first.
-    std::array<std::deque<engine::NodeRef>, 2> objectQ;
+    EggStonePools::Pools objectQ;
     /// The rows, lowest first.
     std::deque<Question> questionQ;
     /// Objects of answered rows, fading out.
