@@ -1,3 +1,4 @@
+#include "PushCommand.h"
 #include "ServerLog.h"
 #include "ServerSettings.h"
 #include "TrainServer.h"
@@ -5,7 +6,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -36,6 +39,19 @@ int main(int argc, char** argv) {
                     server.Tls().created ? " (new)" : "");
     }
     std::fflush(stdout);
+    // The operator's push commands, one per line of the standard input (ends with it).
+    std::thread([&server] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            auto sent = train::PushCommand::Run(line, server.Store(), server.Pushes());
+            if (sent)
+                std::printf("train-server: pushed to %zu session(s)\n", *sent);
+            else
+                std::printf("train-server: %s\n", sent.Error().c_str());
+            std::fflush(stdout);
+        }
+    }).detach();
     int received = 0;
     sigwait(&stopSignals, &received);
     train::ServerLog::Info("stopping");

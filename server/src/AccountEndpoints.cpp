@@ -160,11 +160,19 @@ Json AccountEndpoints::Login(ApiCall& call) {
     int64_t loginId = 0;
     Json answer = TokenAnswer(call, (*found)->userId, &loginId);
     if (ctx.pushes && loginId != 0) {
-        ctx.pushes->PushToUser((*found)->userId, PushHub::MESSAGE,
-                               call.language == Language::English
-                                   ? "Your account has just signed in on another device."
-                                   : "您的帳號剛剛在其他裝置登入。",
-                               loginId);
+        if (ctx.settings.kickOtherDevices) {
+            ctx.pushes->PushToUser((*found)->userId, PushHub::KICK,
+                                   call.language == Language::English
+                                       ? "Your account has signed in on another device; this app closes now."
+                                       : "您的帳號已在其他裝置登入，此裝置將關閉 App。",
+                                   loginId);
+        } else {
+            ctx.pushes->PushToUser((*found)->userId, PushHub::MESSAGE,
+                                   call.language == Language::English
+                                       ? "Your account has just signed in on another device."
+                                       : "您的帳號剛剛在其他裝置登入。",
+                                   loginId);
+        }
     }
     return answer;
 }

@@ -83,8 +83,10 @@ Json ContentEndpoints::Crash(ApiCall& call) {
     FieldReader reader(call.body);
     auto log = reader.String("log", SIZE_MAX);
     auto stack = reader.String("stack_trace", SIZE_MAX, std::string());
+    // A burst of the same report arrives once with its count, kept as the report's type.
+    auto count = reader.Int("count", 1, MAX_REPORT_COUNT, 1);
     if (reader.Failed()) return call.Error(ErrorCode::InvalidField, reader.BadField());
-    return StoreReport(call, Report{std::nullopt, "crash", 0, std::move(*log), std::move(*stack), call.context.Now()});
+    return StoreReport(call, Report{std::nullopt, "crash", *count, std::move(*log), std::move(*stack), call.context.Now()});
 }
 
 Json ContentEndpoints::Log(ApiCall& call) {

@@ -51,6 +51,7 @@ std::string ServerSettings::Usage() {
            "  --password-queue N     password requests waiting or running at once (default 16 per hashing thread)\n"
            "  --throttled-delay MS   \"too many\" and \"busy\" answers are held back this long (default 250)\n"
            "  --quiet                no access log (one line per request) or other info lines\n"
+           "  --kick-other-devices   a sign-in sends S2C_Kick, not S2C_Message, to the account's other push sessions\n"
            "  --help                 this text\n";
 }
 
@@ -66,6 +67,10 @@ Result<ServerSettings> ServerSettings::Parse(const std::vector<std::string>& arg
         if (option == "--help" || option == "-h") return R::Failure(Usage());
         if (option == "--quiet") {
             settings.quiet = true;
+            continue;
+        }
+        if (option == "--kick-other-devices") {
+            settings.kickOtherDevices = true;
             continue;
         }
         if (i + 1 >= args.size()) return R::Failure("option " + option + " needs a value\n" + Usage());

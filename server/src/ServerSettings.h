@@ -28,6 +28,7 @@ struct ServerSettings {
     std::string minAppVersion;      ///< --min-app-version: older apps get "need_upgrade" [none]
     Credentials::Cost passwordCost = Credentials::Cost::Interactive;  ///< --password-cost interactive|minimal
     bool quiet = false;             ///< --quiet: no request log lines
+    bool kickOtherDevices = false;  ///< --kick-other-devices: a sign-in kicks the account's other push sessions
     int signInAttempts = 5;         ///< --sign-in-attempts: failed sign-ins of an account before delays (4x per address)
     int registrationsPerAddress = 20;  ///< --registrations-per-address: registrations before delays
     int reportsPerAddress = 30;     ///< --reports-per-address: "crash"/"log" reports before delays
