@@ -162,10 +162,6 @@ Moment MomentOf(int gameIndex, int page) {
             };
         }
         break;
-    case 24: // the middle of a sequence lighting up
-        moment.seconds = 4.2;
-        moment.crop = {330, 1160};
-        break;
     case 6: // the colours memorised; for page 2 after Start, the colour order shown and the cards grey
         moment.crop = {352, 1460};
         if (page == 2) {
@@ -188,6 +184,7 @@ Moment MomentOf(int gameIndex, int page) {
         break;
     case 4:
     case 5:
+    case 24:
     case 25: // the second card of the sequence lit
         moment.seconds = 1;
         moment.ready = [](GameBase* game) {
