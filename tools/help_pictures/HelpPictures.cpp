@@ -134,6 +134,9 @@ Moment MomentOf(int gameIndex, int page) {
                    flanker->buttons[0] && flanker->buttons[0]->IsInteractable();
         };
         break;
+    case 13: // the six cards
+        moment.crop = {370, 860};
+        break;
     case 9: // an equation with its operator buttons
         moment.crop = {360, 1040};
         break;
