@@ -116,6 +116,9 @@ Moment MomentOf(int gameIndex, int page) {
             if (auto* eggs = dynamic_cast<Game_4*>(game)) eggs->SetBasketPosition(1);
         };
         break;
+    case 16: // the previous and the new word with the three answers
+        moment.crop = {380, 1520};
+        break;
     case 17: // the two shapes and the sentence about them
         moment.crop = {365, 1175};
         break;
