@@ -19,6 +19,7 @@
 #include "Scripts/Game/Game_12.h"
 #include "Scripts/Game/Game_13.h"
 #include "Scripts/Game/Game_21.h"
+#include "Scripts/Game/Game_22.h"
 #include "Scripts/Game/Game_23.h"
 #include "Scripts/Game/Game_3.h"
 #include "Scripts/Game/Game_25.h"
@@ -122,6 +123,10 @@ Moment MomentOf(int gameIndex, int page) {
     case 17: // the two shapes and the sentence about them
         moment.crop = {365, 1175};
         break;
+    case 23: // the colour word in its ink above the two colour cards
+        moment.seconds = 1;
+        moment.crop = {352, 1200};
+        break;
     case 8:  // a number with both answer buttons
     case 18: // the flanker row with both answer buttons
         moment.crop = {360, 1060};
@@ -222,6 +227,21 @@ Moment MomentOf(int gameIndex, int page) {
                 return false;
             }
             return true;
+        };
+        break;
+    case 21: // two characters placed; for page 2 the first tip taken
+        moment.seconds = 1.5;
+        moment.crop = {352, 1540};
+        moment.actAt = 1;
+        moment.act = [page](GameBase* game) {
+            auto* idioms = dynamic_cast<Game_22*>(game);
+            if (!idioms) return;
+            if (page == 2) {
+                idioms->OnTipTapped();
+                return;
+            }
+            idioms->Answer(idioms->answerIndexs[0]);
+            idioms->Answer(idioms->answerIndexs[1]);
         };
         break;
     default:

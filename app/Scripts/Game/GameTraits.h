@@ -59,7 +59,7 @@ inline constexpr std::array<GameTraits, GAME_COUNT> GAME_TRAITS = {{
     /* 20 */ {.helpPages = 2, .averageUnit = AverageUnit::Parts, .chineseOnly = true},
     /* 21 */ {.helpPages = 2, .chineseOnly = true},
     /* 22 */ {.helpPages = 1},
-    /* 23 */ {.helpPages = 1},
+    /* 23 */ {.helpPages = 1, .wordedHelpPictures = true},
     /* 24 */ {.helpPages = 1},
     /* 25 */ {.helpPages = 1},
 }};
