@@ -3,13 +3,10 @@
 // the wrong bubbles never fitting, the asked pairs starting over, the "no_gamedata" exit, and
 // screenshots in both languages.
 #include "app/games/support/ExpectRecords.h"
-#include "app/games/support/GameFixture.h"
+#include "app/games/support/GameDataFixture.h"
 #include "app/games/support/GameShots.h"
 
 #include "Scripts/Game/Game_21.h"
-#include "Scripts/HomePanel.h"
-#include "Scripts/MessagePanel.h"
-#include "Scripts/Utils/Utils.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 
@@ -25,24 +22,6 @@ namespace {
 using engine::JsonValue;
 
 constexpr int GAME_INDEX = 20;
-
-/// The reference catalogue's data of game `index`, as a JSON text.
-std::string CatalogueData(int index) {
-    std::ifstream in(GameQuickStart::DefaultCatalogueDir() / "game_extras.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto extras = engine::ParseJson(text.str());
-    if (extras && extras->is_array())
-        for (const auto& e : *extras)
-            if (engine::JsonInt(e, "index", -1) == index) return e["data"].is_string() ? e["data"].get<std::string>() : e["data"].dump();
-    return {};
-}
-
-GameData RecordWithData(const std::string& data, const std::string& language = "zh-TW") {
-    GameData record = CatalogueRecord(GAME_INDEX, language);
-    record.dataJSON = data;
-    return record;
-}
 
 TEST(Game21Data, ReadsUsableEntriesAndRefusesTooFew) {
     const struct {
@@ -77,17 +56,8 @@ TEST(Game21Data, ReadsUsableEntriesAndRefusesTooFew) {
     EXPECT_EQ(catalogue->size(), 40u);
 }
 
-class Game21Test : public GameTest {
+class Game21Test : public GameDataTest {
   protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        MessagePanel::ResetForTests();
-    }
-    void TearDown() override {
-        MessagePanel::ResetForTests();
-        GameTest::TearDown();
-    }
-
     Game_21* Open(const GameData& data) {
         records = 0;
         asked.clear();
@@ -201,37 +171,13 @@ class Game21Test : public GameTest {
                 {"success", true}};
     }
 
-    /// Opens a run with `data` and expects the "no_gamedata" exit: no question, the clock
-    /// stopped, and the box's button leaving for the home screen's training tab.
-    void ExpectNoGameDataExit(const std::string& data) {
-        ASSERT_TRUE(Utils::Instance());
-        HomePanel::panelIndex = 0;
-        ASSERT_NE(Open(RecordWithData(data)), nullptr);
-        harness.StepSeconds(1);
-        EXPECT_FALSE(g->Enabled());
-        EXPECT_TRUE(g->question.empty());
-        engine::Scene* box = harness.Scenes().GetScene("Message");
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->Root()->Find("Panel_Message/Text_Content")->GetComponent<engine::Text>()->text,
-                  Lang::getString("no_gamedata"));
-        const int timeLeft = Game::self->gameTime;
-        harness.StepSeconds(3);
-        EXPECT_EQ(Game::self->gameTime, timeLeft); // the clock stopped
-        EXPECT_TRUE(Game::self->answerJSONs.empty());
-        engine::InputDriver(harness).Tap(engine::InputDriver::CenterOf(box->Root()->Find("Panel_Message/Button_Enter")));
-        EXPECT_EQ(HomePanel::panelIndex, 1); // the home screen opens on its training tab
-        harness.StepSeconds(2);
-        EXPECT_EQ(Utils::Instance()->currentSceneName, Define::SCENE_MAIN);
-        EXPECT_TRUE(UserInfo::Instance()->Room().GameIndexs().empty()); // the run was left
-    }
-
     Game_21* g = nullptr;
     int records = 0;
     std::set<std::string> asked;
 };
 
 TEST_F(Game21Test, AnExamRunsToTheClockWithRightAndWrongBubbles) {
-    ASSERT_NE(Open(RecordWithData(CatalogueData(GAME_INDEX))), nullptr);
+    ASSERT_NE(Open(RecordWithData(GAME_INDEX, CatalogueData(GAME_INDEX))), nullptr);
     Game* game = Game::self;
     EXPECT_EQ(g->xRange[0], -260);
     EXPECT_EQ(g->xRange[1], 260);
@@ -256,7 +202,7 @@ TEST_F(Game21Test, AnExamRunsToTheClockWithRightAndWrongBubbles) {
 }
 
 TEST_F(Game21Test, AQuestionLeftWrongWhenTheClockRunsOutIsSavedWrongOnce) {
-    GameData data = RecordWithData(CatalogueData(GAME_INDEX));
+    GameData data = RecordWithData(GAME_INDEX, CatalogueData(GAME_INDEX));
     data.second = 5;
     data.reaction = 1; // a question's time limit changes nothing
     ASSERT_NE(Open(data), nullptr);
@@ -280,7 +226,7 @@ TEST_F(Game21Test, AQuestionLeftWrongWhenTheClockRunsOutIsSavedWrongOnce) {
 
 TEST_F(Game21Test, EveryPairAskedStartsTheRunOverOnThem) {
     // Three keys of one word each: three pairs, every one with two wrong bubbles either way.
-    ASSERT_NE(Open(RecordWithData(R"({"A":["a"],"B":["b"],"C":["c"],"D":[]})")), nullptr);
+    ASSERT_NE(Open(RecordWithData(GAME_INDEX, R"({"A":["a"],"B":["b"],"C":["c"],"D":[]})")), nullptr);
     std::vector<JsonValue> expected;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -291,17 +237,17 @@ TEST_F(Game21Test, EveryPairAskedStartsTheRunOverOnThem) {
     ExpectRecords(Game::self->answerJSONs, expected);
 }
 
-TEST_F(Game21Test, MissingDataLeavesWithTheNoGameDataMessage) { ExpectNoGameDataExit(""); }
-TEST_F(Game21Test, DataWithoutFieldsLeavesWithTheNoGameDataMessage) { ExpectNoGameDataExit("{}"); }
+TEST_F(Game21Test, MissingDataLeavesWithTheNoGameDataMessage) { ExpectNoGameDataExit<Game_21>(GAME_INDEX, ""); }
+TEST_F(Game21Test, DataWithoutFieldsLeavesWithTheNoGameDataMessage) { ExpectNoGameDataExit<Game_21>(GAME_INDEX, "{}"); }
 TEST_F(Game21Test, TooFewUsableEntriesLeaveWithTheNoGameDataMessage) {
-    ExpectNoGameDataExit(R"({"A":["a"],"B":["b"],"C":[]})"); // no two wrong bubbles
+    ExpectNoGameDataExit<Game_21>(GAME_INDEX, R"({"A":["a"],"B":["b"],"C":[]})"); // no two wrong bubbles
 }
 
 TEST_F(Game21Test, Screenshots) {
     for (const std::string language : {"Chinese", "English"}) {
         SCOPED_TRACE(language);
         ScreenLanguage words(language);
-        ASSERT_NE(Open(RecordWithData(CatalogueData(GAME_INDEX), ScreenLanguage::CatalogueLanguage(language))), nullptr);
+        ASSERT_NE(Open(RecordWithData(GAME_INDEX, CatalogueData(GAME_INDEX), ScreenLanguage::CatalogueLanguage(language))), nullptr);
         PlayOne('R');
         harness.StepSeconds(1.5);
         Tap(BubblePath(WrongBubble(0)));
