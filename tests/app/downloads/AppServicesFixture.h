@@ -82,11 +82,14 @@ class AppServicesTest : public ::testing::Test {
         return engine::Bytes(png.begin(), png.end());
     }
     std::filesystem::path Downloads() const { return harness.DataDir() / "Downloads"; }
-    /// Every regular file under the harness's data folder, relative to it.
+    /// Every regular file under the harness's data folder, relative to it, except the upload
+    /// outbox's (the errors a test provokes leave crash reports there).
     std::vector<std::string> FilesUnderDataDir() const {
         std::vector<std::string> out;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(harness.DataDir()))
-            if (entry.is_regular_file()) out.push_back(std::filesystem::relative(entry.path(), harness.DataDir()).string());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(harness.DataDir())) {
+            const std::string path = std::filesystem::relative(entry.path(), harness.DataDir()).string();
+            if (entry.is_regular_file() && path.rfind(std::string(UploadOutbox::FOLDER) + "/", 0) != 0) out.push_back(path);
+        }
         return out;
     }
 
