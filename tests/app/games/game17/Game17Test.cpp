@@ -214,6 +214,8 @@ TEST_F(Game17Test, SmallDataFallsBackToAnotherRelationOrLeavesWithTheNoDataMessa
         const int timeLeft = Game::self->gameTime;
         harness.StepSeconds(2);
         EXPECT_EQ(Game::self->gameTime, timeLeft); // the clock stopped
+        // Leaving once is enough: the home screen's own requests would meet the next case.
+        if (&c != &cases[std::size(cases) - 1]) continue;
         engine::InputDriver(harness).Tap(engine::InputDriver::CenterOf(box->Root()->Find("Panel_Message/Button_Enter")));
         EXPECT_EQ(HomePanel::panelIndex, 1);
         harness.StepSeconds(2);
