@@ -41,6 +41,12 @@ LOOKUP = re.compile(r'(?:GetStringByKey|Localized|GetFromFile)\(\s*"([^"]+)"\s*,
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 # Texts that stay Chinese in English: the language menu names each language in its own script.
 OWN_SCRIPT_KEYS = {"lang_1"}
+# The games with Chinese content only (GameTraits.h: left out of the English lists) show their
+# content in Chinese in every language; of their runs only the screens' fixed words are checked.
+CHINESE_CONTENT = {
+    20: re.compile(r"Canvas/Game_21/(Text_[12]|Panel_\d+/Button/Text)$"),
+    21: re.compile(r"Canvas/Game_22/(Text_Desc|Button_[1-4]/Text|Panel/Button_\d+/Text)$"),
+}
 # How long each screen runs before its content is read (frames of 1/60 s).
 SCREEN_FRAMES = {"Main": [30, 240], "Launch": [30], "GameIntro": [60], "Game": [90, 600, 1500]}
 
@@ -112,19 +118,21 @@ def built(index):
 
 
 def screen_runs():
-    """(label, arguments) of every screen run."""
+    """(label, arguments, content) of every screen run; `content` matches the paths of texts
+    that are Chinese by design, or is None."""
     runs = []
     for frames in SCREEN_FRAMES["Main"]:
-        runs.append((f"Main after {frames} frames", ["--scene", "Main", "--frames", str(frames)]))
+        runs.append((f"Main after {frames} frames", ["--scene", "Main", "--frames", str(frames)], None))
     for frames in SCREEN_FRAMES["Launch"]:
-        runs.append((f"Launch after {frames} frames", ["--scene", "Launch", "--frames", str(frames)]))
+        runs.append((f"Launch after {frames} frames", ["--scene", "Launch", "--frames", str(frames)], None))
     for index in range(GAME_COUNT):
         for frames in SCREEN_FRAMES["GameIntro"]:
             runs.append((f"GameIntro of game {index + 1}",
-                         ["--game", str(index), "--scene", "GameIntro", "--frames", str(frames)]))
+                         ["--game", str(index), "--scene", "GameIntro", "--frames", str(frames)], None))
         if built(index):
             for frames in SCREEN_FRAMES["Game"]:
-                runs.append((f"Game {index + 1} after {frames} frames", ["--game", str(index), "--frames", str(frames)]))
+                runs.append((f"Game {index + 1} after {frames} frames", ["--game", str(index), "--frames", str(frames)],
+                             CHINESE_CONTENT.get(index)))
     return runs
 
 
@@ -140,7 +148,7 @@ def own_script_texts():
     return {e.text or "" for e in root.find("English") if e.get("name") in OWN_SCRIPT_KEYS}
 
 
-def run_screen(app, label, arguments, own_script):
+def run_screen(app, label, arguments, content, own_script):
     with tempfile.TemporaryDirectory(prefix="check-english-") as data:
         shown = Path(data) / "shown.txt"
         command = [app, "--headless", "--data-dir", data, "--assets", str(ASSETS), "--language", "English",
@@ -155,7 +163,7 @@ def run_screen(app, label, arguments, own_script):
         problems = []
         for line in shown.read_text(encoding="utf-8").splitlines():
             kind, path, value = (line.split("\t", 2) + ["", ""])[:3]
-            if kind == "text" and chinese(value) and value not in own_script:
+            if kind == "text" and chinese(value) and value not in own_script and not (content and content.search(path)):
                 problems.append(f"{label}: {path} shows Chinese: {value[:60]}")
             elif kind == "picture" and english_picture(value):
                 problems.append(f"{label}: {path} shows {value}, not its English version")
