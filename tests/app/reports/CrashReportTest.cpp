@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <thread>
 
@@ -75,8 +77,10 @@ TEST_F(CrashReportTest, OnlyErrorsAndFailuresGoAndTheHomeScreenShowsNothing) {
     engine::Log::Failure("thrown", "at A\nat B");
     Settle();
 
-    const auto reports = Reports();
+    auto reports = Reports();
     ASSERT_EQ(reports.size(), 2u);
+    // Each report goes on a request of its own: they may arrive in either order.
+    if (reports[0]["log"] == "thrown") std::swap(reports[0], reports[1]);
     EXPECT_EQ(reports[0].dump().rfind(R"({"log":"first\\nsecond\\nthird","stack_trace":)", 0), 0u) << reports[0].dump();
     EXPECT_EQ(reports[0]["stack_trace"].get<std::string>().find('\n'), std::string::npos);
     EXPECT_EQ(reports[1]["log"], "thrown");
@@ -99,7 +103,10 @@ TEST_F(CrashReportTest, NoReportCarriesACredential) {
         for (const char* secret : {TOKEN, "hunter22", "r-1", "secret", "YW5uOmh1bnRlcjIy"})
             EXPECT_EQ(request.body.find(secret), std::string::npos) << request.body;
     }
-    EXPECT_NE(requests[1].body.find("\\\"account\\\":\\\"ann\\\""), std::string::npos) << requests[1].body;
+    const bool accountKept = std::any_of(requests.begin(), requests.end(), [](const engine::HttpRequest& request) {
+        return request.body.find("\\\"account\\\":\\\"ann\\\"") != std::string::npos;
+    });
+    EXPECT_TRUE(accountKept) << "what is no secret stays";
 }
 
 TEST_F(CrashReportTest, ABurstOfTheSameErrorIsSentOnceThenOnceWithItsCount) {
