@@ -185,7 +185,9 @@ TEST_F(Game10Test, PractiseShowsFourFixedEquationsAndTheAnswerAfterAWrongOne) {
                 EXPECT_EQ(Equation(), completed[i]);
                 Tap("Button_Next");
                 EXPECT_FALSE(g->GetNode()->Find("Button_Next")->ActiveSelf());
-                if (i < 3) EXPECT_TRUE(g->answerBtns[0]->IsInteractable());
+                if (i < 3) {
+                    EXPECT_TRUE(g->answerBtns[0]->IsInteractable());
+                }
             }
             EXPECT_EQ(g->GetNode()->ActiveSelf(), i < 3);
         }

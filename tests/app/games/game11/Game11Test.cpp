@@ -45,11 +45,15 @@ TEST(Game11Counts, EachLevelDrawsAStrictMajorityWithinItsBounds) {
             for (std::size_t k = 0; k < sizes.size(); ++k) {
                 ASSERT_LE(sizes[k], row.max);
                 ASSERT_GE(sizes[k], 1);
-                if (k > 0) ASSERT_LT(sizes[k], sizes[k - 1]); // all differ: the majority is unique
+                if (k > 0) { // all differ: the majority is unique
+                    ASSERT_LT(sizes[k], sizes[k - 1]);
+                }
             }
             seen.insert(sizes);
         }
-        if (!c.only.empty()) EXPECT_EQ(seen, c.only);
+        if (!c.only.empty()) {
+            EXPECT_EQ(seen, c.only);
+        }
     }
 }
 
@@ -146,7 +150,9 @@ class Game11Test : public GameTest {
             EXPECT_GE(cell, 0);
             reaction += Game_11::colorCodes[std::size_t(g->questionColorIndexs[std::size_t(cell)])];
             end = Tap("Panel/Button_" + std::to_string(cell + 1));
-            if (k < wrong) EXPECT_EQ(g->lastQuestion, code); // the grid stays
+            if (k < wrong) { // the grid stays
+                EXPECT_EQ(g->lastQuestion, code);
+            }
         }
         EXPECT_NE(g->lastQuestion, code); // the next colouring differs
         const int ms = int(std::floor((end - start) * 1000 + 1e-6));

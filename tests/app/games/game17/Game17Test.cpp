@@ -90,7 +90,9 @@ class Game17Test : public GameTest {
         EXPECT_EQ(g->type, Game_17::answerCodes[std::size_t(answer)]);
         EXPECT_EQ(RelationInData(g->wordList, words.back(), word), answer) << words.back() << " -> " << word;
         EXPECT_NE(word, words.back());
-        if (words.size() >= 2) EXPECT_NE(word, words[words.size() - 2]);
+        if (words.size() >= 2) {
+            EXPECT_NE(word, words[words.size() - 2]);
+        }
         words.push_back(word);
         const std::size_t saved = game->answerJSONs.size();
         double end = 0;
@@ -258,7 +260,9 @@ TEST_F(Game17Test, PractiseJudgesThreeFixedWordsAndShowsTheRightAnswerAfterAMist
                 EXPECT_FALSE(game->IsRunEnded());
                 harness.StepSeconds(Game_17::PRACTISE_TIP_SECONDS + 0.05);
                 EXPECT_FALSE(g->GetNode()->Find(tip)->ActiveSelf());
-                if (i < 2) EXPECT_TRUE(g->answerBtns[0]->IsInteractable());
+                if (i < 2) {
+                    EXPECT_TRUE(g->answerBtns[0]->IsInteractable());
+                }
             }
         }
         EXPECT_FALSE(g->GetNode()->ActiveSelf());

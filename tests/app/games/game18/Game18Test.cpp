@@ -133,7 +133,9 @@ class Game18Test : public GameTest {
             EXPECT_TRUE(param == "1,3" || param == "3,1" || param == "2,4" || param == "4,2") << param;
         }
         EXPECT_EQ(wrong == "*", right == "T");
-        if (g->level == 0) EXPECT_NE(wrong, "C");
+        if (g->level == 0) {
+            EXPECT_NE(wrong, "C");
+        }
         EXPECT_EQ(Sentence(), ExpectedSentence(type, shapes[0], shapes[1], wrong, chinese, g->level == 1));
         const std::size_t saved = game->answerJSONs.size();
         double end = 0;

@@ -111,7 +111,9 @@ class Game21Test : public GameDataTest {
             for (int k = 0; k < 2; ++k) {
                 const std::string key = g->bubbleWords[std::size_t(WrongBubble(k))];
                 for (const auto& info : list)
-                    if (info.key == key) EXPECT_EQ(std::count(info.words.begin(), info.words.end(), g->question), 0) << key;
+                    if (info.key == key) {
+                        EXPECT_EQ(std::count(info.words.begin(), info.words.end(), g->question), 0) << key;
+                    }
             }
             EXPECT_EQ(SlotText(1), g->question);
             EXPECT_FALSE(Active("Image_Top_2"));

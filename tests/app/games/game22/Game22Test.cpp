@@ -183,8 +183,12 @@ TEST_F(Game22Test, AnExamRunsToTheClockWithCorrectionsAndTips) {
     EXPECT_GT(step, 40u);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const std::string tips = expected[i]["param_1"].get<std::string>();
-        if (script[i] == '1') EXPECT_EQ(tips, "1");
-        if (script[i] == '2') EXPECT_TRUE(tips == "12" || tips == "13" || tips == "14") << tips;
+        if (script[i] == '1') {
+            EXPECT_EQ(tips, "1");
+        }
+        if (script[i] == '2') {
+            EXPECT_TRUE(tips == "12" || tips == "13" || tips == "14") << tips;
+        }
     }
     // The open idiom, two boxes in, is saved when the clock runs out.
     harness.StepSeconds(0.3);
@@ -249,7 +253,9 @@ TEST_F(Game22Test, TipsRevealRightCharactersAndStayPut) {
         EXPECT_EQ(SlotText(0), g->current.chars[0]);
         Tap("Button_Tip");
         ASSERT_EQ(g->tips.size(), 2u);
-        if (q % 2 == 0) EXPECT_NE(g->tips[1], '4') << g->tips;
+        if (q % 2 == 0) {
+            EXPECT_NE(g->tips[1], '4') << g->tips;
+        }
         EXPECT_FALSE(g->tipButton->IsInteractable());
         const std::string tips = g->tips;
         Tap("Button_Tip"); // a third is ignored

@@ -250,7 +250,9 @@ TEST_F(Game23Test, PractiseHasFourFixedTrialsWithoutATimeLimitAndAWrongTapLetsTh
         SCOPED_TRACE(i);
         ASSERT_TRUE(WaitForTrial());
         EXPECT_EQ(g->type, trials[i].type);
-        if (*trials[i].question) EXPECT_EQ(g->question, trials[i].question);
+        if (*trials[i].question) {
+            EXPECT_EQ(g->question, trials[i].question);
+        }
         EXPECT_EQ(g->level, 0);
         EXPECT_EQ(g->levelText, "W");
         EXPECT_EQ(game->currentGameData.reaction, 0);

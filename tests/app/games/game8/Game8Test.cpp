@@ -146,7 +146,9 @@ class Game8Test : public GameTest {
         if (what == 'X') attempt(board[0].first, board[1].second);
         harness.StepUntil([&] { return game->answerJSONs.size() > saved || game->IsRunEnded(); }, 64 * 40);
         if (what == 'S') rememberMs = int(std::floor((Now() - dealt) * 1000));
-        if (what == 'T' || what == 'S') EXPECT_NEAR(Now() - start, 6.0 * (4 + level), 2 * FRAME);
+        if (what == 'T' || what == 'S') {
+            EXPECT_NEAR(Now() - start, 6.0 * (4 + level), 2 * FRAME);
+        }
         const bool success = what == 'R';
         JsonValue record = {{"level", level},       {"level_value", pairs}, {"type", ""},
                             {"question", question}, {"reaction", reaction}, {"remember_ms", rememberMs}};
