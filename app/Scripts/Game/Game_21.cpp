@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* BUBBLE_CLIP = "bubble";
-/// Spec-style draws tried before falling back to a draw among the candidates that fit.
+/// Free draws tried before falling back to a draw among the candidates that fit.
 constexpr int MAX_REJECTED_DRAWS = 64;
 
 void PlayClick() {

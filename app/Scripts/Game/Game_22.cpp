@@ -16,7 +16,7 @@
 
 namespace {
 
-/// Spec-style draws tried before a draw among the characters still free.
+/// Free draws tried before a draw among the characters still free.
 constexpr int MAX_REJECTED_DRAWS = 64;
 
 void PlayClick() {
