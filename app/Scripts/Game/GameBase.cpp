@@ -2,7 +2,9 @@
 
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/LevelUpBanner.h"
+#include "Scripts/Define.h"
 #include "Scripts/Utils/ActionManager.h"
+#include "Scripts/Utils/AudioManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 
@@ -16,6 +18,10 @@ bool GameBase::IsRunActive() const { return controller && !controller->IsRunEnde
 
 ActionManager* GameBase::Actions() {
     return ActionManager::ApplicationIsQuitting() ? nullptr : ActionManager::Instance();
+}
+
+void GameBase::PlayClick() {
+    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
 }
 
 // [SECTION] opening and starting

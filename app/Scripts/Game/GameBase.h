@@ -126,6 +126,8 @@ protected:
     /// The action manager for timed work (owned by this game: `Actions()->StartDelayProcess(this,
     /// ...)`); nullptr while the app quits.
     static ActionManager* Actions();
+    /// The click sound every button of a game plays first.
+    static void PlayClick();
     /// The level-up banner of the screen (ref "levelUpBanner"), or nullptr.
     LevelUpBanner* Banner() const { return banner_; }
 

@@ -3,7 +3,6 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "engine/anim/Animation.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -19,9 +18,6 @@ constexpr const char* PRACTISE_EQUATIONS[] = {
     R"({"nums":[2,2,1],"answer":3})",
 };
 
-void PlayClick() {
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
-}
 
 } // namespace
 

@@ -3,7 +3,6 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/JsonColor.h"
@@ -128,7 +127,7 @@ void Game_11::OnOpen() {
 
 void Game_11::OnCellTapped(int cell) {
     if (!IsRunActive()) return;
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
+    PlayClick();
     Answer(cell);
 }
 

@@ -3,7 +3,6 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Engine.h"
 #include "engine/scene/SceneManager.h"
@@ -275,7 +274,7 @@ engine::JsonValue Game_12::CreateHistory() {
 
 void Game_12::OnGateTapped(int gate) {
     if (!IsRunActive() || answered) return;
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
+    PlayClick();
     EnableButton(false);
     Answer(gate);
 }

@@ -2,7 +2,6 @@
 
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "engine/core/Clock.h"
 #include "engine/ui/Button.h"
 
@@ -46,7 +45,7 @@ bool Game_13::IsRemembering() const {
 
 void Game_13::OnStartPressed() {
     if (!IsRunActive() || !IsRemembering()) return;
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
+    PlayClick();
     rememberTime = std::floor((float(engine::Time::time()) - rememberTime) * 1000);
     SetShown(startButton, false);
     // The gates open (the arrows go) and the start gate is marked, as on Game 12's board.

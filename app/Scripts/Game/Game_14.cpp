@@ -2,7 +2,6 @@
 
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -66,7 +65,7 @@ void Game_14::CreateQuestion() {
 
 void Game_14::OnCardTapped(int index) {
     if (!IsRunActive()) return;
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
+    PlayClick();
     if (engine::Button* card = cards[std::size_t(index)]) card->SetInteractable(false);
     Answer(index);
 }

@@ -5,7 +5,6 @@
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/NoGameData.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Settings.h"
@@ -24,9 +23,6 @@ constexpr int ENGLISH_LABEL_SIZE = 48;
 constexpr const char* PRACTISE_WORDS[2][4] = {{"黑暗", "光明", "明亮", "緩慢"}, {"dark", "light", "bright", "slow"}};
 constexpr int PRACTISE_ANSWERS[4] = {0, 2, 0, 1};
 
-void PlayClick() {
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
-}
 
 int LanguageIndex() {
     return engine::Settings::Current().GetString(Define::PP_Language, "Chinese") == "Chinese" ? 0 : 1;

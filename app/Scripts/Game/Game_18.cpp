@@ -3,7 +3,6 @@
 #include "Language/LanguageService.h"
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/Lang.h"
 #include "engine/core/Engine.h"
 #include "engine/gfx/JsonColor.h"
@@ -28,9 +27,6 @@ constexpr const char* PRACTISE_QUESTIONS[] = {
     R"({"type":0,"shape":[1,0],"color":[1,2],"scale":[1,0],"pos":[5,5],"answer":0})",
 };
 
-void PlayClick() {
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
-}
 
 template <std::size_t N> void Shuffle(engine::Rng& rng, std::array<int, N>& items) {
     for (std::size_t i = N; i > 1; --i)

@@ -4,7 +4,6 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "engine/anim/Animation.h"
 #include "engine/gfx/SpriteLibrary.h"
 #include "engine/ui/Button.h"
@@ -88,7 +87,7 @@ void Game_19::SetButtonsInteractable(bool interactable) {
 
 void Game_19::OnAnswerTapped(int index) {
     if (!IsRunActive()) return;
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
+    PlayClick();
     Answer(index);
 }
 

@@ -2,7 +2,6 @@
 
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/JsonColor.h"
 #include "engine/platform/Settings.h"
@@ -94,7 +93,7 @@ void Game_2::OnOpen() {
         if (auto* button = card->GetComponent<engine::Button>())
             button->onClick.AddListener([this, i] {
                 if (!IsRunActive()) return;
-                if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
+                PlayClick();
                 Answer(i);
             });
     }
@@ -200,7 +199,7 @@ void Game_2::OnPractiseWrong() {
 
 void Game_2::OnNext() {
     if (!IsRunActive() || InExam()) return;
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
+    PlayClick();
     for (const engine::NodeRef& tip : cardTips)
         SetActive(tip, false);
     SetCardsInteractable(true);

@@ -4,7 +4,6 @@
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/NoGameData.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/NodeRefs.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Json.h"
@@ -21,9 +20,6 @@ constexpr const char* BUBBLE_CLIP = "bubble";
 /// Free draws tried before falling back to a draw among the candidates that fit.
 constexpr int MAX_REJECTED_DRAWS = 64;
 
-void PlayClick() {
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
-}
 
 bool Contains(const std::vector<std::string>& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();

@@ -4,7 +4,6 @@
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/NoGameData.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "engine/core/Json.h"
 #include "engine/gfx/Utf8.h"
 #include "engine/ui/Button.h"
@@ -19,9 +18,6 @@ namespace {
 /// Free draws tried before a draw among the characters still free.
 constexpr int MAX_REJECTED_DRAWS = 64;
 
-void PlayClick() {
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
-}
 
 template <class List> bool Contains(const List& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();

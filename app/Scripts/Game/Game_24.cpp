@@ -4,7 +4,6 @@
 #include "Scripts/Game/ExtraSettings.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Log.h"
 #include "engine/core/Clock.h"
@@ -25,9 +24,6 @@ constexpr const char* PRACTISE_QUESTIONS[] = {
     R"({"type":1,"answer":0,"color_1":2,"color_2":1})",
 };
 
-void PlayClick() {
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
-}
 
 /// A trial count of a block: a whole number of 0 or more, or -1.
 int TrialCount(const engine::JsonValue& value) {

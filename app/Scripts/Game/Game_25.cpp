@@ -6,7 +6,6 @@
 #include "Scripts/Game/LevelUpBanner.h"
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/SystemManager.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Log.h"
@@ -84,7 +83,7 @@ void Game_25::OnOpen() {
 
 void Game_25::OnCardTapped(int index) {
     if (!isStart || !IsRunActive()) return;
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
+    PlayClick();
     const engine::NodeRef card = cards[std::size_t(index)];
     if (auto* button = ButtonOf(card)) button->interactable = false;
     // The tapped card flashes as the sequence's did: the player sees the tap, not the sequence.

@@ -3,7 +3,6 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/Utils.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/JsonColor.h"
@@ -65,7 +64,7 @@ void Game_3::OnOpen() {
         if (auto* button = card->GetComponent<engine::Button>())
             button->onClick.AddListener([this, i] {
                 if (!IsRunActive() || !ready) return;
-                if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
+                PlayClick();
                 Answer(i);
             });
     }

@@ -7,7 +7,6 @@
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/LevelUpBanner.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/SystemManager.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Clock.h"
@@ -95,7 +94,7 @@ void Game_4::OnOpen() {
         if (engine::Node* lane = basketObjs[i].Get())
             if (auto* button = lane->GetComponent<engine::Button>())
                 button->onClick.AddListener([this, i] {
-                    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
+                    PlayClick();
                     SetBasketPosition(i);
                 });
     for (engine::Node* catcher : {basket.Get(), node->Find("Panel_Die")})

@@ -3,7 +3,6 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/NodeRefs.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Clock.h"
@@ -21,9 +20,6 @@ void SetActive(engine::NodeRef ref, bool active) {
     if (engine::Node* n = ref.Get()) n->SetActive(active);
 }
 
-void PlayClickSound() {
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
-}
 
 } // namespace
 
@@ -137,7 +133,7 @@ bool Game_7::IsRemembering() const {
 
 void Game_7::OnStartPressed() {
     if (!IsRunActive() || !IsRemembering()) return;
-    PlayClickSound();
+    PlayClick();
     rememberTime = std::floor((engine::Time::time() - rememberTime) * 1000);
     SetActive(startButton, false);
     ShowTop();
@@ -187,7 +183,7 @@ void Game_7::OnCardTapped(int card) {
     if (!isStart || !IsRunActive()) return;
     auto* button = ComponentOf<engine::Button>(cards[std::size_t(card)]);
     if (button && !button->interactable) return;
-    PlayClickSound();
+    PlayClick();
     if (button) button->interactable = false;
     ShowColor(cards[std::size_t(card)], questionIndexs[std::size_t(card)]);
     Answer(card);

@@ -3,7 +3,6 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/NodeRefs.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Clock.h"
@@ -16,14 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-
-namespace {
-
-void PlayClickSound() {
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
-}
-
-} // namespace
 
 Game_8::Game_8() {
     hasPractise = true;
@@ -138,7 +129,7 @@ bool Game_8::IsRemembering() const {
 
 void Game_8::OnStartPressed() {
     if (!IsRunActive() || !IsRemembering()) return;
-    PlayClickSound();
+    PlayClick();
     rememberTime = std::floor((engine::Time::time() - rememberTime) * 1000);
     startButton->SetActive(false);
     ReadyGame();
@@ -178,7 +169,7 @@ void Game_8::HideCard(int i) {
 
 void Game_8::OnCardTapped(int i) {
     if (!isRunning || !IsRunActive()) return;
-    PlayClickSound();
+    PlayClick();
     SetInteractable(i, false);
     auto* actions = Actions();
     engine::Animation* anim = ComponentOf<engine::Animation>(cards[std::size_t(i)]);

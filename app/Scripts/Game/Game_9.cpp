@@ -4,7 +4,6 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "Scripts/Utils/AudioManager.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/Clock.h"
 #include "engine/ui/Button.h"
@@ -75,7 +74,7 @@ void Game_9::PlayNumberClip(std::function<void()> done, float delay) {
 void Game_9::OnAnswerTapped(int side) {
     if (!IsRunActive()) return;
     if (engine::Time::time() - answerTimestamp < ANSWER_GUARD_SECONDS) return;
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
+    PlayClick();
     Answer(side);
 }
 
