@@ -3,10 +3,10 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/GameQuickStart.h"
 #include "Scripts/Utils/Lang.h"
-#include "engine/core/CommandLine.h"
-#include "engine/gfx/AppRunner.h"
-#include "engine/net/TlsSettings.h"
-#include "engine/platform/Settings.h"
+#include "core/CommandLine.h"
+#include "gfx/AppRunner.h"
+#include "net/TlsSettings.h"
+#include "platform/Settings.h"
 
 #include <cstdio>
 #include <filesystem>

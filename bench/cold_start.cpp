@@ -7,12 +7,12 @@
 // program and its libraries. The child runs the app's own frame loop and reports after the Render
 // stage of the first frame in which "Main" is loaded; the server is not needed for that frame.
 #include "Scripts/Define.h"
-#include "engine/core/Engine.h"
-#include "engine/gfx/AppRunner.h"
-#include "engine/platform/Files.h"
-#include "engine/platform/SecureStore.h"
-#include "engine/platform/Settings.h"
-#include "engine/scene/SceneManager.h"
+#include "core/Engine.h"
+#include "gfx/AppRunner.h"
+#include "platform/Files.h"
+#include "platform/SecureStore.h"
+#include "platform/Settings.h"
+#include "scene/SceneManager.h"
 
 #include <fcntl.h>
 #include <spawn.h>

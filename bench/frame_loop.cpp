@@ -1,9 +1,9 @@
 // Mean cost of one frame of the loop without rendering: component updates, 200 running routines
 // and a layout pass over a tree of 2,000 nodes. Prints the figure; target under 0.5 ms per frame.
-#include "engine/core/Component.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/scene/SceneManager.h"
+#include "core/Component.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "scene/SceneManager.h"
 
 #include <chrono>
 #include <cstdio>

@@ -7,10 +7,10 @@
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/GameQuickStart.h"
 #include "Scripts/Game/Game_4.h"
-#include "engine/gfx/Display.h"
-#include "engine/gfx/Renderer.h"
-#include "engine/gfx/UiSystem.h"
-#include "engine/testing/Harness.h"
+#include "gfx/Display.h"
+#include "gfx/Renderer.h"
+#include "gfx/UiSystem.h"
+#include "testing/Harness.h"
 
 #include <algorithm>
 #include <chrono>

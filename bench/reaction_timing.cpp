@@ -10,9 +10,9 @@
 #include "Scripts/Game/Game_1.h"
 #include "Scripts/Utils/Singleton.h"
 #include "Scripts/Utils/SystemManager.h"
-#include "engine/core/Random.h"
-#include "engine/input/InputSystem.h"
-#include "engine/testing/Harness.h"
+#include "core/Random.h"
+#include "input/InputSystem.h"
+#include "testing/Harness.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Mean time of one frame of the gallery scene at 1080 x 1920 with the software renderer,
 // headless: the whole frame (update, layout, drawing every scene and the overlay).
-#include "engine/gfx/Display.h"
-#include "engine/gfx/Renderer.h"
-#include "engine/gfx/UiSystem.h"
-#include "engine/testing/Harness.h"
+#include "gfx/Display.h"
+#include "gfx/Renderer.h"
+#include "gfx/UiSystem.h"
+#include "testing/Harness.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include "Language/LanguageService.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Json.h"
-#include "engine/core/Log.h"
-#include "engine/ui/Text.h"
+#include "core/Engine.h"
+#include "core/Json.h"
+#include "core/Log.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 #include <optional>

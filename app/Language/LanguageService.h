@@ -11,7 +11,7 @@
 // A file that is not a JSON object is skipped with an error; the other files still load.
 // Main thread only.
 #include "Language/LanguageInfo.h"
-#include "engine/scene/Assets.h"
+#include "scene/Assets.h"
 
 #include <filesystem>
 #include <map>

@@ -1,8 +1,8 @@
 #include "Language/LanguageText.h"
 
 #include "Language/LanguageService.h"
-#include "engine/core/Node.h"
-#include "engine/ui/Text.h"
+#include "core/Node.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 

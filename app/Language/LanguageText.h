@@ -7,7 +7,7 @@
 // Scene file properties: "file" (file name without extension, e.g. "UIHome"), "key"
 // ("UIHome.BtnPlay").
 // Main thread only.
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 #include <string>
 #include <vector>

@@ -9,8 +9,8 @@
 #include "Scripts/Utils/EmojiText.h"
 #include "Scripts/Utils/SystemManager.h"
 #include "Language/LanguageService.h"
-#include "engine/core/Log.h"
-#include "engine/ui/Text.h"
+#include "core/Log.h"
+#include "ui/Text.h"
 
 #include <vector>
 

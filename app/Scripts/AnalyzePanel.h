@@ -11,9 +11,9 @@
 // Elements below this node: "Panel/Image_Chart/Radar/RadarMap_1" and "RadarMap_2",
 // "Panel/Image_Chart/Text_Value<1..6>" (ability labels), "Panel/Image_Ages/Panel_Age<1..6>/Text_Age",
 // "Panel/Text_Title_Sub", "Text_Slogan". Main thread only.
-#include "engine/core/Component.h"
-#include "engine/core/Json.h"
-#include "engine/core/Node.h"
+#include "core/Component.h"
+#include "core/Json.h"
+#include "core/Node.h"
 
 #include <array>
 #include <memory>

@@ -8,9 +8,9 @@
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/SystemManager.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/core/Log.h"
-#include "engine/platform/Device.h"
-#include "engine/platform/Settings.h"
+#include "core/Log.h"
+#include "platform/Device.h"
+#include "platform/Settings.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 //
 // Cached lists that are empty or do not parse count as absent. Main thread only; the object
 // keeps itself alive until its work is done.
-#include "engine/core/Json.h"
+#include "core/Json.h"
 
 #include <array>
 #include <functional>

@@ -10,14 +10,14 @@
 #include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Clock.h"
-#include "engine/core/Log.h"
-#include "engine/platform/Settings.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Text.h"
+#include "core/Engine.h"
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "platform/Settings.h"
+#include "scene/Assets.h"
+#include "scene/SceneManager.h"
+#include "ui/Button.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 #include <charconv>

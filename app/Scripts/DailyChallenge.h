@@ -8,8 +8,8 @@
 // older games, loaded on top), and shows the day's progress in "Image_Challenge/Text_Progress"
 // ("1/3 done", then "done" for the day; hidden before the first game). The game list comes from the screen's TrainPanel, the games left
 // out from the stored language. Main thread only.
-#include "engine/core/Component.h"
-#include "engine/core/Random.h"
+#include "core/Component.h"
+#include "core/Random.h"
 
 #include <optional>
 #include <string>

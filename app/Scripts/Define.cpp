@@ -1,9 +1,9 @@
 #include "Scripts/Define.h"
 
-#include "engine/core/CommandLine.h"
-#include "engine/core/Log.h"
-#include "engine/platform/Device.h"
-#include "engine/platform/Files.h"
+#include "core/CommandLine.h"
+#include "core/Log.h"
+#include "platform/Device.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #include "Scripts/Fading.h"
 
-#include "engine/core/Clock.h"
-#include "engine/gfx/JsonColor.h"
-#include "engine/ui/Texture.h"
+#include "core/Clock.h"
+#include "gfx/JsonColor.h"
+#include "ui/Texture.h"
 
 ENGINE_REGISTER_COMPONENT(Fading)
 

@@ -5,9 +5,9 @@
 //
 // Props: "fadeTime" (seconds, default 1), "drawDepth" (overlay depth, default -1000: on top),
 // "color" (tint of the picture; its alpha is replaced by the fade's). Main thread only.
-#include "engine/core/Component.h"
-#include "engine/core/Math.h"
-#include "engine/ui/Overlay.h"
+#include "core/Component.h"
+#include "core/Math.h"
+#include "ui/Overlay.h"
 
 #include <memory>
 

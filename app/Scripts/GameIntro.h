@@ -18,9 +18,9 @@
 // "Text". Templates: "Prefabs/Panel_IntroPage" ("Text", "Image"), "Prefabs/Toggle_PageDot".
 // Help texts "game_help_<n>_<p>" (string table), pictures "Sprites/help/help_<n>_<p>[_en]",
 // with n = game index + 1. Main thread only.
-#include "engine/core/Component.h"
-#include "engine/core/Json.h"
-#include "engine/core/Node.h"
+#include "core/Component.h"
+#include "core/Json.h"
+#include "core/Node.h"
 
 #include <memory>
 #include <string>

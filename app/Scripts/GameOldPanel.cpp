@@ -9,9 +9,9 @@
 #include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/SystemManager.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/core/Engine.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/ui/Button.h"
+#include "core/Engine.h"
+#include "scene/SceneManager.h"
+#include "ui/Button.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // Elements below this node: "Button_Back" and the group lists
 // "Panel_Train/Scroll View/Viewport/Content/ScrollView_<group + 1>/Viewport/Content" (the
 // training tab's template "Prefabs/Main/TrainGroups"). Main thread only.
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 #include <vector>
 

@@ -22,10 +22,10 @@
 // Scene props: "fonts" and "fontSizes", per language index (0 Chinese, 1 English): the font
 // family and size of the training tab's group titles.
 // Main thread only.
-#include "engine/core/Component.h"
-#include "engine/core/Json.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Component.h"
+#include "core/Json.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <functional>

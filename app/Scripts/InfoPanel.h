@@ -2,7 +2,7 @@
 // The profile screen "Info" (birth year and education), loaded on top of the home screen.
 // For now it holds the hand-over from the home screen's profile check; the screen itself comes
 // with its own component.
-#include "engine/core/Json.h"
+#include "core/Json.h"
 
 class InfoPanel {
   public:

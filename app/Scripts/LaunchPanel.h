@@ -14,9 +14,9 @@
 //
 // The component sits on the node that holds the four pages (fitted to the safe area).
 // Main thread only.
-#include "engine/core/Component.h"
-#include "engine/core/Json.h"
-#include "engine/core/Math.h"
+#include "core/Component.h"
+#include "core/Json.h"
+#include "core/Math.h"
 
 #include <array>
 #include <functional>

@@ -2,13 +2,13 @@
 
 #include "Scripts/Define.h"
 #include "Scripts/Loading/SceneLoader.h"
-#include "engine/core/Dispatcher.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/ui/InputDispatcher.h"
-#include "engine/ui/OpacityGroup.h"
-#include "engine/ui/Text.h"
+#include "core/Dispatcher.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "scene/SceneManager.h"
+#include "ui/InputDispatcher.h"
+#include "ui/OpacityGroup.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,8 +17,8 @@
 // The component sits on the root of "Loading" (with the OpacityGroup it fades in); refs:
 // "detailText" (Text), "panel" (the card around the spinner and the text), "spinner" (turned
 // while shown).
-#include "engine/core/Component.h"
-#include "engine/core/Node.h"
+#include "core/Component.h"
+#include "core/Node.h"
 
 #include <mutex>
 #include <string>

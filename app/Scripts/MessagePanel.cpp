@@ -4,13 +4,13 @@
 #include "Scripts/Loading/SceneLoader.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/AudioManager.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/InputDispatcher.h"
-#include "engine/ui/OpacityGroup.h"
-#include "engine/ui/Text.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "scene/SceneManager.h"
+#include "ui/Button.h"
+#include "ui/InputDispatcher.h"
+#include "ui/OpacityGroup.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 

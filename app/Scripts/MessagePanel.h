@@ -14,7 +14,7 @@
 // The component sits on the root of "Message"; it finds "Panel_Message" with "Text_Content",
 // "Button_Ok", "Button_Cancel", "Button_Enter" (each with a child "Text"), and "EventSystem".
 // Main thread only.
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 #include <cstddef>
 #include <deque>

@@ -5,11 +5,11 @@
 #include "Scripts/LoadingPanel.h"
 #include "Scripts/Network/Restful.h"
 #include "Scripts/Utils/Lang.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/ui/ScrollRect.h"
-#include "engine/ui/Text.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "scene/SceneManager.h"
+#include "ui/ScrollRect.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,9 +10,9 @@
 // assets give 1 to 4 and Panel_4 is copied up to one row per game), each with "Text_Name" and
 // "Text_Rank"; the scroll hint "Image". Rows without an entry are hidden, so the English list,
 // which leaves the Chinese-only games out, has no empty rows at its end. Main thread only.
-#include "engine/core/Component.h"
-#include "engine/core/Json.h"
-#include "engine/core/Node.h"
+#include "core/Component.h"
+#include "core/Json.h"
+#include "core/Node.h"
 
 #include <climits>
 #include <functional>

@@ -2,10 +2,10 @@
 
 #include "Language/LanguageService.h"
 #include "Scripts/MessagePanel.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/SceneManager.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "scene/Assets.h"
+#include "scene/SceneManager.h"
 
 bool ScreenOpener::Exists(const std::string& sceneName) {
     engine::Engine* engine = engine::Engine::CurrentOrNull();

@@ -12,8 +12,8 @@
 // "Viewport/Content". Buttons come from "Prefabs/Game/Button_<index + 1>" (a Button with a child
 // "Text"). The group titles' fonts per language are the home screen's (HomePanel::ChangeTrainLang).
 // Main thread only.
-#include "engine/core/Component.h"
-#include "engine/core/Node.h"
+#include "core/Component.h"
+#include "core/Node.h"
 
 #include <functional>
 #include <map>

@@ -1,6 +1,6 @@
-#include "engine/anim/Animation.h"
+#include "anim/Animation.h"
 
-#include "engine/core/Clock.h"
+#include "core/Clock.h"
 
 namespace engine {
 

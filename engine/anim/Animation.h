@@ -6,8 +6,8 @@
 //
 // Scene props: "clips" (names of clip assets, or {"name": .., "clip": asset} objects), "clip"
 // (the default; else the first), "playAutomatically" (default true).
-#include "engine/anim/ClipPlayer.h"
-#include "engine/core/Component.h"
+#include "anim/ClipPlayer.h"
+#include "core/Component.h"
 
 namespace engine {
 

@@ -1,10 +1,10 @@
-#include "engine/anim/AnimationClip.h"
+#include "anim/AnimationClip.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/scene/Assets.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/OpacityGroup.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "scene/Assets.h"
+#include "ui/Graphic.h"
+#include "ui/OpacityGroup.h"
 
 #include <algorithm>
 #include <cmath>

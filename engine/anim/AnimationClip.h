@@ -17,8 +17,8 @@
 // first value, after the last key the last value.
 // Eases name how the segment from a key to the next one runs: "linear" (default), "in", "out",
 // "inOut" (cubic), "outBack" (overshoots a little), "step" (holds until the next key).
-#include "engine/core/Json.h"
-#include "engine/core/Node.h"
+#include "core/Json.h"
+#include "core/Node.h"
 
 #include <map>
 #include <memory>

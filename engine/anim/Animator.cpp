@@ -1,7 +1,7 @@
-#include "engine/anim/Animator.h"
+#include "anim/Animator.h"
 
-#include "engine/core/Clock.h"
-#include "engine/core/Log.h"
+#include "core/Clock.h"
+#include "core/Log.h"
 
 namespace engine {
 

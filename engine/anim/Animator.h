@@ -2,8 +2,8 @@
 // Trigger-driven clips: SetTrigger(name) plays the clip mapped to that trigger (a covering
 // transition, a state change). An optional entry clip plays each time the node becomes active.
 // Scene props: "clips" (as Animation), "triggers" ({"Start": "clip name"}), "entry" (clip name).
-#include "engine/anim/ClipPlayer.h"
-#include "engine/core/Component.h"
+#include "anim/ClipPlayer.h"
+#include "core/Component.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
-#include "engine/anim/ClipPlayer.h"
+#include "anim/ClipPlayer.h"
 
-#include "engine/core/Clock.h"
-#include "engine/core/Log.h"
+#include "core/Clock.h"
+#include "core/Log.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // Animation and Animator. Time advances by the game clock's frame delta; a clip that reaches its
 // end holds its last frame and stops (a looping clip wraps). Starting a clip samples its first
 // frame at once; the frame it starts in does not advance it.
-#include "engine/anim/AnimationClip.h"
+#include "anim/AnimationClip.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "engine/audio/AudioClip.h"
+#include "audio/AudioClip.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/scene/Assets.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "scene/Assets.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A sound: its encoded bytes (OGG or WAV) and facts (length, samples, frequency). Shared by the
 // players that play it; the audio backend decodes it on first play.
-#include "engine/audio/AudioFormat.h"
+#include "audio/AudioFormat.h"
 
 #include <cstdint>
 #include <memory>

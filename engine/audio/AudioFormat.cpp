@@ -1,4 +1,4 @@
-#include "engine/audio/AudioFormat.h"
+#include "audio/AudioFormat.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "engine/audio/AudioSource.h"
+#include "audio/AudioSource.h"
 
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSystem.h"
+#include "audio/AudioClip.h"
+#include "audio/AudioSystem.h"
 
 #include <algorithm>
 

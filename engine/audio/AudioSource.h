@@ -3,7 +3,7 @@
 // IsPlaying turns false when a non-looping clip has played its length. Disabling or destroying
 // the player stops it.
 // Scene props: "clip" (sound asset path, "Sounds/click"), "volume", "loop", "playOnAwake".
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 #include <memory>
 

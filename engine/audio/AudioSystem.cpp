@@ -1,9 +1,9 @@
-#include "engine/audio/AudioSystem.h"
+#include "audio/AudioSystem.h"
 
-#include "engine/audio/MixerAudioBackend.h"
-#include "engine/audio/NullAudioBackend.h"
-#include "engine/core/Engine.h"
-#include "engine/input/EngineModule.h"
+#include "audio/MixerAudioBackend.h"
+#include "audio/NullAudioBackend.h"
+#include "core/Engine.h"
+#include "input/EngineModule.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 // The running engine's audio backend: the SDL mixer in windowed runs, the null backend in
 // headless runs (or when no audio device opens). Tests may install their own.
 // Main thread only.
-#include "engine/audio/AudioBackend.h"
+#include "audio/AudioBackend.h"
 
 #include <memory>
 

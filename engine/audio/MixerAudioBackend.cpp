@@ -1,7 +1,7 @@
-#include "engine/audio/MixerAudioBackend.h"
+#include "audio/MixerAudioBackend.h"
 
-#include "engine/audio/AudioClip.h"
-#include "engine/core/Log.h"
+#include "audio/AudioClip.h"
+#include "core/Log.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

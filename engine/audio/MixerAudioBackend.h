@@ -1,7 +1,7 @@
 #pragma once
 // Plays sounds through SDL2_mixer. Clips are decoded on first play and kept while the clip
 // lives; the mixer gets more channels when all are busy.
-#include "engine/audio/AudioBackend.h"
+#include "audio/AudioBackend.h"
 
 #include <cstdint>
 #include <memory>

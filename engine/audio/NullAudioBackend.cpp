@@ -1,7 +1,7 @@
-#include "engine/audio/NullAudioBackend.h"
+#include "audio/NullAudioBackend.h"
 
-#include "engine/audio/AudioClip.h"
-#include "engine/core/Clock.h"
+#include "audio/AudioClip.h"
+#include "core/Clock.h"
 
 #include <algorithm>
 

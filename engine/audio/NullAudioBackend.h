@@ -1,7 +1,7 @@
 #pragma once
 // A backend that plays nothing but keeps time: a voice plays for its clip's length on the game
 // clock (forever when looping, until stopped), and every play is recorded for tests.
-#include "engine/audio/AudioBackend.h"
+#include "audio/AudioBackend.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "engine/core/Clock.h"
+#include "core/Clock.h"
 
-#include "engine/core/Engine.h"
+#include "core/Engine.h"
 
 #include <algorithm>
 #include <chrono>

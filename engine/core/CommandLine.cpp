@@ -1,4 +1,4 @@
-#include "engine/core/CommandLine.h"
+#include "core/CommandLine.h"
 
 #include <charconv>
 

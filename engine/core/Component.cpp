@@ -1,8 +1,8 @@
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/core/NodeLifecycle.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "core/NodeLifecycle.h"
 
 #include <map>
 

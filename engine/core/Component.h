@@ -1,9 +1,9 @@
 #pragma once
 // Components are attached to nodes: widgets, behaviours and managers alike.
 // Scene files create them by registered type name (see ComponentRegistry).
-#include "engine/core/Json.h"
-#include "engine/core/Node.h"
-#include "engine/core/Routine.h"
+#include "core/Json.h"
+#include "core/Node.h"
+#include "core/Routine.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "engine/core/Dispatcher.h"
+#include "core/Dispatcher.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
+#include "core/Engine.h"
+#include "core/Log.h"
 
 namespace engine {
 

@@ -1,11 +1,11 @@
-#include "engine/core/Engine.h"
-#include "engine/core/ListenerScope.h"
+#include "core/Engine.h"
+#include "core/ListenerScope.h"
 
-#include "engine/core/Component.h"
-#include "engine/core/Log.h"
-#include "engine/core/NodeLifecycle.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/SceneManager.h"
+#include "core/Component.h"
+#include "core/Log.h"
+#include "core/NodeLifecycle.h"
+#include "scene/Assets.h"
+#include "scene/SceneManager.h"
 
 #include <atomic>
 #include <cstdlib>

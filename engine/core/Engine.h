@@ -8,10 +8,10 @@
 //   10 EndOfFrame routines                       11 Deferred destroys
 // Modules outside the core (input, layout, render, collisions) attach to their stage with
 // AddStageHook; the core runs the rest.
-#include "engine/core/Clock.h"
-#include "engine/core/CommandLine.h"
-#include "engine/core/Dispatcher.h"
-#include "engine/core/Routine.h"
+#include "core/Clock.h"
+#include "core/CommandLine.h"
+#include "core/Dispatcher.h"
+#include "core/Routine.h"
 
 #include <filesystem>
 #include <functional>

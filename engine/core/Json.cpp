@@ -1,5 +1,5 @@
-#include "engine/core/Json.h"
-#include "engine/core/NumberText.h"
+#include "core/Json.h"
+#include "core/NumberText.h"
 
 #include <algorithm>
 #include <cctype>

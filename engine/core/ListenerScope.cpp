@@ -1,4 +1,4 @@
-#include "engine/core/ListenerScope.h"
+#include "core/ListenerScope.h"
 
 #include <atomic>
 

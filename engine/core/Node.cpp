@@ -1,10 +1,10 @@
-#include "engine/core/Node.h"
+#include "core/Node.h"
 
-#include "engine/core/Component.h"
-#include "engine/core/Log.h"
-#include "engine/core/NodeLifecycle.h"
-#include "engine/core/Screen.h"
-#include "engine/scene/SceneManager.h"
+#include "core/Component.h"
+#include "core/Log.h"
+#include "core/NodeLifecycle.h"
+#include "core/Screen.h"
+#include "scene/SceneManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,7 +19,7 @@
 //
 // The engine iterates snapshots, so hooks may change the tree freely (AddChild, RemoveChild,
 // DestroyNow); a node or component removed meanwhile is skipped.
-#include "engine/core/Math.h"
+#include "core/Math.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "engine/core/NodeLifecycle.h"
+#include "core/NodeLifecycle.h"
 
-#include "engine/core/Component.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Node.h"
+#include "core/Component.h"
+#include "core/Engine.h"
+#include "core/Node.h"
 
 #include <unordered_set>
 

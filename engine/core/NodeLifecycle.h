@@ -2,8 +2,8 @@
 // Engine-internal driver of component hooks: activation sync, destroy hooks, the deferred
 // destroy queue, live-component tracking and the per-frame component walks. Not for app code.
 // Main thread only.
-#include "engine/core/ListenerScope.h"
-#include "engine/core/Log.h"
+#include "core/ListenerScope.h"
+#include "core/Log.h"
 
 #include <cstdint>
 #include <memory>

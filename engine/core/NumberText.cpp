@@ -1,4 +1,4 @@
-#include "engine/core/NumberText.h"
+#include "core/NumberText.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/core/Random.h"
+#include "core/Random.h"
 
 #include <cstdio>
 #include <mutex>

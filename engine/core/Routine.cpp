@@ -1,7 +1,7 @@
-#include "engine/core/Routine.h"
+#include "core/Routine.h"
 
-#include "engine/core/Clock.h"
-#include "engine/core/Log.h"
+#include "core/Clock.h"
+#include "core/Log.h"
 
 #include <algorithm>
 #include <vector>

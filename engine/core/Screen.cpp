@@ -1,4 +1,4 @@
-#include "engine/core/Screen.h"
+#include "core/Screen.h"
 
 namespace engine {
 namespace {

@@ -6,7 +6,7 @@
 // nodes are canvas units times the scale factor, origin at the canvas's lower-left corner, y up;
 // add LetterboxOffset() for window pixels. The renderer sets the pixel size; the default is the
 // reference size (scale 1). Main thread only.
-#include "engine/core/Math.h"
+#include "core/Math.h"
 
 namespace engine {
 

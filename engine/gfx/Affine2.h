@@ -1,6 +1,6 @@
 #pragma once
 // A 2D affine map: p -> origin + ex * p.x + ey * p.y.
-#include "engine/core/Math.h"
+#include "core/Math.h"
 
 #include <cmath>
 

@@ -1,16 +1,16 @@
-#include "engine/gfx/AppRunner.h"
+#include "gfx/AppRunner.h"
 
-#include "engine/core/Clock.h"
-#include "engine/core/CommandLine.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/core/Screen.h"
-#include "engine/gfx/Display.h"
-#include "engine/gfx/EventPump.h"
-#include "engine/gfx/Renderer.h"
-#include "engine/gfx/ShownContent.h"
-#include "engine/gfx/UiSystem.h"
-#include "engine/scene/SceneManager.h"
+#include "core/Clock.h"
+#include "core/CommandLine.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "core/Screen.h"
+#include "gfx/Display.h"
+#include "gfx/EventPump.h"
+#include "gfx/Renderer.h"
+#include "gfx/ShownContent.h"
+#include "gfx/UiSystem.h"
+#include "scene/SceneManager.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>

@@ -1,6 +1,6 @@
-#include "engine/gfx/Display.h"
+#include "gfx/Display.h"
 
-#include "engine/core/Screen.h"
+#include "core/Screen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // owns the canvas fit: pixel size, scale factor and letterbox. Screen coordinates are pixels of
 // the letterboxed canvas area, origin at its lower-left corner, y up, the same units as node
 // world positions. Main thread only.
-#include "engine/core/Math.h"
+#include "core/Math.h"
 
 struct SDL_Window;
 

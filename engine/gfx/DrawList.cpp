@@ -1,11 +1,11 @@
-#include "engine/gfx/DrawList.h"
+#include "gfx/DrawList.h"
 
-#include "engine/core/Component.h"
-#include "engine/core/Node.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/Overlay.h"
-#include "engine/ui/RectMask.h"
+#include "core/Component.h"
+#include "core/Node.h"
+#include "ui/Canvas.h"
+#include "ui/Graphic.h"
+#include "ui/Overlay.h"
+#include "ui/RectMask.h"
 
 #include <algorithm>
 

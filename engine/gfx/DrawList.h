@@ -9,8 +9,8 @@
 // Rules: inactive nodes and disabled graphics are skipped; alpha multiplies the GroupAlpha of
 // every enabled AlphaSource on the node and its ancestors; clips intersect the world rects of
 // enabled RectMasks on ancestors; Canvas sorting layers as described in Canvas.h.
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <vector>
 

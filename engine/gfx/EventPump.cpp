@@ -1,6 +1,6 @@
-#include "engine/gfx/EventPump.h"
+#include "gfx/EventPump.h"
 
-#include "engine/core/Log.h"
+#include "core/Log.h"
 
 #include <SDL2/SDL_events.h>
 

@@ -1,7 +1,7 @@
-#include "engine/gfx/GlyphAtlas.h"
+#include "gfx/GlyphAtlas.h"
 
-#include "engine/ui/Font.h"
-#include "engine/ui/Texture.h"
+#include "ui/Font.h"
+#include "ui/Texture.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>

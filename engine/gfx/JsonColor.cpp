@@ -1,4 +1,4 @@
-#include "engine/gfx/JsonColor.h"
+#include "gfx/JsonColor.h"
 
 #include <cctype>
 

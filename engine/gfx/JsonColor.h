@@ -1,7 +1,7 @@
 #pragma once
 // Colours and vectors in scene files: "#RRGGBB", "#RRGGBBAA", or [r, g, b(, a)] in 0..1.
-#include "engine/core/Json.h"
-#include "engine/core/Math.h"
+#include "core/Json.h"
+#include "core/Math.h"
 
 #include <optional>
 #include <string_view>

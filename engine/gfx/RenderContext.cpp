@@ -1,11 +1,11 @@
-#include "engine/gfx/RenderContext.h"
+#include "gfx/RenderContext.h"
 
-#include "engine/core/Node.h"
-#include "engine/gfx/GlyphAtlas.h"
-#include "engine/gfx/Renderer.h"
-#include "engine/gfx/ShapeCache.h"
-#include "engine/ui/Font.h"
-#include "engine/ui/Texture.h"
+#include "core/Node.h"
+#include "gfx/GlyphAtlas.h"
+#include "gfx/Renderer.h"
+#include "gfx/ShapeCache.h"
+#include "ui/Font.h"
+#include "ui/Texture.h"
 
 #include <SDL2/SDL.h>
 

@@ -2,10 +2,10 @@
 // What a Graphic draws with: the renderer, the alpha of its opacity groups, and helpers that
 // map the node's local space (pivot-relative, y up, canvas units) to viewport pixels (y down).
 // Valid only during a Draw call.
-#include "engine/core/Math.h"
-#include "engine/gfx/Affine2.h"
-#include "engine/gfx/TextLayout.h"
-#include "engine/ui/Sprite.h"
+#include "core/Math.h"
+#include "gfx/Affine2.h"
+#include "gfx/TextLayout.h"
+#include "ui/Sprite.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "engine/gfx/Renderer.h"
+#include "gfx/Renderer.h"
 
-#include "engine/core/Log.h"
-#include "engine/gfx/SoftwareBlend.h"
-#include "engine/ui/Texture.h"
+#include "core/Log.h"
+#include "gfx/SoftwareBlend.h"
+#include "ui/Texture.h"
 
 #include <SDL2/SDL.h>
 

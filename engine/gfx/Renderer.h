@@ -2,9 +2,9 @@
 // Drawing on an SDL renderer: a window's, or a software renderer over an in-memory surface
 // (headless runs and screenshots; the same frames either way). Coordinates are target pixels,
 // y down, relative to the current viewport. Main thread only.
-#include "engine/core/Math.h"
-#include "engine/gfx/Display.h"
-#include "engine/gfx/SoftwareBlend.h"
+#include "core/Math.h"
+#include "gfx/Display.h"
+#include "gfx/SoftwareBlend.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "engine/gfx/RichText.h"
+#include "gfx/RichText.h"
 
-#include "engine/gfx/JsonColor.h"
-#include "engine/gfx/Utf8.h"
+#include "gfx/JsonColor.h"
+#include "gfx/Utf8.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Rich text markup: <size=N>..</size>, <color=#RRGGBB[AA]|name>..</color>, <b>..</b>,
 // <i>..</i>, nested. A tag that is malformed, unknown or closes nothing open stays as text.
-#include "engine/core/Math.h"
+#include "core/Math.h"
 
 #include <optional>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "engine/gfx/ShapeCache.h"
+#include "gfx/ShapeCache.h"
 
-#include "engine/gfx/SvgRaster.h"
-#include "engine/ui/Texture.h"
+#include "gfx/SvgRaster.h"
+#include "ui/Texture.h"
 
 #include <algorithm>
 #include <string>

@@ -1,10 +1,10 @@
-#include "engine/gfx/ShownContent.h"
+#include "gfx/ShownContent.h"
 
-#include "engine/core/Node.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Sprite.h"
-#include "engine/ui/Text.h"
+#include "core/Node.h"
+#include "scene/SceneManager.h"
+#include "ui/Image.h"
+#include "ui/Sprite.h"
+#include "ui/Text.h"
 
 namespace engine {
 namespace {

@@ -1,7 +1,7 @@
 // The blend loops are worth vectorising whatever the build type.
 #pragma GCC optimize("O3")
 
-#include "engine/gfx/SoftwareBlend.h"
+#include "gfx/SoftwareBlend.h"
 
 #include <SDL2/SDL.h>
 

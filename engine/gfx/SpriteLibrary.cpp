@@ -1,10 +1,10 @@
-#include "engine/gfx/SpriteLibrary.h"
+#include "gfx/SpriteLibrary.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/scene/Assets.h"
-#include "engine/ui/Sprite.h"
-#include "engine/ui/Texture.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "scene/Assets.h"
+#include "ui/Sprite.h"
+#include "ui/Texture.h"
 
 #include <cmath>
 #include <map>

@@ -1,7 +1,7 @@
-#include "engine/gfx/SvgRaster.h"
+#include "gfx/SvgRaster.h"
 
-#include "engine/core/Log.h"
-#include "engine/ui/Texture.h"
+#include "core/Log.h"
+#include "ui/Texture.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>

@@ -1,6 +1,6 @@
 #pragma once
 // SVG pictures rasterised by SDL_image at the pixel size they are shown at.
-#include "engine/core/Math.h"
+#include "core/Math.h"
 
 #include <memory>
 #include <string_view>

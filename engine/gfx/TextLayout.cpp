@@ -1,6 +1,6 @@
-#include "engine/gfx/TextLayout.h"
+#include "gfx/TextLayout.h"
 
-#include "engine/ui/Font.h"
+#include "ui/Font.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // size, text that does not fit its rectangle is set smaller, down to that size, and what still
 // does not fit ends with an ellipsis ("…") on its last line; at least one line is always kept.
 // Pure computation on font metrics: no renderer involved. Local units, y up.
-#include "engine/core/Math.h"
-#include "engine/gfx/RichText.h"
+#include "core/Math.h"
+#include "gfx/RichText.h"
 
 #include <string>
 #include <string_view>

@@ -3,8 +3,8 @@
 // meshes; in the Render stage it runs the overlay pass and, when a renderer is attached, draws
 // every loaded scene and the overlay. Installed on first use (a Graphic or OverlayClient being
 // made, a runner, a screenshot) and removed with its Engine. Main thread only.
-#include "engine/core/Math.h"
-#include "engine/ui/Overlay.h"
+#include "core/Math.h"
+#include "ui/Overlay.h"
 
 #include <functional>
 #include <memory>

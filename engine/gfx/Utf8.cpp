@@ -1,4 +1,4 @@
-#include "engine/gfx/Utf8.h"
+#include "gfx/Utf8.h"
 
 namespace engine::Utf8 {
 

@@ -7,7 +7,7 @@
 // Holders that may outlive the Engine (a component unregistering in its destructor) keep the
 // weak_ptr from Weak() and never call Get() from a destructor.
 // Main thread only.
-#include "engine/core/Engine.h"
+#include "core/Engine.h"
 
 #include <memory>
 

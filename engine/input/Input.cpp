@@ -1,6 +1,6 @@
-#include "engine/input/Input.h"
+#include "input/Input.h"
 
-#include "engine/input/InputSystem.h"
+#include "input/InputSystem.h"
 
 namespace engine {
 

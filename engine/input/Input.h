@@ -1,7 +1,7 @@
 #pragma once
 // Read access to this frame's input for game and screen code (the running engine's InputSystem).
 // All calls return neutral values when no engine runs. Main thread only.
-#include "engine/input/Touch.h"
+#include "input/Touch.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
-#include "engine/input/InputSystem.h"
+#include "input/InputSystem.h"
 
-#include "engine/core/Engine.h"
-#include "engine/gfx/Display.h"
-#include "engine/gfx/EventPump.h"
-#include "engine/input/EngineModule.h"
-#include "engine/input/PointerRouter.h"
+#include "core/Engine.h"
+#include "gfx/Display.h"
+#include "gfx/EventPump.h"
+#include "input/EngineModule.h"
+#include "input/PointerRouter.h"
 
 #include <SDL.h>
 

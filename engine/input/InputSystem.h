@@ -12,8 +12,8 @@
 // with SDL's millisecond clock and mapped onto the game clock at the Input stage; FramePresentTime
 // is the game-clock time at which the last rendered frame was shown.
 // Main thread only.
-#include "engine/core/Math.h"
-#include "engine/input/Touch.h"
+#include "core/Math.h"
+#include "input/Touch.h"
 
 #include <array>
 #include <cstdint>

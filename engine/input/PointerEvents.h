@@ -2,7 +2,7 @@
 // What pointer routing delivers to widgets. A component receives an event kind by also deriving
 // from the matching handler interface; the router finds the nearest handler at or above the
 // topmost raycast target under the pointer.
-#include "engine/core/Math.h"
+#include "core/Math.h"
 
 namespace engine {
 

@@ -1,14 +1,14 @@
-#include "engine/input/PointerRouter.h"
+#include "input/PointerRouter.h"
 
-#include "engine/core/Component.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/gfx/DrawList.h"
-#include "engine/input/InputSystem.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/InputDispatcher.h"
-#include "engine/ui/OpacityGroup.h"
+#include "core/Component.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "gfx/DrawList.h"
+#include "input/InputSystem.h"
+#include "scene/SceneManager.h"
+#include "ui/Graphic.h"
+#include "ui/InputDispatcher.h"
+#include "ui/OpacityGroup.h"
 
 #include <algorithm>
 

@@ -16,10 +16,10 @@
 //  - Nothing is routed while no InputDispatcher is active and enabled; raw touches and keys
 //    still flow through InputSystem.
 // Main thread only.
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
-#include "engine/input/PointerEvents.h"
-#include "engine/input/Touch.h"
+#include "core/Math.h"
+#include "core/Node.h"
+#include "input/PointerEvents.h"
+#include "input/Touch.h"
 
 #include <vector>
 

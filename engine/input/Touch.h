@@ -1,6 +1,6 @@
 #pragma once
 // One finger (or the mouse's left button) on the screen during a frame.
-#include "engine/core/Math.h"
+#include "core/Math.h"
 
 namespace engine {
 

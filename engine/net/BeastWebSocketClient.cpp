@@ -1,8 +1,8 @@
-#include "engine/net/BeastWebSocketClient.h"
+#include "net/BeastWebSocketClient.h"
 
-#include "engine/core/Log.h"
-#include "engine/net/IHttpTransport.h"
-#include "engine/net/TlsSettings.h"
+#include "core/Log.h"
+#include "net/IHttpTransport.h"
+#include "net/TlsSettings.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>

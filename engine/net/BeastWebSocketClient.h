@@ -2,7 +2,7 @@
 // WebSocketClient over Boost.Beast and Asio with OpenSSL, on one thread per client.
 // Destroying the client stops its thread without a closing handshake (call CloseAsync first for a
 // clean close); no handler runs after the destructor returns, unless it is called from a handler.
-#include "engine/net/WebSocketClient.h"
+#include "net/WebSocketClient.h"
 
 #include <memory>
 

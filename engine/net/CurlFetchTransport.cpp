@@ -1,7 +1,7 @@
-#include "engine/net/CurlFetchTransport.h"
+#include "net/CurlFetchTransport.h"
 
-#include "engine/net/CurlSession.h"
-#include "engine/net/Fetch.h"
+#include "net/CurlSession.h"
+#include "net/Fetch.h"
 
 #include <curl/curl.h>
 

@@ -2,7 +2,7 @@
 // Downloads over libcurl on a new worker thread per download. Allowed: https, and file:// inside
 // the folders Fetch allows; redirects are followed (at most 5, to https only); a body longer
 // than the request's maxBytes fails.
-#include "engine/net/IFetchTransport.h"
+#include "net/IFetchTransport.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
-#include "engine/net/CurlHttpTransport.h"
+#include "net/CurlHttpTransport.h"
 
-#include "engine/net/CurlSession.h"
+#include "net/CurlSession.h"
 
 #include <curl/curl.h>
 

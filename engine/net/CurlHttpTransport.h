@@ -1,6 +1,6 @@
 #pragma once
 // HTTP POST over libcurl (http and https only; redirects are not followed).
-#include "engine/net/IHttpTransport.h"
+#include "net/IHttpTransport.h"
 
 namespace engine {
 

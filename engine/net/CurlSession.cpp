@@ -1,6 +1,6 @@
-#include "engine/net/CurlSession.h"
+#include "net/CurlSession.h"
 
-#include "engine/net/TlsSettings.h"
+#include "net/TlsSettings.h"
 
 #include <curl/curl.h>
 

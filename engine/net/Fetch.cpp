@@ -1,8 +1,8 @@
-#include "engine/net/Fetch.h"
+#include "net/Fetch.h"
 
-#include "engine/core/Log.h"
-#include "engine/net/CurlFetchTransport.h"
-#include "engine/platform/ServiceSlot.h"
+#include "core/Log.h"
+#include "net/CurlFetchTransport.h"
+#include "platform/ServiceSlot.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 //
 // The real transport runs each download on a worker thread of its own; certificates are verified
 // (TlsSettings gives the CA file). Never throws.
-#include "engine/core/Routine.h"
-#include "engine/net/IFetchTransport.h"
+#include "core/Routine.h"
+#include "net/IFetchTransport.h"
 
 #include <filesystem>
 #include <memory>

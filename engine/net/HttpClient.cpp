@@ -1,8 +1,8 @@
-#include "engine/net/HttpClient.h"
+#include "net/HttpClient.h"
 
-#include "engine/net/CurlHttpTransport.h"
-#include "engine/net/TlsSettings.h"
-#include "engine/platform/ServiceSlot.h"
+#include "net/CurlHttpTransport.h"
+#include "net/TlsSettings.h"
+#include "platform/ServiceSlot.h"
 
 namespace engine {
 namespace {

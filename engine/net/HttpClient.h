@@ -3,7 +3,7 @@
 // Certificates are verified; see TlsSettings for the CA file. Header values are never logged.
 //
 //   HttpResponse r = HttpClient::Post({.url = u, .headers = {{"Authorization", token}}, .body = json});
-#include "engine/net/IHttpTransport.h"
+#include "net/IHttpTransport.h"
 
 #include <filesystem>
 #include <memory>

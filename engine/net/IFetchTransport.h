@@ -1,6 +1,6 @@
 #pragma once
 // Download transport: CurlFetchTransport (https, local files) or FakeFetchTransport in tests.
-#include "engine/platform/Files.h"
+#include "platform/Files.h"
 
 #include <cstddef>
 #include <functional>

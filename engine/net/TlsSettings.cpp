@@ -1,4 +1,4 @@
-#include "engine/net/TlsSettings.h"
+#include "net/TlsSettings.h"
 
 #include <cstdlib>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "engine/net/WebSocketClient.h"
+#include "net/WebSocketClient.h"
 
-#include "engine/net/BeastWebSocketClient.h"
+#include "net/BeastWebSocketClient.h"
 
 #include <mutex>
 

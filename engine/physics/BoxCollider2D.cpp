@@ -1,6 +1,6 @@
-#include "engine/physics/BoxCollider2D.h"
+#include "physics/BoxCollider2D.h"
 
-#include "engine/gfx/JsonColor.h"
+#include "gfx/JsonColor.h"
 
 #include <cmath>
 

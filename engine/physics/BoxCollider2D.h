@@ -3,7 +3,7 @@
 // local units; the world box follows the node and its parents (position and scale).
 // A size of zero on an axis means "the node's rect size" on that axis.
 // Scene props: "offset" [x, y], "size" [w, h], "isTrigger".
-#include "engine/physics/Collider2D.h"
+#include "physics/Collider2D.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
-#include "engine/physics/Collider2D.h"
+#include "physics/Collider2D.h"
 
-#include "engine/physics/CollisionWorld.h"
+#include "physics/CollisionWorld.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 // the previous frame it calls OnTriggerEnter(other) on every component of both nodes (once per
 // overlap start; a collider switched off and on again can enter again). Colliders on the same
 // node never pair.
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 #include <cstdint>
 #include <memory>

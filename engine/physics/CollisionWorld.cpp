@@ -1,9 +1,9 @@
-#include "engine/physics/CollisionWorld.h"
+#include "physics/CollisionWorld.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/input/EngineModule.h"
-#include "engine/physics/Collider2D.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "input/EngineModule.h"
+#include "physics/Collider2D.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The running engine's colliders and the per-frame trigger-enter detection (Collisions stage).
 // Main thread only.
-#include "engine/core/Math.h"
+#include "core/Math.h"
 
 #include <cstdint>
 #include <memory>

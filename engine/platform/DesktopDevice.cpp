@@ -1,9 +1,9 @@
-#include "engine/platform/DesktopDevice.h"
+#include "platform/DesktopDevice.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/platform/Files.h"
-#include "engine/platform/ProcessLauncher.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "platform/Files.h"
+#include "platform/ProcessLauncher.h"
 
 #include <SDL.h>
 #include <sodium.h>

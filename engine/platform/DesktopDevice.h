@@ -7,7 +7,7 @@
 //    ScreenInfo when headless. SetScreenOverride replaces them (tests, headless renders).
 //  - Clipboard: SDL's while video runs, else kept in memory.
 //  - OpenUrl: runs xdg-open with the address as its only argument (no shell).
-#include "engine/platform/Device.h"
+#include "platform/Device.h"
 
 #include <filesystem>
 #include <mutex>

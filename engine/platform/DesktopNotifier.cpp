@@ -1,6 +1,6 @@
-#include "engine/platform/DesktopNotifier.h"
+#include "platform/DesktopNotifier.h"
 
-#include "engine/platform/ProcessLauncher.h"
+#include "platform/ProcessLauncher.h"
 
 #include <cstdlib>
 #include <filesystem>

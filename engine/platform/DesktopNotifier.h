@@ -2,7 +2,7 @@
 // Shows a notification through the desktop's notification service (org.freedesktop.Notifications)
 // with notify-send, or gdbus when notify-send is missing. The programs run without a shell and get
 // the texts as single arguments. Without a session bus or either program nothing is shown.
-#include "engine/platform/Notifications.h"
+#include "platform/Notifications.h"
 
 #include <string>
 #include <vector>

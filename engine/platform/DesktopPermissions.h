@@ -1,6 +1,6 @@
 #pragma once
 // Desktop permissions: everything is granted.
-#include "engine/platform/Permissions.h"
+#include "platform/Permissions.h"
 
 namespace engine {
 

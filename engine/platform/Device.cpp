@@ -1,7 +1,7 @@
-#include "engine/platform/Device.h"
+#include "platform/Device.h"
 
-#include "engine/platform/DesktopDevice.h"
-#include "engine/platform/ServiceSlot.h"
+#include "platform/DesktopDevice.h"
+#include "platform/ServiceSlot.h"
 
 #include <atomic>
 #include <cctype>

@@ -3,7 +3,7 @@
 // device id, OS and app names, the screen, keep-awake, frame rate, clipboard, opening a web address,
 // quitting. Implementations: DesktopDevice (this machine) and FakeDevice (engine/testing).
 // Main thread, except IsNetworkReachable and ResolveFamilies, which any thread may call.
-#include "engine/core/Math.h"
+#include "core/Math.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "engine/platform/Files.h"
+#include "platform/Files.h"
 
-#include "engine/core/Engine.h"
+#include "core/Engine.h"
 
 #include <atomic>
 #include <cerrno>

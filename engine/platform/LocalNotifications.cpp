@@ -1,8 +1,8 @@
-#include "engine/platform/LocalNotifications.h"
+#include "platform/LocalNotifications.h"
 
-#include "engine/core/Json.h"
-#include "engine/core/Log.h"
-#include "engine/platform/Files.h"
+#include "core/Json.h"
+#include "core/Log.h"
+#include "platform/Files.h"
 
 #include <optional>
 

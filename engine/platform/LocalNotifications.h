@@ -1,7 +1,7 @@
 #pragma once
 // Notifications kept in a JSON file (written atomically on every change) and shown through a
 // presenter when due. An empty file path keeps them in memory only.
-#include "engine/platform/Notifications.h"
+#include "platform/Notifications.h"
 
 #include <filesystem>
 #include <functional>

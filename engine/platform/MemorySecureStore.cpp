@@ -1,4 +1,4 @@
-#include "engine/platform/MemorySecureStore.h"
+#include "platform/MemorySecureStore.h"
 
 namespace engine {
 

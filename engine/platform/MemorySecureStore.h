@@ -1,6 +1,6 @@
 #pragma once
 // Credential store in memory only (tests, and the fallback when the files cannot be used).
-#include "engine/platform/SecureStore.h"
+#include "platform/SecureStore.h"
 
 #include <map>
 #include <mutex>

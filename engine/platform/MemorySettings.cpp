@@ -1,4 +1,4 @@
-#include "engine/platform/MemorySettings.h"
+#include "platform/MemorySettings.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Settings kept in memory only: for tests, and the fallback when the settings file cannot be opened.
-#include "engine/platform/SettingValue.h"
-#include "engine/platform/Settings.h"
+#include "platform/SettingValue.h"
+#include "platform/Settings.h"
 
 #include <map>
 #include <mutex>

@@ -1,9 +1,9 @@
-#include "engine/platform/Notifications.h"
+#include "platform/Notifications.h"
 
-#include "engine/platform/DesktopNotifier.h"
-#include "engine/platform/Device.h"
-#include "engine/platform/LocalNotifications.h"
-#include "engine/platform/ServiceSlot.h"
+#include "platform/DesktopNotifier.h"
+#include "platform/Device.h"
+#include "platform/LocalNotifications.h"
+#include "platform/ServiceSlot.h"
 
 namespace engine {
 namespace {

@@ -1,9 +1,9 @@
-#include "engine/platform/Permissions.h"
+#include "platform/Permissions.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/platform/DesktopPermissions.h"
-#include "engine/platform/ServiceSlot.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "platform/DesktopPermissions.h"
+#include "platform/ServiceSlot.h"
 
 namespace engine {
 namespace {

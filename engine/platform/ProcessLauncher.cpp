@@ -1,4 +1,4 @@
-#include "engine/platform/ProcessLauncher.h"
+#include "platform/ProcessLauncher.h"
 
 #include <cerrno>
 #include <cstdlib>

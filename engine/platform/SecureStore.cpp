@@ -1,8 +1,8 @@
-#include "engine/platform/SecureStore.h"
+#include "platform/SecureStore.h"
 
-#include "engine/platform/MemorySecureStore.h"
-#include "engine/platform/ServiceSlot.h"
-#include "engine/platform/SodiumSecureStore.h"
+#include "platform/MemorySecureStore.h"
+#include "platform/ServiceSlot.h"
+#include "platform/SodiumSecureStore.h"
 
 namespace engine {
 namespace {

@@ -2,8 +2,8 @@
 // Holder of a process-wide service: a default instance made on first use (and made again when the
 // data folder changes, so each engine gets its own), or a replacement installed by a test.
 // Thread-safe.
-#include "engine/core/Log.h"
-#include "engine/platform/Files.h"
+#include "core/Log.h"
+#include "platform/Files.h"
 
 #include <filesystem>
 #include <functional>

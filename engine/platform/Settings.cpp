@@ -1,8 +1,8 @@
-#include "engine/platform/Settings.h"
+#include "platform/Settings.h"
 
-#include "engine/platform/MemorySettings.h"
-#include "engine/platform/ServiceSlot.h"
-#include "engine/platform/SqliteSettings.h"
+#include "platform/MemorySettings.h"
+#include "platform/ServiceSlot.h"
+#include "platform/SqliteSettings.h"
 
 namespace engine {
 namespace {

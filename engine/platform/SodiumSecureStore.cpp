@@ -1,8 +1,8 @@
-#include "engine/platform/SodiumSecureStore.h"
+#include "platform/SodiumSecureStore.h"
 
-#include "engine/core/Json.h"
-#include "engine/core/Log.h"
-#include "engine/platform/Files.h"
+#include "core/Json.h"
+#include "core/Log.h"
+#include "platform/Files.h"
 
 #include <sodium.h>
 #include <sys/stat.h>

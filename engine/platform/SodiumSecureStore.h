@@ -5,7 +5,7 @@
 //   keys/credentials.key   the 32-byte key (0600, folder 0700), made on first use
 // Each value is sealed together with its key name, so an entry copied under another name is rejected.
 // A credentials file that cannot be parsed is moved aside (credentials.dat.unreadable), not lost.
-#include "engine/platform/SecureStore.h"
+#include "platform/SecureStore.h"
 
 #include <array>
 #include <filesystem>

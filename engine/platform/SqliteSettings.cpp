@@ -1,6 +1,6 @@
-#include "engine/platform/SqliteSettings.h"
+#include "platform/SqliteSettings.h"
 
-#include "engine/core/Log.h"
+#include "core/Log.h"
 
 #include <sqlite3.h>
 

@@ -2,8 +2,8 @@
 // Settings stored in an SQLite file. Each change is its own transaction in write-ahead-log mode, so
 // a crash (even one in the middle of a write) leaves every key with its old or its new value;
 // Flush() checkpoints the log with a full sync. Values are cached in memory; reads never touch disk.
-#include "engine/platform/SettingValue.h"
-#include "engine/platform/Settings.h"
+#include "platform/SettingValue.h"
+#include "platform/Settings.h"
 
 #include <filesystem>
 #include <map>

@@ -1,6 +1,6 @@
-#include "engine/scene/Assets.h"
+#include "scene/Assets.h"
 
-#include "engine/core/Log.h"
+#include "core/Log.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,7 +1,7 @@
 #pragma once
 // Built-in assets by path, without extension: "Prefabs/Image_Eggs", "Sprites/help/help_1_1",
 // "Sounds/click", "lang", "Localization/English/". Files live under the assets directory.
-#include "engine/core/Json.h"
+#include "core/Json.h"
 
 #include <filesystem>
 #include <map>

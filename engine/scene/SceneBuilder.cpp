@@ -1,9 +1,9 @@
-#include "engine/scene/SceneBuilder.h"
+#include "scene/SceneBuilder.h"
 
-#include "engine/core/Component.h"
-#include "engine/core/Log.h"
-#include "engine/core/NodeLifecycle.h"
-#include "engine/scene/Assets.h"
+#include "core/Component.h"
+#include "core/Log.h"
+#include "core/NodeLifecycle.h"
+#include "scene/Assets.h"
 
 #include <algorithm>
 #include <map>

@@ -2,8 +2,8 @@
 // Turns scene and template JSON (format in SceneManager.h) into node trees, and copies trees.
 // Trees are built with hooks held back; the caller attaches them, which runs the create hooks.
 // Bad content is logged with the source file and node path; building goes on with defaults.
-#include "engine/core/Json.h"
-#include "engine/core/Node.h"
+#include "core/Json.h"
+#include "core/Node.h"
 
 #include <memory>
 #include <string>

@@ -1,11 +1,11 @@
-#include "engine/scene/SceneManager.h"
+#include "scene/SceneManager.h"
 
-#include "engine/core/Clock.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/core/NodeLifecycle.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/SceneBuilder.h"
+#include "core/Clock.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "core/NodeLifecycle.h"
+#include "scene/Assets.h"
+#include "scene/SceneBuilder.h"
 
 #include <algorithm>
 #include <deque>

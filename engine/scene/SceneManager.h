@@ -17,8 +17,8 @@
 // unloads complete on a later frame, in the SceneCompletions stage, in request order. A single
 // async load with activation held stays pending until AllowActivation() and is then finished in
 // the next SceneCompletions stage.
-#include "engine/core/Json.h"
-#include "engine/core/Node.h"
+#include "core/Json.h"
+#include "core/Node.h"
 
 #include <memory>
 #include <string>

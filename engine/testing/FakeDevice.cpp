@@ -1,6 +1,6 @@
-#include "engine/testing/FakeDevice.h"
+#include "testing/FakeDevice.h"
 
-#include "engine/core/Engine.h"
+#include "core/Engine.h"
 
 namespace engine {
 

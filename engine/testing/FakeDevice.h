@@ -1,7 +1,7 @@
 #pragma once
 // Device fake for tests: every fact is settable, and actions (open URL, clipboard, quit) are recorded.
 // Quit also asks the running engine, if any, to quit.
-#include "engine/platform/Device.h"
+#include "platform/Device.h"
 
 #include <map>
 #include <mutex>

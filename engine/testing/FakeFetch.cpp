@@ -1,4 +1,4 @@
-#include "engine/testing/FakeFetch.h"
+#include "testing/FakeFetch.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // Scripted download transport for tests. Downloads complete inside the call that starts them
 // (so a routine resumes on the next frame, deterministically), unless the address is held; held
 // downloads complete when the test releases them. Install with Fetch::SetTransport (or FakeServices).
-#include "engine/net/IFetchTransport.h"
+#include "net/IFetchTransport.h"
 
 #include <map>
 #include <mutex>

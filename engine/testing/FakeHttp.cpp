@@ -1,4 +1,4 @@
-#include "engine/testing/FakeHttp.h"
+#include "testing/FakeHttp.h"
 
 #include <chrono>
 #include <thread>

@@ -1,7 +1,7 @@
 #pragma once
 // Scripted HTTP transport for tests: replies by URL suffix, with delays and the failure kinds, and a
 // record of every request. Install with HttpClient::SetTransport (or FakeServices).
-#include "engine/net/IHttpTransport.h"
+#include "net/IHttpTransport.h"
 
 #include <deque>
 #include <map>

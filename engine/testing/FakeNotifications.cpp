@@ -1,4 +1,4 @@
-#include "engine/testing/FakeNotifications.h"
+#include "testing/FakeNotifications.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Notifications fake for tests: the real scheduling rules kept in memory, with a record of what was
 // registered, cancelled and shown.
-#include "engine/platform/LocalNotifications.h"
+#include "platform/LocalNotifications.h"
 
 #include <vector>
 

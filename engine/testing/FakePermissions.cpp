@@ -1,4 +1,4 @@
-#include "engine/testing/FakePermissions.h"
+#include "testing/FakePermissions.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Scriptable permissions for tests: each name answers granted (the default), denied, or denied for
 // good; callbacks arrive through the dispatcher like the real ones. Requests are recorded.
-#include "engine/platform/Permissions.h"
+#include "platform/Permissions.h"
 
 #include <map>
 #include <vector>

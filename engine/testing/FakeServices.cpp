@@ -1,7 +1,7 @@
-#include "engine/testing/FakeServices.h"
+#include "testing/FakeServices.h"
 
-#include "engine/net/Fetch.h"
-#include "engine/net/HttpClient.h"
+#include "net/Fetch.h"
+#include "net/HttpClient.h"
 
 namespace engine {
 

@@ -6,14 +6,14 @@
 //   fakes.http->Script("login", FakeHttpReply::Status(200, R"({"token":"t"})"));
 //   fakes.device->SetReachable(false);
 //   ... app code calls Settings::Current(), HttpClient::Post(...), WebSocketClient::Create() ...
-#include "engine/platform/MemorySecureStore.h"
-#include "engine/platform/MemorySettings.h"
-#include "engine/testing/FakeDevice.h"
-#include "engine/testing/FakeFetch.h"
-#include "engine/testing/FakeHttp.h"
-#include "engine/testing/FakeNotifications.h"
-#include "engine/testing/FakePermissions.h"
-#include "engine/testing/FakeWebSocket.h"
+#include "platform/MemorySecureStore.h"
+#include "platform/MemorySettings.h"
+#include "testing/FakeDevice.h"
+#include "testing/FakeFetch.h"
+#include "testing/FakeHttp.h"
+#include "testing/FakeNotifications.h"
+#include "testing/FakePermissions.h"
+#include "testing/FakeWebSocket.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "engine/testing/FakeWebSocket.h"
+#include "testing/FakeWebSocket.h"
 
 namespace engine {
 

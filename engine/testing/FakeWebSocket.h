@@ -6,7 +6,7 @@
 //   FakeWebSocketHub hub;             // installed until destroyed
 //   ... app connects ...
 //   auto c = hub.Last(); c->Open(); c->Receive(R"({"channel":"S2C_Message","message":"hi"})");
-#include "engine/net/WebSocketClient.h"
+#include "net/WebSocketClient.h"
 
 #include <memory>
 #include <mutex>

@@ -1,7 +1,7 @@
-#include "engine/testing/Harness.h"
+#include "testing/Harness.h"
 
-#include "engine/core/Random.h"
-#include "engine/core/Screen.h"
+#include "core/Random.h"
+#include "core/Screen.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -9,10 +9,10 @@
 //
 // One Harness at a time (it owns the current Engine). Main thread only. The harness outlives a
 // test's locals: stop routines that point at them before the test body returns.
-#include "engine/core/Clock.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/scene/SceneManager.h"
+#include "core/Clock.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "scene/SceneManager.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "engine/testing/InputDriver.h"
+#include "testing/InputDriver.h"
 
-#include "engine/core/Node.h"
-#include "engine/input/InputSystem.h"
-#include "engine/testing/Harness.h"
+#include "core/Node.h"
+#include "input/InputSystem.h"
+#include "testing/Harness.h"
 
 namespace engine {
 

@@ -9,8 +9,8 @@
 // Low-level calls (Down, Move, Up, Key, Text) only queue events for the next frame; the
 // high-level ones step frames through the harness. Positions are screen pixels, y up.
 // Main thread only.
-#include "engine/core/Math.h"
-#include "engine/input/Touch.h"
+#include "core/Math.h"
+#include "input/Touch.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "engine/testing/Probe.h"
+#include "testing/Probe.h"
 
 #include <stdexcept>
 

@@ -4,7 +4,7 @@
 // hook name makes that hook throw, for exception-containment tests. Registered as "Probe"; it lives
 // in a static library, so a test that names it only in scene files still references Probe (for
 // example Probe::Events()) to keep it linked.
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
-#include "engine/testing/Screenshot.h"
+#include "testing/Screenshot.h"
 
-#include "engine/core/Log.h"
-#include "engine/core/Screen.h"
-#include "engine/gfx/Display.h"
-#include "engine/gfx/Renderer.h"
-#include "engine/gfx/UiSystem.h"
-#include "engine/ui/Texture.h"
+#include "core/Log.h"
+#include "core/Screen.h"
+#include "gfx/Display.h"
+#include "gfx/Renderer.h"
+#include "gfx/UiSystem.h"
+#include "ui/Texture.h"
 
 #include <SDL2/SDL.h>
 

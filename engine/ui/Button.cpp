@@ -1,4 +1,4 @@
-#include "engine/ui/Button.h"
+#include "ui/Button.h"
 
 namespace engine {
 

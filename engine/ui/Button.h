@@ -1,8 +1,8 @@
 #pragma once
 // A pressable widget: onClick fires on a click (press and release on it without a drag) while
 // it is interactable. Scene props: those of Selectable.
-#include "engine/ui/Selectable.h"
-#include "engine/ui/Signal.h"
+#include "ui/Selectable.h"
+#include "ui/Signal.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
-#include "engine/ui/Canvas.h"
+#include "ui/Canvas.h"
 
-#include "engine/core/Screen.h"
+#include "core/Screen.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 // one with overrideSorting, draws its subtree in the layer of its sortingOrder: layers are
 // drawn from low to high, and within a layer in tree order (scenes in load order, persistent
 // nodes last). Pointer routing follows the same order backwards.
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 #include <string>
 

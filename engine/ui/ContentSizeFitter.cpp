@@ -1,7 +1,7 @@
-#include "engine/ui/ContentSizeFitter.h"
+#include "ui/ContentSizeFitter.h"
 
-#include "engine/ui/LayoutGroup.h"
-#include "engine/ui/LayoutRebuilder.h"
+#include "ui/LayoutGroup.h"
+#include "ui/LayoutRebuilder.h"
 
 namespace engine {
 

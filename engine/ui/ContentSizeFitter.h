@@ -3,7 +3,7 @@
 // Graphic's natural size (a text). Runs in the Layout stage before the layout groups place
 // children, deepest nodes first. The node grows away from its pivot.
 // Scene props: "horizontalFit", "verticalFit": "Unconstrained" | "MinSize" | "PreferredSize".
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 #include <memory>
 

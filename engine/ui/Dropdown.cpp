@@ -1,11 +1,11 @@
-#include "engine/ui/Dropdown.h"
+#include "ui/Dropdown.h"
 
-#include "engine/gfx/JsonColor.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/ScrollRect.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/ViewportMask.h"
+#include "gfx/JsonColor.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/ScrollRect.h"
+#include "ui/Text.h"
+#include "ui/ViewportMask.h"
 
 #include <algorithm>
 

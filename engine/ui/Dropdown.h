@@ -10,8 +10,8 @@
 // Scene props: those of Selectable, "options" (strings), "value", "itemHeight" (canvas units;
 // default the dropdown's height), "maxVisibleItems", "listColor", "itemColor", "selectedColor",
 // "textColor", "outlineColor"; refs: "captionText".
-#include "engine/ui/Selectable.h"
-#include "engine/ui/Signal.h"
+#include "ui/Selectable.h"
+#include "ui/Signal.h"
 
 #include <string>
 #include <vector>

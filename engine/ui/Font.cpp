@@ -1,6 +1,6 @@
-#include "engine/ui/Font.h"
+#include "ui/Font.h"
 
-#include "engine/core/Log.h"
+#include "core/Log.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>

@@ -1,9 +1,9 @@
-#include "engine/ui/Graphic.h"
+#include "ui/Graphic.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Node.h"
-#include "engine/gfx/JsonColor.h"
-#include "engine/gfx/UiSystem.h"
+#include "core/Engine.h"
+#include "core/Node.h"
+#include "gfx/JsonColor.h"
+#include "gfx/UiSystem.h"
 
 namespace engine {
 

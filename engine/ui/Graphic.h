@@ -6,8 +6,8 @@
 // calls Draw on each Graphic that is enabled and whose node is active in the hierarchy, with
 // the alpha of every enclosing AlphaSource (OpacityGroup) multiplied in. Pointer routing walks
 // the same order backwards and hit-tests graphics whose raycastTarget is set.
-#include "engine/core/Component.h"
-#include "engine/core/Math.h"
+#include "core/Component.h"
+#include "core/Math.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "engine/ui/GridLayoutGroup.h"
+#include "ui/GridLayoutGroup.h"
 
-#include "engine/gfx/JsonColor.h"
+#include "gfx/JsonColor.h"
 
 #include <algorithm>
 #include <cmath>

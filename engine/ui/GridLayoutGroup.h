@@ -4,7 +4,7 @@
 // childAlignment.
 // Scene props: those of LayoutGroup plus "cellSize" [w, h], "spacing" [x, y], "startAxis",
 // "constraint" ("Flexible" | "FixedColumnCount" | "FixedRowCount"), "constraintCount".
-#include "engine/ui/LayoutGroup.h"
+#include "ui/LayoutGroup.h"
 
 namespace engine {
 

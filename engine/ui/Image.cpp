@@ -1,10 +1,10 @@
-#include "engine/ui/Image.h"
+#include "ui/Image.h"
 
-#include "engine/core/Node.h"
-#include "engine/gfx/JsonColor.h"
-#include "engine/gfx/RenderContext.h"
-#include "engine/gfx/SpriteLibrary.h"
-#include "engine/ui/Texture.h"
+#include "core/Node.h"
+#include "gfx/JsonColor.h"
+#include "gfx/RenderContext.h"
+#include "gfx/SpriteLibrary.h"
+#include "ui/Texture.h"
 
 #include <algorithm>
 #include <cmath>

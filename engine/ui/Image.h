@@ -6,8 +6,8 @@
 // "imageType" ("simple" | "sliced"), "border" ([left, bottom, right, top] in sprite pixels, for
 // sliced), "cornerRadius" (canvas units; rounds a sprite-less rectangle, radius clamped to half
 // the shorter side), "outlineWidth" and "outlineColor" (a ring drawn over the fill).
-#include "engine/ui/Graphic.h"
-#include "engine/ui/Sprite.h"
+#include "ui/Graphic.h"
+#include "ui/Sprite.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "engine/ui/InputDispatcher.h"
+#include "ui/InputDispatcher.h"
 
 #include <algorithm>
 #include <vector>

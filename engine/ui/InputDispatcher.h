@@ -2,7 +2,7 @@
 // The component that switches UI pointer routing on (scenes put it on a node "EventSystem").
 // Routing runs while at least one InputDispatcher is active and enabled; disabling all of them
 // stops clicks, drags and wheel on widgets while raw touches and keys still reach Input.
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 namespace engine {
 

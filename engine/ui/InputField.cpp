@@ -1,15 +1,15 @@
-#include "engine/ui/InputField.h"
+#include "ui/InputField.h"
 
-#include "engine/core/Clock.h"
-#include "engine/gfx/JsonColor.h"
-#include "engine/gfx/Utf8.h"
-#include "engine/input/InputSystem.h"
-#include "engine/input/PointerRouter.h"
-#include "engine/ui/Font.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/LayoutGroup.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/ViewportMask.h"
+#include "core/Clock.h"
+#include "gfx/JsonColor.h"
+#include "gfx/Utf8.h"
+#include "input/InputSystem.h"
+#include "input/PointerRouter.h"
+#include "ui/Font.h"
+#include "ui/Image.h"
+#include "ui/LayoutGroup.h"
+#include "ui/Text.h"
+#include "ui/ViewportMask.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,8 +16,8 @@
 // Scene props: those of Selectable, "text", "contentType" ("Standard" | "Password" |
 // "IntegerNumber" | "Alphanumeric"), "characterLimit", "caretColor", "caretWidth"; refs:
 // "textComponent" (default child "Text"), "placeholder" (default child "Placeholder").
-#include "engine/ui/Selectable.h"
-#include "engine/ui/Signal.h"
+#include "ui/Selectable.h"
+#include "ui/Signal.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "engine/ui/LayoutElement.h"
+#include "ui/LayoutElement.h"
 
 namespace engine {
 

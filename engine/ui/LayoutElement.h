@@ -2,7 +2,7 @@
 // Overrides a child's sizes for its parent's layout group, or takes it out of layout.
 // Scene props: "ignoreLayout", "minWidth", "minHeight", "preferredWidth", "preferredHeight",
 // "flexibleWidth", "flexibleHeight" (negative = not set).
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 namespace engine {
 

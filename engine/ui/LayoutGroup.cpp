@@ -1,8 +1,8 @@
-#include "engine/ui/LayoutGroup.h"
+#include "ui/LayoutGroup.h"
 
-#include "engine/ui/Graphic.h"
-#include "engine/ui/LayoutElement.h"
-#include "engine/ui/LayoutRebuilder.h"
+#include "ui/Graphic.h"
+#include "ui/LayoutElement.h"
+#include "ui/LayoutRebuilder.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 //
 // Scene props: "padding" ([left, right, top, bottom] or {"left":..}), "childAlignment"
 // ("UpperLeft" .. "LowerRight").
-#include "engine/core/Component.h"
-#include "engine/gfx/TextLayout.h"
+#include "core/Component.h"
+#include "gfx/TextLayout.h"
 
 #include <memory>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "engine/ui/LayoutRebuilder.h"
+#include "ui/LayoutRebuilder.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/input/EngineModule.h"
-#include "engine/ui/ContentSizeFitter.h"
-#include "engine/ui/LayoutGroup.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "input/EngineModule.h"
+#include "ui/ContentSizeFitter.h"
+#include "ui/LayoutGroup.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/ui/LinearLayoutGroup.h"
+#include "ui/LinearLayoutGroup.h"
 
 #include <algorithm>
 

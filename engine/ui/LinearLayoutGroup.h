@@ -8,7 +8,7 @@
 //    axis: a controlled child fills it).
 // Scene props: those of LayoutGroup plus "spacing", "childControlWidth", "childControlHeight",
 // "childForceExpandWidth", "childForceExpandHeight", "reverseArrangement".
-#include "engine/ui/LayoutGroup.h"
+#include "ui/LayoutGroup.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/ui/MeshBuilder.h"
+#include "ui/MeshBuilder.h"
 
 #include <cfenv>
 #include <cmath>

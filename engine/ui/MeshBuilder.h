@@ -1,7 +1,7 @@
 #pragma once
 // The vertex and triangle lists a MeshGraphic fills. Positions are in the node's local space
 // (pivot-relative, y up, canvas units); colours are 8-bit RGBA.
-#include "engine/gfx/RenderContext.h"
+#include "gfx/RenderContext.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
-#include "engine/ui/MeshGraphic.h"
+#include "ui/MeshGraphic.h"
 
-#include "engine/core/Log.h"
-#include "engine/core/Node.h"
-#include "engine/gfx/RenderContext.h"
+#include "core/Log.h"
+#include "core/Node.h"
+#include "gfx/RenderContext.h"
 
 namespace engine {
 

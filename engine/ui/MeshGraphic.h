@@ -3,8 +3,8 @@
 // OnPopulateMesh; it runs when the mesh is marked dirty (SetVerticesDirty), in the Layout stage
 // or, at the latest, before the mesh is drawn or read. Vertex colours are drawn as given
 // (opacity groups still fade them); `color` is for the subclass to use.
-#include "engine/ui/Graphic.h"
-#include "engine/ui/MeshBuilder.h"
+#include "ui/Graphic.h"
+#include "ui/MeshBuilder.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "engine/ui/OpacityGroup.h"
+#include "ui/OpacityGroup.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 // Pointer routing skips the subtree of a group with blocksRaycasts off, and widgets under a group
 // with interactable off do not react.
 // Scene props: "alpha", "interactable", "blocksRaycasts".
-#include "engine/core/Component.h"
-#include "engine/ui/Graphic.h"
+#include "core/Component.h"
+#include "ui/Graphic.h"
 
 namespace engine {
 

@@ -1,8 +1,8 @@
-#include "engine/ui/Overlay.h"
+#include "ui/Overlay.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Screen.h"
-#include "engine/gfx/UiSystem.h"
+#include "core/Engine.h"
+#include "core/Screen.h"
+#include "gfx/UiSystem.h"
 
 #include <algorithm>
 

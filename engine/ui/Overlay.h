@@ -5,8 +5,8 @@
 // Coordinates are screen pixels (the letterboxed canvas), origin lower-left, y up. The pass
 // runs in headless runs too, so what clients compute from it (a fade's alpha) does not depend
 // on having a window.
-#include "engine/core/Math.h"
-#include "engine/gfx/TextLayout.h"
+#include "core/Math.h"
+#include "gfx/TextLayout.h"
 
 #include <memory>
 #include <string>

@@ -1,14 +1,14 @@
-#include "engine/ui/Particles.h"
+#include "ui/Particles.h"
 
-#include "engine/core/Clock.h"
-#include "engine/core/Node.h"
-#include "engine/gfx/JsonColor.h"
-#include "engine/gfx/RenderContext.h"
-#include "engine/gfx/ShapeCache.h"
-#include "engine/gfx/SpriteLibrary.h"
-#include "engine/gfx/SvgRaster.h"
-#include "engine/ui/Sprite.h"
-#include "engine/ui/Texture.h"
+#include "core/Clock.h"
+#include "core/Node.h"
+#include "gfx/JsonColor.h"
+#include "gfx/RenderContext.h"
+#include "gfx/ShapeCache.h"
+#include "gfx/SpriteLibrary.h"
+#include "gfx/SvgRaster.h"
+#include "ui/Sprite.h"
+#include "ui/Texture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 // "lifetime" ([min, max]), "velocityMin"/"velocityMax" ([x, y] canvas units per second),
 // "gravity" ([x, y]), "startSize"/"endSize", "startColor"/"endColor", "spawnRadius",
 // "maxParticles", "seed", "playOnStart".
-#include "engine/ui/Graphic.h"
+#include "ui/Graphic.h"
 
 #include <memory>
 #include <random>

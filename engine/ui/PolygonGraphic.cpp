@@ -1,7 +1,7 @@
-#include "engine/ui/PolygonGraphic.h"
+#include "ui/PolygonGraphic.h"
 
-#include "engine/core/Node.h"
-#include "engine/gfx/JsonColor.h"
+#include "core/Node.h"
+#include "gfx/JsonColor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 //
 // Scene file properties: "sides" (>= 3), "innerRatio" (0..1; < 1 makes a star with that inner
 // radius), "rotation" (degrees), "color" (edge), "centerColor" (defaults to the edge colour).
-#include "engine/ui/MeshGraphic.h"
+#include "ui/MeshGraphic.h"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
-#include "engine/ui/RawImage.h"
+#include "ui/RawImage.h"
 
-#include "engine/core/Node.h"
-#include "engine/gfx/RenderContext.h"
-#include "engine/gfx/SpriteLibrary.h"
-#include "engine/ui/Texture.h"
+#include "core/Node.h"
+#include "gfx/RenderContext.h"
+#include "gfx/SpriteLibrary.h"
+#include "ui/Texture.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 //
 // Scene file properties: "texture" (asset path; SVG is rasterised at its natural size),
 // "uvRect" ([x, y, w, h]), "color", "raycastTarget".
-#include "engine/ui/Graphic.h"
+#include "ui/Graphic.h"
 
 #include <memory>
 

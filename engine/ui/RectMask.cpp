@@ -1,4 +1,4 @@
-#include "engine/ui/RectMask.h"
+#include "ui/RectMask.h"
 
 namespace engine {
 ENGINE_REGISTER_COMPONENT(RectMask)

@@ -1,7 +1,7 @@
 #pragma once
 // Clips the drawing of its node's descendants to the node's world rect (a scroll viewport).
 // Nested masks intersect. Pointer routing ignores hits outside the clip as well.
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 namespace engine {
 

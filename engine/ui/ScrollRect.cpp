@@ -1,8 +1,8 @@
-#include "engine/ui/ScrollRect.h"
+#include "ui/ScrollRect.h"
 
-#include "engine/core/Clock.h"
-#include "engine/ui/LayoutRebuilder.h"
-#include "engine/ui/ViewportMask.h"
+#include "core/Clock.h"
+#include "ui/LayoutRebuilder.h"
+#include "ui/ViewportMask.h"
 
 #include <algorithm>
 #include <cmath>

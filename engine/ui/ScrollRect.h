@@ -13,9 +13,9 @@
 // "Clamped"), "elasticity", "inertia", "decelerationRate", "scrollSensitivity" (canvas units per
 // wheel step); refs: "content" (default "Viewport/Content"), "viewport" (default "Viewport", else
 // this node).
-#include "engine/core/Component.h"
-#include "engine/input/PointerEvents.h"
-#include "engine/ui/Signal.h"
+#include "core/Component.h"
+#include "input/PointerEvents.h"
+#include "ui/Signal.h"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
-#include "engine/ui/ScrollSnap.h"
+#include "ui/ScrollSnap.h"
 
-#include "engine/core/Clock.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Toggle.h"
-#include "engine/ui/ViewportMask.h"
+#include "core/Clock.h"
+#include "ui/Button.h"
+#include "ui/Toggle.h"
+#include "ui/ViewportMask.h"
 
 #include <algorithm>
 #include <cmath>

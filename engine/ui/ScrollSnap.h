@@ -14,9 +14,9 @@
 // "transitionSpeed" (1/seconds of the settling ease); refs: "content" (default
 // "Viewport/Content"), "viewport" (default "Viewport", else this node), "pagination",
 // "nextButton", "prevButton".
-#include "engine/core/Component.h"
-#include "engine/input/PointerEvents.h"
-#include "engine/ui/Signal.h"
+#include "core/Component.h"
+#include "input/PointerEvents.h"
+#include "ui/Signal.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
-#include "engine/ui/Selectable.h"
+#include "ui/Selectable.h"
 
-#include "engine/gfx/JsonColor.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/OpacityGroup.h"
+#include "gfx/JsonColor.h"
+#include "ui/Graphic.h"
+#include "ui/OpacityGroup.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 //
 // Scene props: "interactable" (bool), "transition" ("tint" | "none"), "normalColor",
 // "pressedColor", "disabledColor" (colours); refs: "targetGraphic" (default: the node's Graphic).
-#include "engine/core/Component.h"
-#include "engine/input/PointerEvents.h"
+#include "core/Component.h"
+#include "input/PointerEvents.h"
 
 namespace engine {
 

@@ -9,8 +9,8 @@
 // An exception escaping a listener is logged as a failure and the remaining listeners still run.
 // A listener added from a component's hook belongs to that component and is dropped with it; no
 // listener runs while the engine shuts down. Main thread only.
-#include "engine/core/ListenerScope.h"
-#include "engine/core/Log.h"
+#include "core/ListenerScope.h"
+#include "core/Log.h"
 
 #include <functional>
 #include <memory>

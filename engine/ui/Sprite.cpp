@@ -1,7 +1,7 @@
-#include "engine/ui/Sprite.h"
+#include "ui/Sprite.h"
 
-#include "engine/gfx/SvgRaster.h"
-#include "engine/ui/Texture.h"
+#include "gfx/SvgRaster.h"
+#include "ui/Texture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // A picture to draw: a rectangle of a texture with a pivot and a pixel density, or a vector
 // (SVG) picture rasterised at the size it is shown at.
-#include "engine/core/Math.h"
+#include "core/Math.h"
 
 #include <map>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "engine/ui/Text.h"
+#include "ui/Text.h"
 
-#include "engine/core/Node.h"
-#include "engine/gfx/RenderContext.h"
-#include "engine/ui/Font.h"
+#include "core/Node.h"
+#include "gfx/RenderContext.h"
+#include "ui/Font.h"
 
 #include <algorithm>
 #include <cctype>

@@ -10,8 +10,8 @@
 // ("wrap" | "overflow"), "verticalOverflow" ("truncate" | "overflow"), "lineSpacing",
 // "richText", "minFontSize" (0 = never shrink or cut with an ellipsis; default AUTO_MIN_SCALE of
 // the size), plus Graphic's "color" and "raycastTarget".
-#include "engine/gfx/TextLayout.h"
-#include "engine/ui/Graphic.h"
+#include "gfx/TextLayout.h"
+#include "ui/Graphic.h"
 
 #include <string>
 #include <vector>

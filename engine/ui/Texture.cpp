@@ -1,7 +1,7 @@
-#include "engine/ui/Texture.h"
+#include "ui/Texture.h"
 
-#include "engine/core/Log.h"
-#include "engine/gfx/Renderer.h"
+#include "core/Log.h"
+#include "gfx/Renderer.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>

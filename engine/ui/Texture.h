@@ -2,7 +2,7 @@
 // Pixels of a picture, kept in memory as a 32-bit RGBA surface so that they outlive any
 // renderer (a screenshot renderer, a window renderer) and can be encoded back to PNG.
 // Renderers upload them on first use and again when Version changes.
-#include "engine/core/Math.h"
+#include "core/Math.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "engine/ui/Toggle.h"
+#include "ui/Toggle.h"
 
-#include "engine/ui/ToggleGroup.h"
+#include "ui/ToggleGroup.h"
 
 namespace engine {
 

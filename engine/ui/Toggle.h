@@ -6,8 +6,8 @@
 //
 // Scene props: those of Selectable, "isOn" (bool); refs: "graphic", "group" (a node with a
 // ToggleGroup). With "groupInParent": true the toggle joins its parent's ToggleGroup.
-#include "engine/ui/Selectable.h"
-#include "engine/ui/Signal.h"
+#include "ui/Selectable.h"
+#include "ui/Signal.h"
 
 namespace engine {
 

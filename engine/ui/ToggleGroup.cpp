@@ -1,6 +1,6 @@
-#include "engine/ui/ToggleGroup.h"
+#include "ui/ToggleGroup.h"
 
-#include "engine/ui/Toggle.h"
+#include "ui/Toggle.h"
 
 #include <algorithm>
 

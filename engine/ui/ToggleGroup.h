@@ -1,7 +1,7 @@
 #pragma once
 // Makes its toggles exclusive: turning one on turns the others off. Without allowSwitchOff a
 // click cannot turn the on toggle off. Scene props: "allowSwitchOff" (bool).
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 #include <vector>
 

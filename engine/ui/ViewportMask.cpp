@@ -1,6 +1,6 @@
-#include "engine/ui/ViewportMask.h"
+#include "ui/ViewportMask.h"
 
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
 // Catalogue records and extras as the app caches and reads them: every entry of a "games" or
 // "game_extras" array through GameData, its rules and its extra.
 #include "Scripts/Game/GameData.h"
-#include "engine/core/Json.h"
+#include "core/Json.h"
 
-#include "engine/core/Log.h"
+#include "core/Log.h"
 
 #include <cstdint>
 #include <string_view>

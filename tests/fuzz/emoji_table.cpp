@@ -1,7 +1,7 @@
 // The emoji atlas table as the app parses it.
 #include "Scripts/Utils/EmojiUtils.h"
 
-#include "engine/core/Log.h"
+#include "core/Log.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,6 @@
 // Settings read-back: a value stored under any key reads back the same after the store is
 // opened again, and the typed reads of any text never fail.
-#include "engine/platform/SqliteSettings.h"
+#include "platform/SqliteSettings.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The string table (XML) and the localization files (JSON) as the app loads them.
 #include "Scripts/Utils/Lang.h"
-#include "engine/core/Json.h"
-#include "engine/core/Log.h"
-#include "engine/testing/Harness.h"
+#include "core/Json.h"
+#include "core/Log.h"
+#include "testing/Harness.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Scripts/Client/Room.h"
 
-#include "engine/core/Log.h"
+#include "core/Log.h"
 
 int Room::CurrentGameIndex() const {
     if (stageIndex < 0 || static_cast<std::size_t>(stageIndex) >= gameIndexs.size()) {

@@ -1,7 +1,7 @@
 #include "Scripts/Client/UserInfo.h"
 
-#include "engine/platform/SecureStore.h"
-#include "engine/platform/Settings.h"
+#include "platform/SecureStore.h"
+#include "platform/Settings.h"
 
 ENGINE_REGISTER_COMPONENT(UserInfo)
 

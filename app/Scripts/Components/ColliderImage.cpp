@@ -1,7 +1,7 @@
 #include "Scripts/Components/ColliderImage.h"
 
-#include "engine/core/Log.h"
-#include "engine/physics/Collider2D.h"
+#include "core/Log.h"
+#include "physics/Collider2D.h"
 
 ENGINE_REGISTER_COMPONENT(ColliderImage)
 

@@ -2,7 +2,7 @@
 // An image whose touch area is the 2D collision shape on the same node instead of its rect:
 // a pointer hits it only where the shape contains the point (screen coordinates). Without a
 // shape it falls back to the rect (logged once). Scene props: those of Image.
-#include "engine/ui/Image.h"
+#include "ui/Image.h"
 
 namespace engine {
 class Collider2D;

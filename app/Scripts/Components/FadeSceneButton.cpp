@@ -3,8 +3,8 @@
 #include "Scripts/Define.h"
 #include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/core/Log.h"
-#include "engine/ui/Button.h"
+#include "core/Log.h"
+#include "ui/Button.h"
 
 ENGINE_REGISTER_COMPONENT(FadeSceneButton)
 

@@ -2,7 +2,7 @@
 // Binds the Button on its node to a change of screen: a click plays the click sound and changes
 // to `scene` (with the transition unless "fading" is false). For screens that need no code of
 // their own. Props: "scene", "fading" (default true).
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 #include <string>
 

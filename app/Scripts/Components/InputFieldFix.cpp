@@ -1,7 +1,7 @@
 #include "Scripts/Components/InputFieldFix.h"
 
-#include "engine/core/Log.h"
-#include "engine/ui/InputField.h"
+#include "core/Log.h"
+#include "ui/InputField.h"
 
 ENGINE_REGISTER_COMPONENT(InputFieldFix)
 

@@ -2,7 +2,7 @@
 // Guards an input field (on the same node) against the on-screen keyboard clearing its text as
 // it closes: an empty value arriving while editing has just finished puts the previous text back,
 // once; emptying the field again afterwards keeps it empty. Main thread only.
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "Scripts/Components/RadarMap.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/gfx/JsonColor.h"
-#include "engine/ui/Text.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "gfx/JsonColor.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,10 +9,10 @@
 // The animation moves every value in 50 steps of 0.01 s. Optional value labels (ref list
 // "valueTexts") follow the data points. Scene settings: "sideCount", "split", "radius",
 // "lineColor", "width", "minValue", "maxValue". Main thread only.
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
-#include "engine/core/Routine.h"
-#include "engine/ui/MeshGraphic.h"
+#include "core/Math.h"
+#include "core/Node.h"
+#include "core/Routine.h"
+#include "ui/MeshGraphic.h"
 
 #include <string>
 #include <vector>

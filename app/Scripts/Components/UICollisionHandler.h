@@ -1,8 +1,8 @@
 #pragma once
 // Relays the 2D trigger contacts of its node: when a contact begins, onCollisionEnter fires with
 // the other collision shape. Main thread only.
-#include "engine/core/Component.h"
-#include "engine/ui/Signal.h"
+#include "core/Component.h"
+#include "ui/Signal.h"
 
 namespace engine {
 class Collider2D;

@@ -3,8 +3,8 @@
 #include "Scripts/Client/Room.h"
 #include "Scripts/Define.h"
 #include "Scripts/Game/GameTraits.h"
-#include "engine/core/Random.h"
-#include "engine/platform/Settings.h"
+#include "core/Random.h"
+#include "platform/Settings.h"
 
 #include <algorithm>
 #include <charconv>

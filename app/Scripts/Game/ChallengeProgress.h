@@ -4,7 +4,7 @@
 // ("pp_challenge_last_date") and the day it was completed ("pp_challenge_date"), all "dd/MM/yyyy"
 // local dates. A challenge begun on an earlier day gets two fresh games after the one just played.
 // Main thread only.
-#include "engine/core/Clock.h"
+#include "core/Clock.h"
 
 #include <functional>
 #include <string>

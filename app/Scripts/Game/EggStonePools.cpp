@@ -1,11 +1,11 @@
 #include "Scripts/Game/EggStonePools.h"
 
-#include "engine/anim/Animation.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/ui/Graphic.h"
+#include "anim/Animation.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "scene/Assets.h"
+#include "scene/SceneManager.h"
+#include "ui/Graphic.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // reusable objects per kind (0 egg, 1 stone), each object named with its kind's digit. An object
 // is made from its template only while its pool holds fewer than two, so a run never destroys
 // one. Main thread only.
-#include "engine/core/Node.h"
+#include "core/Node.h"
 
 #include <array>
 #include <deque>

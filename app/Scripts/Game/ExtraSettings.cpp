@@ -1,6 +1,6 @@
 #include "Scripts/Game/ExtraSettings.h"
 
-#include "engine/core/Log.h"
+#include "core/Log.h"
 
 #include <cmath>
 

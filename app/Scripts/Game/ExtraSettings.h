@@ -7,7 +7,7 @@
 // An absent key gives the default without a word; a value that is present but unusable gives
 // the default and one warning naming the game, the key and the value. Numbers are finite.
 #include "Scripts/Game/GameData.h"
-#include "engine/core/Json.h"
+#include "core/Json.h"
 
 #include <string>
 #include <string_view>

@@ -19,10 +19,10 @@
 // and a response is timed by its input event's timestamp. Main thread only.
 #include "Scripts/Game/GameData.h"
 #include "Scripts/Game/ReactionClock.h"
-#include "engine/core/Component.h"
-#include "engine/core/Json.h"
-#include "engine/core/Math.h"
-#include "engine/core/Routine.h"
+#include "core/Component.h"
+#include "core/Json.h"
+#include "core/Math.h"
+#include "core/Routine.h"
 
 #include <string>
 #include <vector>

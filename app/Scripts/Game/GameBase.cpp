@@ -5,8 +5,8 @@
 #include "Scripts/Define.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/AudioManager.h"
-#include "engine/core/Log.h"
-#include "engine/core/Node.h"
+#include "core/Log.h"
+#include "core/Node.h"
 
 GameBase::GameBase() { Game::SetGame(this); }
 

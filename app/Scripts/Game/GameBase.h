@@ -13,9 +13,9 @@
 //    with the controller and decides what comes next (see Judge), or the game judges itself.
 // Timed work a game starts through Actions() with itself as owner ends with the game: when it is
 // destroyed, or when the run ends (the controller stops it). Main thread only.
-#include "engine/core/Component.h"
-#include "engine/core/Json.h"
-#include "engine/core/Random.h"
+#include "core/Component.h"
+#include "core/Json.h"
+#include "core/Random.h"
 
 #include <climits>
 #include <deque>

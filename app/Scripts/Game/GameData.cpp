@@ -1,7 +1,7 @@
 #include "Scripts/Game/GameData.h"
 
-#include "engine/core/NumberText.h"
-#include "engine/core/Log.h"
+#include "core/NumberText.h"
+#include "core/Log.h"
 
 namespace {
 

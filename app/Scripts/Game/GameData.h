@@ -1,6 +1,6 @@
 #pragma once
 // One mini-game's configuration from the server catalogue.
-#include "engine/core/Json.h"
+#include "core/Json.h"
 
 #include <memory>
 #include <optional>

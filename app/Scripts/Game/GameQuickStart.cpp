@@ -6,8 +6,8 @@
 #include "Scripts/Game/GameData.h"
 #include "Scripts/Game/GameTraits.h"
 #include "Scripts/Utils/SystemManager.h"
-#include "engine/core/Log.h"
-#include "engine/platform/Settings.h"
+#include "core/Log.h"
+#include "platform/Settings.h"
 
 #include <fstream>
 #include <sstream>

@@ -6,7 +6,7 @@
 // per-game data and the server values, per-language values resolved for the stored language),
 // and puts game N alone in the training room in exam mode. Without the files, game N gets a
 // built-in record (a 60-second exam) so the run still opens. Main thread only.
-#include "engine/core/Json.h"
+#include "core/Json.h"
 
 #include <filesystem>
 #include <optional>

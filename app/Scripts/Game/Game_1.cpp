@@ -2,9 +2,9 @@
 
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "engine/anim/Animation.h"
-#include "engine/input/Input.h"
-#include "engine/ui/Graphic.h"
+#include "anim/Animation.h"
+#include "input/Input.h"
+#include "ui/Graphic.h"
 
 #include <cmath>
 

@@ -9,8 +9,8 @@
 // Scene: the four arrow images "Card/Image_Up", "Card/Image_Down", "Card/Image_Left", "Card/Image_Right" below this
 // node, each with an Animation holding the clip "card_fadein". Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <string>

@@ -3,9 +3,9 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "engine/anim/Animation.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Text.h"
+#include "anim/Animation.h"
+#include "ui/Button.h"
+#include "ui/Text.h"
 
 namespace {
 

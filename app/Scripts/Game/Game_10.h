@@ -11,8 +11,8 @@
 // Scene: "Panel_Answer/Button_1" to "Button_4" (the operators, each with a "Text"), "Text" (the
 // equation; Animation with "fadein_up"), "Button_Next" (practice). Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Json.h"
-#include "engine/core/Node.h"
+#include "core/Json.h"
+#include "core/Node.h"
 
 #include <array>
 #include <deque>

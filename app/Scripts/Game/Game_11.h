@@ -12,8 +12,8 @@
 // Scene: "Panel/Button_1" to "Panel/Button_16" (the cells: Button, Image, Animation with
 // "card_fadein"); "Panel" holds a GridLayoutGroup whose columns the game sets. Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <optional>

@@ -3,11 +3,11 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "engine/anim/Animation.h"
-#include "engine/core/Engine.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Graphic.h"
+#include "anim/Animation.h"
+#include "core/Engine.h"
+#include "scene/SceneManager.h"
+#include "ui/Button.h"
+#include "ui/Graphic.h"
 
 #include <algorithm>
 #include <cmath>

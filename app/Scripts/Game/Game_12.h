@@ -17,8 +17,8 @@
 // (parent of the arrows made from ARROW_TEMPLATE), "Image_Select", "Image_Start_1".."_4" (the
 // start arrow of each side). Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <deque>

@@ -2,8 +2,8 @@
 
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
-#include "engine/core/Clock.h"
-#include "engine/ui/Button.h"
+#include "core/Clock.h"
+#include "ui/Button.h"
 
 #include <cmath>
 

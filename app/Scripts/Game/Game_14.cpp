@@ -2,9 +2,9 @@
 
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/Text.h"
 
 Game_14::Game_14() {
     keepsQuestionOpen = true; // a wrong attempt keeps the board

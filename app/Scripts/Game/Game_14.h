@@ -10,8 +10,8 @@
 // Scene: "Panel/Button_1" to "Panel/Button_9" (Button, Image, child "Text"); cards 7-9 are the
 // third row, shown from level 1. Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <string>

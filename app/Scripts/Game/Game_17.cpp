@@ -5,12 +5,12 @@
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/NoGameData.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "engine/anim/Animation.h"
-#include "engine/core/Engine.h"
-#include "engine/platform/Settings.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Text.h"
+#include "anim/Animation.h"
+#include "core/Engine.h"
+#include "platform/Settings.h"
+#include "scene/SceneManager.h"
+#include "ui/Button.h"
+#include "ui/Text.h"
 
 #include <memory>
 

@@ -15,9 +15,9 @@
 // (same, unrelated, opposite), "Image_1_Back" to "Image_3_Back" (the right answer's highlight,
 // practice). Words are made from WORD_TEMPLATE and pooled. Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Json.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Json.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <deque>

@@ -15,9 +15,9 @@
 // below, 2 / 4 left and right, 5 the centre), "Button_Next" (practice). The eight shapes are made
 // from SHAPE_TEMPLATE when the screen opens. Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Json.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Json.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <deque>

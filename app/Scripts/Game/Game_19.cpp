@@ -4,11 +4,11 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "engine/anim/Animation.h"
-#include "engine/gfx/SpriteLibrary.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
+#include "anim/Animation.h"
+#include "gfx/SpriteLibrary.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/Text.h"
 
 int Game_19::PictureAt(int position, int rowSize, int trialType, int answer) {
     if (position == rowSize / 2) return answer;

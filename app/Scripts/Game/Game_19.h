@@ -14,7 +14,7 @@
 // Scene: "Image_1" to "Image_3" (Animation with a default clip), "Button_Left", "Button_Right",
 // "Image_Right_1|2" and "Image_Wrong_1|2" (markers on the left and right side). Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Node.h"
+#include "core/Node.h"
 
 #include <array>
 #include <memory>

@@ -2,13 +2,13 @@
 
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
-#include "engine/core/Log.h"
-#include "engine/gfx/JsonColor.h"
-#include "engine/platform/Settings.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/LayoutRebuilder.h"
-#include "engine/ui/Text.h"
+#include "core/Log.h"
+#include "gfx/JsonColor.h"
+#include "platform/Settings.h"
+#include "ui/Button.h"
+#include "ui/Graphic.h"
+#include "ui/LayoutRebuilder.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 

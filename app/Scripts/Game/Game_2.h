@@ -18,8 +18,8 @@
 // "Text" (the word), "Image" (the tile) and "Image_Back" (the practice's hint frame)); the rows
 // "Panel/Panel_1" and "Panel/Panel_2"; "Button_Next". Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <optional>

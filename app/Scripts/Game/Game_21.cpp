@@ -5,12 +5,12 @@
 #include "Scripts/Game/NoGameData.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/NodeRefs.h"
-#include "engine/anim/Animation.h"
-#include "engine/core/Json.h"
-#include "engine/gfx/SpriteLibrary.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
+#include "anim/Animation.h"
+#include "core/Json.h"
+#include "gfx/SpriteLibrary.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 

@@ -15,8 +15,8 @@
 // mark), "Panel_1..3" (bubbles), each with a "Button" (Image, Button, Animation with "bubble")
 // holding a "Text". Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <memory>

@@ -4,11 +4,11 @@
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/NoGameData.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "engine/core/Json.h"
-#include "engine/gfx/Utf8.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
+#include "core/Json.h"
+#include "gfx/Utf8.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 #include <numeric>

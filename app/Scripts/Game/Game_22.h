@@ -15,8 +15,8 @@
 // Scene: "Text_Desc", "Button_1..4" (slots, each with a "Text"), "Panel/Button_1..15" (boxes,
 // each with a "Text"), "Button_Tip". Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <optional>

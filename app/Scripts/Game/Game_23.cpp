@@ -4,9 +4,9 @@
 #include "Scripts/Game/ExtraSettings.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "engine/core/Log.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Text.h"
+#include "core/Log.h"
+#include "ui/Button.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 #include <array>

@@ -4,14 +4,14 @@
 #include "Scripts/Game/ExtraSettings.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "engine/anim/Animation.h"
-#include "engine/core/Log.h"
-#include "engine/core/Clock.h"
-#include "engine/gfx/JsonColor.h"
-#include "engine/platform/Settings.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
+#include "anim/Animation.h"
+#include "core/Log.h"
+#include "core/Clock.h"
+#include "gfx/JsonColor.h"
+#include "platform/Settings.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/Text.h"
 
 #include <cmath>
 

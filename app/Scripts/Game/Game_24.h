@@ -18,9 +18,9 @@
 // the patch and "Image_Back" the highlight), "Text" (the word, with the clip "pop"),
 // "Button_Next". Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Json.h"
-#include "engine/core/Node.h"
-#include "engine/core/Math.h"
+#include "core/Json.h"
+#include "core/Node.h"
+#include "core/Math.h"
 
 #include <array>
 #include <deque>

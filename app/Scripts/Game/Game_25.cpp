@@ -7,11 +7,11 @@
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/SystemManager.h"
-#include "engine/anim/Animation.h"
-#include "engine/core/Log.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/Text.h"
+#include "anim/Animation.h"
+#include "core/Log.h"
+#include "ui/Button.h"
+#include "ui/Graphic.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -21,8 +21,8 @@
 // Scene: "Panel/Button_1" to "Panel/Button_9" (each a Button whose own Image is the lit card, and an
 // Animation with CARD_CLIP); ref "levelUpBanner" (the level-up banner). Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <deque>

@@ -4,13 +4,13 @@
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/core/Log.h"
-#include "engine/gfx/JsonColor.h"
-#include "engine/gfx/SpriteLibrary.h"
-#include "engine/platform/Settings.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/LayoutRebuilder.h"
+#include "core/Log.h"
+#include "gfx/JsonColor.h"
+#include "gfx/SpriteLibrary.h"
+#include "platform/Settings.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/LayoutRebuilder.h"
 
 #include <algorithm>
 

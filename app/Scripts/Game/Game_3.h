@@ -23,8 +23,8 @@
 // "Panel/Panel_2"; each card with a child "Image" (the shape); the type's hints "Text_HintSame"
 // and "Text_HintDifferent". Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <memory>

@@ -28,8 +28,8 @@
 #include "Scripts/Game/EggStonePools.h"
 #include "Scripts/Game/ExtraSettings.h"
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <deque>

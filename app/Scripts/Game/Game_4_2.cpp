@@ -3,11 +3,11 @@
 #include "Scripts/Game/EggStonePools.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "engine/anim/Animation.h"
-#include "engine/core/Clock.h"
-#include "engine/core/Log.h"
-#include "engine/core/Screen.h"
-#include "engine/ui/Button.h"
+#include "anim/Animation.h"
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "core/Screen.h"
+#include "ui/Button.h"
 
 #include <algorithm>
 #include <cmath>

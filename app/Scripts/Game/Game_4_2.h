@@ -19,8 +19,8 @@
 // and "Prefabs/Image_Stone" with an Animation holding "fadeout". Main thread only.
 #include "Scripts/Game/EggStonePools.h"
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <cstdint>

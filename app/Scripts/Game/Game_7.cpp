@@ -4,12 +4,12 @@
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/NodeRefs.h"
-#include "engine/anim/Animation.h"
-#include "engine/core/Clock.h"
-#include "engine/gfx/JsonColor.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/GridLayoutGroup.h"
+#include "anim/Animation.h"
+#include "core/Clock.h"
+#include "gfx/JsonColor.h"
+#include "ui/Button.h"
+#include "ui/Graphic.h"
+#include "ui/GridLayoutGroup.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,8 +14,8 @@
 // "Panel_Top/Image_1".."Image_4" (each an Image and an Animation with "card_fadein", the slots
 // also "fadeout"), "Button_Start", the hints "Text_Remember" and "Text_Order". Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
+#include "core/Math.h"
+#include "core/Node.h"
 
 #include <array>
 #include <string>

@@ -4,13 +4,13 @@
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/NodeRefs.h"
-#include "engine/anim/Animation.h"
-#include "engine/core/Clock.h"
-#include "engine/gfx/SpriteLibrary.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/OpacityGroup.h"
-#include "engine/ui/Text.h"
+#include "anim/Animation.h"
+#include "core/Clock.h"
+#include "gfx/SpriteLibrary.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/OpacityGroup.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 #include <cmath>

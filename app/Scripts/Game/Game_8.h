@@ -13,7 +13,7 @@
 // OpacityGroup, an Animation with "card_rotation_1", "card_rotation_2" and "card_fadeout", and a
 // child "Text" with the symbol), "Button_Start", the hints "Text_Remember" and "Text_Find". Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Node.h"
+#include "core/Node.h"
 
 #include <array>
 #include <deque>

@@ -4,10 +4,10 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "engine/anim/Animation.h"
-#include "engine/core/Clock.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Text.h"
+#include "anim/Animation.h"
+#include "core/Clock.h"
+#include "ui/Button.h"
+#include "ui/Text.h"
 
 #include <string>
 

@@ -12,7 +12,7 @@
 // number; Animation with "card_fadein"), "Image_Left_Back", "Image_Right_Back" (hint frames).
 // Main thread only.
 #include "Scripts/Game/GameBase.h"
-#include "engine/core/Node.h"
+#include "core/Node.h"
 
 #include <array>
 #include <deque>

@@ -3,8 +3,8 @@
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/NodeRefs.h"
 #include "Scripts/Utils/SystemManager.h"
-#include "engine/anim/Animation.h"
-#include "engine/ui/Text.h"
+#include "anim/Animation.h"
+#include "ui/Text.h"
 
 #include <cmath>
 

@@ -12,7 +12,7 @@
 //
 // Everything timed runs as this component's own routine: destroying the banner (or
 // the game it belongs to) stops it, and `done` then never runs. Main thread only.
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 #include <functional>
 #include <string>

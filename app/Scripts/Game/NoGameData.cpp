@@ -5,7 +5,7 @@
 #include "Scripts/HomePanel.h"
 #include "Scripts/MessagePanel.h"
 #include "Scripts/Utils/Lang.h"
-#include "engine/core/Log.h"
+#include "core/Log.h"
 
 void ShowNoGameData(GameBase& game) {
     engine::Log::Warning("[" + game.GetNode()->Name() + "] The game's data is missing or unusable");

@@ -1,9 +1,9 @@
 #include "Scripts/Game/ReactionClock.h"
 
-#include "engine/core/Clock.h"
-#include "engine/core/Engine.h"
-#include "engine/input/Input.h"
-#include "engine/input/InputSystem.h"
+#include "core/Clock.h"
+#include "core/Engine.h"
+#include "input/Input.h"
+#include "input/InputSystem.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,10 +7,10 @@
 // lead on appear when the page has finished animating, or 10 seconds after a scored page opened
 // when no answer came. Everything timed is a routine of this component, so nothing of it runs
 // once the screen is gone. Main thread only.
-#include "engine/core/Component.h"
-#include "engine/core/Json.h"
-#include "engine/core/Node.h"
-#include "engine/core/Routine.h"
+#include "core/Component.h"
+#include "core/Json.h"
+#include "core/Node.h"
+#include "core/Routine.h"
 
 #include <functional>
 #include <memory>

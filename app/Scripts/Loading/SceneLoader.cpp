@@ -1,10 +1,10 @@
 #include "Scripts/Loading/SceneLoader.h"
 
-#include "engine/anim/Animator.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/ui/OpacityGroup.h"
+#include "anim/Animator.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "scene/SceneManager.h"
+#include "ui/OpacityGroup.h"
 
 ENGINE_REGISTER_COMPONENT(SceneLoader)
 

@@ -7,8 +7,8 @@
 // first Animator below this node). Props: "transitionTime" (seconds, default 0.4).
 //
 // A screen that cannot be loaded leaves this one as it was (uncovered, logged). Main thread only.
-#include "engine/core/Component.h"
-#include "engine/core/Routine.h"
+#include "core/Component.h"
+#include "core/Routine.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Scripts/Network/Channel.h"
 
-#include "engine/core/Dispatcher.h"
+#include "core/Dispatcher.h"
 
 Channel::Channel() : shared_(std::make_shared<Shared>()) {}
 

@@ -8,7 +8,7 @@
 // whose name has no handler is dropped; one that has is queued to the main thread, where the
 // handler is looked up again (one removed meanwhile is not called). After Close() nothing more
 // is queued.
-#include "engine/core/Json.h"
+#include "core/Json.h"
 
 #include <any>
 #include <functional>

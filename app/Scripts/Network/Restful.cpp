@@ -2,11 +2,11 @@
 
 #include "Scripts/Define.h"
 #include "Scripts/Utils/Lang.h"
-#include "engine/core/Dispatcher.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/net/HttpClient.h"
-#include "engine/platform/SecureStore.h"
+#include "core/Dispatcher.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "net/HttpClient.h"
+#include "platform/SecureStore.h"
 
 #include <algorithm>
 #include <atomic>

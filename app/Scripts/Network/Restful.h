@@ -21,8 +21,8 @@
 // The Authorization value is a credential: its stored copy lives in the engine's credential store
 // under "authorization", and no header value or body is ever logged.
 #include "Scripts/Utils/Singleton.h"
-#include "engine/core/Json.h"
-#include "engine/net/IHttpTransport.h"
+#include "core/Json.h"
+#include "net/IHttpTransport.h"
 
 #include <functional>
 #include <memory>

@@ -6,10 +6,10 @@
 #include "Scripts/Network/Restful.h"
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/core/Dispatcher.h"
-#include "engine/core/Log.h"
-#include "engine/net/WebSocketClient.h"
-#include "engine/platform/Device.h"
+#include "core/Dispatcher.h"
+#include "core/Log.h"
+#include "net/WebSocketClient.h"
+#include "platform/Device.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,11 +1,11 @@
 #include "Scripts/Network/UploadOutbox.h"
 
 #include "Scripts/Client/UserInfo.h"
-#include "engine/core/Clock.h"
-#include "engine/core/Log.h"
-#include "engine/core/Random.h"
-#include "engine/platform/Files.h"
-#include "engine/platform/Settings.h"
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "core/Random.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
 
 #include <algorithm>
 #include <array>

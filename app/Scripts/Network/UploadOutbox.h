@@ -18,8 +18,8 @@
 // reported to the server). Main thread only.
 #include "Scripts/Network/Restful.h"
 #include "Scripts/Utils/Singleton.h"
-#include "engine/core/Json.h"
-#include "engine/core/Routine.h"
+#include "core/Json.h"
+#include "core/Routine.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,10 +1,10 @@
 #include "Scripts/Utils/ActionManager.h"
 
-#include "engine/anim/Animation.h"
-#include "engine/core/Clock.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/core/Random.h"
+#include "anim/Animation.h"
+#include "core/Clock.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "core/Random.h"
 
 #include <exception>
 #include <vector>

@@ -15,9 +15,9 @@
 #include "Scripts/Utils/ActionOwner.h"
 #include "Scripts/Utils/BackStack.h"
 #include "Scripts/Utils/Singleton.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
-#include "engine/core/Routine.h"
+#include "core/Math.h"
+#include "core/Node.h"
+#include "core/Routine.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "Scripts/Utils/ActionOwner.h"
 
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 #include <algorithm>
 

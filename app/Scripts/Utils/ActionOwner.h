@@ -2,7 +2,7 @@
 // Who a piece of timed work belongs to: a component, a node, or none (the manager's own work).
 // A component's work stops when the component is destroyed, a node's when the node is destroyed;
 // either counts as gone from the moment its node (or an ancestor) is marked with Destroy().
-#include "engine/core/Node.h"
+#include "core/Node.h"
 
 #include <cstddef>
 

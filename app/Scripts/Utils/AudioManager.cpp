@@ -2,13 +2,13 @@
 
 #include "Scripts/Define.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/core/Clock.h"
-#include "engine/core/Log.h"
-#include "engine/net/Fetch.h"
-#include "engine/platform/Files.h"
-#include "engine/platform/Settings.h"
+#include "audio/AudioClip.h"
+#include "audio/AudioSource.h"
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "net/Fetch.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
 
 #include <algorithm>
 

@@ -18,7 +18,7 @@
 // Main thread only; the tables are guarded by a re-entrant lock. Callbacks run without the lock
 // and an exception escaping one is logged as a failure.
 #include "Scripts/Utils/Singleton.h"
-#include "engine/core/Routine.h"
+#include "core/Routine.h"
 
 #include <cstdint>
 #include <deque>

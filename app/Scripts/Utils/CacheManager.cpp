@@ -1,6 +1,6 @@
 #include "Scripts/Utils/CacheManager.h"
 
-#include "engine/core/Log.h"
+#include "core/Log.h"
 
 ENGINE_REGISTER_COMPONENT(CacheManager)
 

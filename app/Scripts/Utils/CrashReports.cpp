@@ -4,7 +4,7 @@
 #include "Scripts/Define.h"
 #include "Scripts/Network/Restful.h"
 #include "Scripts/Network/UploadOutbox.h"
-#include "engine/core/Clock.h"
+#include "core/Clock.h"
 
 #include <map>
 #include <regex>

@@ -16,7 +16,7 @@
 // burst. Beyond MAX_BURSTS different reports in flight, further ones are counted and summed up
 // in one report when a window ends. So a loop of errors sends about one report per window.
 // Main thread only.
-#include "engine/core/Json.h"
+#include "core/Json.h"
 
 #include <string>
 #include <string_view>

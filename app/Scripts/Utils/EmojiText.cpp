@@ -2,8 +2,8 @@
 
 #include "Scripts/Utils/EmojiUtils.h"
 #include "Scripts/Utils/VisiableCallback.h"
-#include "engine/gfx/Utf8.h"
-#include "engine/ui/Text.h"
+#include "gfx/Utf8.h"
+#include "ui/Text.h"
 
 #include <functional>
 #include <map>

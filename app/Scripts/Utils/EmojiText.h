@@ -8,7 +8,7 @@
 //
 // Pending work is kept in a registry keyed by "<node id>-<hash of the text>", locked for every
 // access; everything else runs on the main thread.
-#include "engine/core/Component.h"
+#include "core/Component.h"
 
 #include <string>
 #include <string_view>

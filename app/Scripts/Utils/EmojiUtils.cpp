@@ -1,13 +1,13 @@
 #include "Scripts/Utils/EmojiUtils.h"
 
-#include "engine/core/NumberText.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/gfx/Utf8.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/SceneBuilder.h"
-#include "engine/ui/RawImage.h"
-#include "engine/ui/Text.h"
+#include "core/NumberText.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "gfx/Utf8.h"
+#include "scene/Assets.h"
+#include "scene/SceneBuilder.h"
+#include "ui/RawImage.h"
+#include "ui/Text.h"
 
 #include <charconv>
 

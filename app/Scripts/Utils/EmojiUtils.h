@@ -12,9 +12,9 @@
 // Screens use EmojiText::Emojify; this class holds the table and does the work.
 // Main thread only.
 #include "Scripts/Utils/Singleton.h"
-#include "engine/core/Math.h"
-#include "engine/core/Node.h"
-#include "engine/core/Routine.h"
+#include "core/Math.h"
+#include "core/Node.h"
+#include "core/Routine.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Scripts/Utils/FPS.h"
 
-#include "engine/core/Clock.h"
-#include "engine/core/Log.h"
+#include "core/Clock.h"
+#include "core/Log.h"
 
 #include <cstdio>
 

@@ -2,8 +2,8 @@
 // A frame-rate counter with an overlay label "FPS: <rate>" at the top left. It counts frames and,
 // each time more than _UpdateInterval seconds of real time have passed, turns the count into a
 // rate. One instance per process: a second one switches itself off. Main thread only.
-#include "engine/core/Component.h"
-#include "engine/ui/Overlay.h"
+#include "core/Component.h"
+#include "ui/Overlay.h"
 
 #include <string>
 

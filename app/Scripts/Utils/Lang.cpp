@@ -1,8 +1,8 @@
 #include "Scripts/Utils/Lang.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/scene/Assets.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "scene/Assets.h"
 
 #include <pugixml.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Components reached through a NodeRef, which may name a node that is gone. Main thread only.
-#include "engine/core/Node.h"
+#include "core/Node.h"
 
 /// The first T on the node `ref` names; nullptr when the node is gone or has none.
 template <class T> T* ComponentOf(engine::NodeRef ref) {

@@ -1,6 +1,6 @@
 #include "Scripts/Utils/RequestPermission.h"
 
-#include "engine/platform/Permissions.h"
+#include "platform/Permissions.h"
 
 bool RequestPermission::Check(const std::string& permission) {
     return engine::Permissions::Current().Check(permission);

@@ -8,10 +8,10 @@
 // persistent node "(singleton) " + type name carrying a new T. Destroying the instance marks
 // the application as quitting: from then on Instance() returns nullptr. Creation happens on the
 // main thread only; from another thread Instance() returns the instance already made, or nullptr.
-#include "engine/core/Component.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/scene/SceneManager.h"
+#include "core/Component.h"
+#include "core/Engine.h"
+#include "core/Log.h"
+#include "scene/SceneManager.h"
 
 #include <functional>
 #include <mutex>

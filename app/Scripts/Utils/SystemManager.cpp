@@ -1,7 +1,7 @@
 #include "Scripts/Utils/SystemManager.h"
 
-#include "engine/core/NumberText.h"
-#include "engine/core/Log.h"
+#include "core/NumberText.h"
+#include "core/Log.h"
 
 ENGINE_REGISTER_COMPONENT(SystemManager)
 

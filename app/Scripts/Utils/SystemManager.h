@@ -3,7 +3,7 @@
 // Main thread only.
 #include "Scripts/Game/GameData.h"
 #include "Scripts/Utils/Singleton.h"
-#include "engine/core/Random.h"
+#include "core/Random.h"
 
 #include <cstdint>
 #include <map>

@@ -14,8 +14,8 @@
 // While it lives, the errors and failures of the log are reported to the server (HandleLog).
 // Main thread only, except SaveToFile and WriteFile, which any thread may call.
 #include "Scripts/Utils/Singleton.h"
-#include "engine/core/Log.h"
-#include "engine/platform/Files.h"
+#include "core/Log.h"
+#include "platform/Files.h"
 
 #include <chrono>
 #include <cstdint>

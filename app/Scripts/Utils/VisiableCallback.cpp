@@ -2,7 +2,7 @@
 
 #include "Scripts/Utils/EmojiText.h"
 #include "Scripts/Utils/EmojiUtils.h"
-#include "engine/ui/Text.h"
+#include "ui/Text.h"
 
 void VisiableCallback::OnStart() {
     engine::Node* node = ui.Get();

@@ -2,8 +2,8 @@
 // Defers an emoji text's work until its element is active: when it starts (at once for an
 // active element, else as soon as the element becomes active) it hands the text to EmojiUtils
 // and removes itself. Attached by EmojiText::Emojify.
-#include "engine/core/Component.h"
-#include "engine/core/Node.h"
+#include "core/Component.h"
+#include "core/Node.h"
 
 #include <string>
 

@@ -4,13 +4,13 @@
 #include "Scripts/Define.h"
 #include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/Singleton.h"
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/audio/AudioSystem.h"
-#include "engine/audio/NullAudioBackend.h"
-#include "engine/core/Clock.h"
-#include "engine/testing/FakeServices.h"
-#include "engine/testing/Harness.h"
+#include "audio/AudioClip.h"
+#include "audio/AudioSource.h"
+#include "audio/AudioSystem.h"
+#include "audio/NullAudioBackend.h"
+#include "core/Clock.h"
+#include "testing/FakeServices.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "AudioFixture.h"
 
 #include "Scripts/Utils/Utils.h"
-#include "engine/platform/Files.h"
+#include "platform/Files.h"
 
 #include <functional>
 #include <optional>

@@ -9,11 +9,11 @@
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/SystemManager.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/net/TlsSettings.h"
-#include "engine/platform/Settings.h"
-#include "engine/testing/Harness.h"
-#include "engine/ui/Sprite.h"
-#include "engine/ui/Texture.h"
+#include "net/TlsSettings.h"
+#include "platform/Settings.h"
+#include "testing/Harness.h"
+#include "ui/Sprite.h"
+#include "ui/Texture.h"
 
 #include <gtest/gtest.h>
 

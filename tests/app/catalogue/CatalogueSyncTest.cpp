@@ -5,7 +5,7 @@
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/SystemManager.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/platform/Settings.h"
+#include "platform/Settings.h"
 
 namespace {
 

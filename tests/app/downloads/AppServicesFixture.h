@@ -10,11 +10,11 @@
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/Singleton.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/testing/FakeServices.h"
-#include "engine/testing/Harness.h"
-#include "engine/testing/InputDriver.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/Texture.h"
+#include "testing/FakeServices.h"
+#include "testing/Harness.h"
+#include "testing/InputDriver.h"
+#include "ui/Text.h"
+#include "ui/Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "app/downloads/AppServicesFixture.h"
 
 #include "Scripts/Utils/CacheManager.h"
-#include "engine/core/Node.h"
-#include "engine/platform/Settings.h"
-#include "engine/ui/Sprite.h"
+#include "core/Node.h"
+#include "platform/Settings.h"
+#include "ui/Sprite.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 // The built-in emoji assets: the atlas and table are what tools/make_emoji_atlas.py makes from
 // the pictures, and the table reads cleanly with the lock sign the analysis tab shows.
 #include "Scripts/Utils/EmojiUtils.h"
-#include "engine/core/Log.h"
+#include "core/Log.h"
 
 #include <gtest/gtest.h>
 

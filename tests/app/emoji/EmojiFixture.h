@@ -4,12 +4,12 @@
 #include "Scripts/Utils/EmojiText.h"
 #include "Scripts/Utils/EmojiUtils.h"
 #include "Scripts/Utils/Singleton.h"
-#include "engine/core/Json.h"
-#include "engine/testing/Harness.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/RawImage.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/Texture.h"
+#include "core/Json.h"
+#include "testing/Harness.h"
+#include "testing/Screenshot.h"
+#include "ui/RawImage.h"
+#include "ui/Text.h"
+#include "ui/Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Scripts/Utils/EmojiText.h"
 #include "Scripts/Utils/EmojiUtils.h"
-#include "engine/core/Log.h"
+#include "core/Log.h"
 
 #include <gtest/gtest.h>
 

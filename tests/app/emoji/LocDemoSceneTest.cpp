@@ -6,10 +6,10 @@
 #include "Scripts/Utils/EmojiText.h"
 #include "Scripts/Utils/EmojiUtils.h"
 #include "Scripts/Utils/Singleton.h"
-#include "engine/gfx/Utf8.h"
-#include "engine/testing/Harness.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/Text.h"
+#include "gfx/Utf8.h"
+#include "testing/Harness.h"
+#include "testing/Screenshot.h"
+#include "ui/Text.h"
 
 #include <gtest/gtest.h>
 

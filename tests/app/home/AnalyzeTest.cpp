@@ -5,7 +5,7 @@
 #include "Scripts/AnalyzePanel.h"
 #include "Scripts/Components/RadarMap.h"
 #include "Scripts/Utils/SystemManager.h"
-#include "engine/testing/Screenshot.h"
+#include "testing/Screenshot.h"
 
 #include <filesystem>
 

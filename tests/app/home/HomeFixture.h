@@ -5,7 +5,7 @@
 
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/HomePanel.h"
-#include "engine/ui/Button.h"
+#include "ui/Button.h"
 
 class HomeTest : public AppScreenTest {
   protected:

@@ -4,10 +4,10 @@
 #include "HomeFixture.h"
 
 #include "Language/LanguageText.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/Dropdown.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Texture.h"
+#include "testing/Screenshot.h"
+#include "ui/Dropdown.h"
+#include "ui/Image.h"
+#include "ui/Texture.h"
 
 #include <cmath>
 #include <filesystem>

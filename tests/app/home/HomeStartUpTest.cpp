@@ -5,7 +5,7 @@
 #include "Scripts/InfoPanel.h"
 #include "Scripts/ScreenOpener.h"
 #include "Scripts/Utils/SystemManager.h"
-#include "engine/platform/Notifications.h"
+#include "platform/Notifications.h"
 
 namespace {
 

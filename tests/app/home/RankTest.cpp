@@ -4,7 +4,7 @@
 
 #include "Scripts/RankPanel.h"
 #include "Scripts/Utils/Lang.h"
-#include "engine/ui/ScrollRect.h"
+#include "ui/ScrollRect.h"
 
 #include <climits>
 

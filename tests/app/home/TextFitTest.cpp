@@ -7,7 +7,7 @@
 #include "Language/LanguageService.h"
 #include "Language/LanguageText.h"
 #include "Scripts/Utils/Lang.h"
-#include "engine/ui/Text.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 

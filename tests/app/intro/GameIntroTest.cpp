@@ -6,11 +6,11 @@
 #include "Scripts/HomePanel.h"
 #include "Scripts/Network/Restful.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "engine/core/Json.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/ScrollSnap.h"
-#include "engine/ui/Toggle.h"
+#include "core/Json.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/ScrollSnap.h"
+#include "ui/Toggle.h"
 
 #include <chrono>
 #include <tuple>

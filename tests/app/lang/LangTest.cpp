@@ -1,6 +1,6 @@
 // The string table loader: languages, missing keys, duplicates, bad XML, switching and inner text.
 #include "Scripts/Utils/Lang.h"
-#include "engine/testing/Harness.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

@@ -13,13 +13,13 @@
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/Singleton.h"
-#include "engine/audio/AudioSystem.h"
-#include "engine/audio/NullAudioBackend.h"
-#include "engine/core/Json.h"
-#include "engine/testing/FakeServices.h"
-#include "engine/testing/Harness.h"
-#include "engine/testing/InputDriver.h"
-#include "engine/ui/Text.h"
+#include "audio/AudioSystem.h"
+#include "audio/NullAudioBackend.h"
+#include "core/Json.h"
+#include "testing/FakeServices.h"
+#include "testing/Harness.h"
+#include "testing/InputDriver.h"
+#include "ui/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Scripts/ProfileOptions.h"
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/Singleton.h"
-#include "engine/testing/Harness.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "Scripts/LaunchPanel.h"
 #include "Scripts/ScreenOpener.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Dropdown.h"
-#include "engine/ui/InputField.h"
-#include "engine/ui/Selectable.h"
-#include "engine/ui/Toggle.h"
+#include "ui/Button.h"
+#include "ui/Dropdown.h"
+#include "ui/InputField.h"
+#include "ui/Selectable.h"
+#include "ui/Toggle.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include "AppScreenFixture.h"
 
 #include "Scripts/Utils/Utils.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/Dropdown.h"
-#include "engine/ui/InputField.h"
-#include "engine/ui/ScrollRect.h"
-#include "engine/ui/Texture.h"
-#include "engine/ui/Toggle.h"
+#include "testing/Screenshot.h"
+#include "ui/Dropdown.h"
+#include "ui/InputField.h"
+#include "ui/ScrollRect.h"
+#include "ui/Texture.h"
+#include "ui/Toggle.h"
 
 #include <cmath>
 #include <filesystem>

@@ -2,8 +2,8 @@
 // text that both languages have, so no label falls back to the asset's placeholder.
 #include "Language/LanguageInfo.h"
 #include "Language/LanguageService.h"
-#include "engine/core/Json.h"
-#include "engine/core/Log.h"
+#include "core/Json.h"
+#include "core/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "LocalizationFixture.h"
 
-#include "engine/core/Node.h"
-#include "engine/ui/Text.h"
+#include "core/Node.h"
+#include "ui/Text.h"
 
 using engine::LogKind;
 using loctest::AssetFolder;

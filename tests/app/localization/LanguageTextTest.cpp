@@ -1,8 +1,8 @@
 #include "LocalizationFixture.h"
 
 #include "Language/LanguageText.h"
-#include "engine/testing/Harness.h"
-#include "engine/ui/Text.h"
+#include "testing/Harness.h"
+#include "ui/Text.h"
 
 using loctest::AssetFolder;
 

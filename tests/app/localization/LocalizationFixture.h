@@ -1,7 +1,7 @@
 #pragma once
 // Localization tests: asset folders written per test from inline files, and the log captured.
 #include "Language/LanguageService.h"
-#include "engine/core/Log.h"
+#include "core/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 #include "Scripts/LoadingPanel.h"
 #include "Scripts/MessagePanel.h"
 #include "Scripts/Utils/Singleton.h"
-#include "engine/testing/FakeServices.h"
-#include "engine/testing/Harness.h"
-#include "engine/testing/InputDriver.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/Texture.h"
+#include "testing/FakeServices.h"
+#include "testing/Harness.h"
+#include "testing/InputDriver.h"
+#include "testing/Screenshot.h"
+#include "ui/Text.h"
+#include "ui/Texture.h"
 
 #include <gtest/gtest.h>
 

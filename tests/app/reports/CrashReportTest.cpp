@@ -9,10 +9,10 @@
 #include "Scripts/Network/UploadOutbox.h"
 #include "Scripts/Utils/Singleton.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/core/Log.h"
-#include "engine/testing/FakeHttp.h"
-#include "engine/testing/FakeServices.h"
-#include "engine/testing/Harness.h"
+#include "core/Log.h"
+#include "testing/FakeHttp.h"
+#include "testing/FakeServices.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

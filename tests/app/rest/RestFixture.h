@@ -5,8 +5,8 @@
 #include "Scripts/Define.h"
 #include "Scripts/Network/Restful.h"
 #include "Scripts/Utils/Lang.h"
-#include "engine/testing/FakeServices.h"
-#include "engine/testing/Harness.h"
+#include "testing/FakeServices.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the stored Authorization, and handlers on the main thread in completion order.
 #include "RestFixture.h"
 
-#include "engine/core/Log.h"
+#include "core/Log.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 #include "RestFixture.h"
 #include "engine/net/TestTlsServer.h"
 
-#include "engine/net/HttpClient.h"
-#include "engine/net/TlsSettings.h"
+#include "net/HttpClient.h"
+#include "net/TlsSettings.h"
 
 using engine::JsonValue;
 

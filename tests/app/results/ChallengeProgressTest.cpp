@@ -2,8 +2,8 @@
 
 #include "Scripts/Client/Room.h"
 #include "Scripts/Define.h"
-#include "engine/core/Random.h"
-#include "engine/platform/MemorySettings.h"
+#include "core/Random.h"
+#include "platform/MemorySettings.h"
 
 #include <gtest/gtest.h>
 

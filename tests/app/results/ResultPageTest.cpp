@@ -1,8 +1,8 @@
 #include "ResultsFixture.h"
 
-#include "engine/platform/MemorySettings.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Text.h"
+#include "platform/MemorySettings.h"
+#include "ui/Button.h"
+#include "ui/Text.h"
 
 namespace resultstest {
 namespace {

@@ -1,7 +1,7 @@
 // Screenshots of both result pages, written to <build>/screenshots/results/ for a person to open.
 #include "ResultsFixture.h"
 
-#include "engine/testing/Screenshot.h"
+#include "testing/Screenshot.h"
 
 #include <filesystem>
 

@@ -8,8 +8,8 @@
 #include "Scripts/MessagePanel.h"
 #include "Scripts/Network/Restful.h"
 #include "Scripts/Network/UploadOutbox.h"
-#include "engine/testing/FakeHttp.h"
-#include "engine/testing/FakeServices.h"
+#include "testing/FakeHttp.h"
+#include "testing/FakeServices.h"
 
 #include <chrono>
 #include <thread>

@@ -3,10 +3,10 @@
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/Define.h"
 #include "Scripts/Utils/Singleton.h"
-#include "engine/platform/Files.h"
-#include "engine/testing/FakeHttp.h"
-#include "engine/testing/FakeServices.h"
-#include "engine/testing/Harness.h"
+#include "platform/Files.h"
+#include "testing/FakeHttp.h"
+#include "testing/FakeServices.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

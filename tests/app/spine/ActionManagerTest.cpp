@@ -2,8 +2,8 @@
 
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/BackStack.h"
-#include "engine/anim/Animation.h"
-#include "engine/anim/AnimationClip.h"
+#include "anim/Animation.h"
+#include "anim/AnimationClip.h"
 
 #include <cmath>
 #include <functional>

@@ -2,7 +2,7 @@
 // index outside it.
 #include "Scripts/Define.h"
 #include "Scripts/Game/GameTraits.h"
-#include "engine/testing/Harness.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

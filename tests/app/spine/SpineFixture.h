@@ -3,7 +3,7 @@
 // reset around each test.
 #include "Scripts/Define.h"
 #include "Scripts/Utils/Singleton.h"
-#include "engine/testing/Harness.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "SpineFixture.h"
 
 #include "Scripts/Client/UserInfo.h"
-#include "engine/platform/SecureStore.h"
-#include "engine/platform/Settings.h"
+#include "platform/SecureStore.h"
+#include "platform/Settings.h"
 
 #include <fstream>
 #include <iterator>

@@ -10,12 +10,12 @@
 #include "Scripts/Network/Restful.h"
 #include "Scripts/Network/UploadOutbox.h"
 #include "Scripts/Utils/Singleton.h"
-#include "engine/audio/AudioSystem.h"
-#include "engine/audio/NullAudioBackend.h"
-#include "engine/net/TlsSettings.h"
-#include "engine/core/Node.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/testing/Harness.h"
+#include "audio/AudioSystem.h"
+#include "audio/NullAudioBackend.h"
+#include "net/TlsSettings.h"
+#include "core/Node.h"
+#include "scene/SceneManager.h"
+#include "testing/Harness.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,7 +4,7 @@
 
 #include "Scripts/Game/ChallengeProgress.h"
 #include "Scripts/Game/GameTraits.h"
-#include "engine/ui/Button.h"
+#include "ui/Button.h"
 
 #include <set>
 

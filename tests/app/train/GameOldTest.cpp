@@ -4,7 +4,7 @@
 
 #include "Scripts/GameOldPanel.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "engine/testing/Screenshot.h"
+#include "testing/Screenshot.h"
 
 #include <filesystem>
 

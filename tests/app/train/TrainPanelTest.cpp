@@ -2,8 +2,8 @@
 // memory, and the tab button under the daily-challenge obligation.
 #include "TrainFixture.h"
 
-#include "engine/ui/Button.h"
-#include "engine/ui/ScrollRect.h"
+#include "ui/Button.h"
+#include "ui/ScrollRect.h"
 
 #include <map>
 

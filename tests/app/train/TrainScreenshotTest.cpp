@@ -7,7 +7,7 @@
 #include "Scripts/Game/GameQuickStart.h"
 #include "Scripts/GameIntro.h"
 #include "Scripts/HomePanel.h"
-#include "engine/ui/Image.h"
+#include "ui/Image.h"
 
 #include <fstream>
 

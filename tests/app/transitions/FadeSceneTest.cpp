@@ -1,8 +1,8 @@
 #include "TransitionFixture.h"
 
 #include "Scripts/Loading/SceneLoader.h"
-#include "engine/testing/InputDriver.h"
-#include "engine/ui/OpacityGroup.h"
+#include "testing/InputDriver.h"
+#include "ui/OpacityGroup.h"
 
 namespace {
 

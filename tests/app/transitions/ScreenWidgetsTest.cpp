@@ -5,14 +5,14 @@
 #include "Scripts/Components/UICollisionHandler.h"
 #include "Scripts/Fading.h"
 #include "Scripts/Utils/FPS.h"
-#include "engine/gfx/UiSystem.h"
-#include "engine/physics/BoxCollider2D.h"
-#include "engine/platform/Device.h"
-#include "engine/testing/InputDriver.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/InputField.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/Texture.h"
+#include "gfx/UiSystem.h"
+#include "physics/BoxCollider2D.h"
+#include "platform/Device.h"
+#include "testing/InputDriver.h"
+#include "ui/Button.h"
+#include "ui/InputField.h"
+#include "ui/Text.h"
+#include "ui/Texture.h"
 
 #include <vector>
 

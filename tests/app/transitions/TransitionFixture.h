@@ -4,11 +4,11 @@
 #include "Scripts/Define.h"
 #include "Scripts/Utils/Singleton.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/audio/AudioSystem.h"
-#include "engine/audio/NullAudioBackend.h"
-#include "engine/testing/FakeServices.h"
-#include "engine/testing/Harness.h"
-#include "engine/testing/Screenshot.h"
+#include "audio/AudioSystem.h"
+#include "audio/NullAudioBackend.h"
+#include "testing/FakeServices.h"
+#include "testing/Harness.h"
+#include "testing/Screenshot.h"
 
 #include <gtest/gtest.h>
 

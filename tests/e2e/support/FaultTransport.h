@@ -2,7 +2,7 @@
 // The app's real HTTP transport with hooks around each request, for end-to-end tests that need
 // the network to fail at one moment: `before` runs first (it may stop a server), `after` may
 // change the response (lose it). The hooks run on request worker threads.
-#include "engine/net/CurlHttpTransport.h"
+#include "net/CurlHttpTransport.h"
 
 #include <functional>
 

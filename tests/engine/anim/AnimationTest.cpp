@@ -1,9 +1,9 @@
-#include "engine/anim/Animation.h"
-#include "engine/anim/AnimationClip.h"
-#include "engine/anim/Animator.h"
-#include "engine/testing/Harness.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/OpacityGroup.h"
+#include "anim/Animation.h"
+#include "anim/AnimationClip.h"
+#include "anim/Animator.h"
+#include "testing/Harness.h"
+#include "ui/Image.h"
+#include "ui/OpacityGroup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioFormat.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/audio/AudioSystem.h"
-#include "engine/audio/MixerAudioBackend.h"
-#include "engine/audio/NullAudioBackend.h"
-#include "engine/testing/Harness.h"
+#include "audio/AudioClip.h"
+#include "audio/AudioFormat.h"
+#include "audio/AudioSource.h"
+#include "audio/AudioSystem.h"
+#include "audio/MixerAudioBackend.h"
+#include "audio/NullAudioBackend.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/core/Dispatcher.h"
-#include "engine/testing/Harness.h"
+#include "core/Dispatcher.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/core/Component.h"
-#include "engine/testing/Harness.h"
-#include "engine/testing/Probe.h"
+#include "core/Component.h"
+#include "testing/Harness.h"
+#include "testing/Probe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/core/Node.h"
-#include "engine/core/Screen.h"
-#include "engine/testing/Harness.h"
+#include "core/Node.h"
+#include "core/Screen.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/core/Component.h"
-#include "engine/testing/Harness.h"
+#include "core/Component.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "engine/core/Clock.h"
-#include "engine/core/CommandLine.h"
-#include "engine/core/Json.h"
-#include "engine/core/Random.h"
+#include "core/Clock.h"
+#include "core/CommandLine.h"
+#include "core/Json.h"
+#include "core/Random.h"
 
 #include <gtest/gtest.h>
 

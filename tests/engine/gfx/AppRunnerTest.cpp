@@ -1,7 +1,7 @@
 #include "GfxTestSupport.h"
 
-#include "engine/core/CommandLine.h"
-#include "engine/gfx/AppRunner.h"
+#include "core/CommandLine.h"
+#include "gfx/AppRunner.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,12 +1,12 @@
 #include "GfxTestSupport.h"
 
-#include "engine/core/Node.h"
-#include "engine/gfx/Display.h"
-#include "engine/gfx/DrawList.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/RectMask.h"
+#include "core/Node.h"
+#include "gfx/Display.h"
+#include "gfx/DrawList.h"
+#include "ui/Canvas.h"
+#include "ui/Graphic.h"
+#include "ui/Image.h"
+#include "ui/RectMask.h"
 
 using namespace engine;
 using gfxtest::At;

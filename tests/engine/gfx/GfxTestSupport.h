@@ -1,9 +1,9 @@
 #pragma once
 // Shared bits of the drawing tests: the fixture assets, frame capture and pixel reads.
-#include "engine/core/Math.h"
-#include "engine/testing/Harness.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/Texture.h"
+#include "core/Math.h"
+#include "testing/Harness.h"
+#include "testing/Screenshot.h"
+#include "ui/Texture.h"
 
 #include <gtest/gtest.h>
 

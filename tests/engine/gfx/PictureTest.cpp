@@ -1,15 +1,15 @@
 #include "GfxTestSupport.h"
 
-#include "engine/core/Node.h"
-#include "engine/gfx/SpriteLibrary.h"
-#include "engine/gfx/SvgRaster.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/MeshGraphic.h"
-#include "engine/ui/Overlay.h"
-#include "engine/ui/Particles.h"
-#include "engine/ui/RawImage.h"
-#include "engine/ui/Sprite.h"
-#include "engine/ui/Text.h"
+#include "core/Node.h"
+#include "gfx/SpriteLibrary.h"
+#include "gfx/SvgRaster.h"
+#include "ui/Image.h"
+#include "ui/MeshGraphic.h"
+#include "ui/Overlay.h"
+#include "ui/Particles.h"
+#include "ui/RawImage.h"
+#include "ui/Sprite.h"
+#include "ui/Text.h"
 
 using namespace engine;
 using gfxtest::At;

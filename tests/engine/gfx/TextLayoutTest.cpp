@@ -1,9 +1,9 @@
 #include "GfxTestSupport.h"
 
-#include "engine/core/Node.h"
-#include "engine/gfx/TextLayout.h"
-#include "engine/ui/Font.h"
-#include "engine/ui/Text.h"
+#include "core/Node.h"
+#include "gfx/TextLayout.h"
+#include "ui/Font.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 #include <cmath>

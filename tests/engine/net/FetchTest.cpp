@@ -1,11 +1,11 @@
 #include "TestTlsServer.h"
 
-#include "engine/core/Engine.h"
-#include "engine/net/CurlFetchTransport.h"
-#include "engine/net/Fetch.h"
-#include "engine/net/TlsSettings.h"
-#include "engine/platform/Files.h"
-#include "engine/testing/FakeFetch.h"
+#include "core/Engine.h"
+#include "net/CurlFetchTransport.h"
+#include "net/Fetch.h"
+#include "net/TlsSettings.h"
+#include "platform/Files.h"
+#include "testing/FakeFetch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "TestTlsServer.h"
 
-#include "engine/core/Json.h"
-#include "engine/net/HttpClient.h"
-#include "engine/net/TlsSettings.h"
-#include "engine/testing/FakeHttp.h"
+#include "core/Json.h"
+#include "net/HttpClient.h"
+#include "net/TlsSettings.h"
+#include "testing/FakeHttp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TestTlsServer.h"
 
-#include "engine/net/BeastWebSocketClient.h"
-#include "engine/net/TlsSettings.h"
+#include "net/BeastWebSocketClient.h"
+#include "net/TlsSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/physics/BoxCollider2D.h"
-#include "engine/physics/CollisionWorld.h"
-#include "engine/testing/Harness.h"
+#include "physics/BoxCollider2D.h"
+#include "physics/CollisionWorld.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TempDir.h"
 
-#include "engine/platform/DesktopDevice.h"
-#include "engine/platform/ProcessLauncher.h"
+#include "platform/DesktopDevice.h"
+#include "platform/ProcessLauncher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TempDir.h"
 
-#include "engine/platform/Files.h"
+#include "platform/Files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TempDir.h"
 
-#include "engine/platform/DesktopNotifier.h"
-#include "engine/platform/LocalNotifications.h"
+#include "platform/DesktopNotifier.h"
+#include "platform/LocalNotifications.h"
 
 #include <gtest/gtest.h>
 

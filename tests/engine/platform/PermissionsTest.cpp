@@ -1,6 +1,6 @@
-#include "engine/platform/DesktopPermissions.h"
-#include "engine/testing/FakePermissions.h"
-#include "engine/testing/Harness.h"
+#include "platform/DesktopPermissions.h"
+#include "testing/FakePermissions.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

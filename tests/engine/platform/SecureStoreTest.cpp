@@ -1,8 +1,8 @@
 #include "TempDir.h"
 
-#include "engine/core/Json.h"
-#include "engine/platform/SodiumSecureStore.h"
-#include "engine/platform/SqliteSettings.h"
+#include "core/Json.h"
+#include "platform/SodiumSecureStore.h"
+#include "platform/SqliteSettings.h"
 
 #include <gtest/gtest.h>
 

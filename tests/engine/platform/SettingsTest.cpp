@@ -1,10 +1,10 @@
 #include "TempDir.h"
 
-#include "engine/core/Log.h"
-#include "engine/platform/Files.h"
-#include "engine/platform/MemorySettings.h"
-#include "engine/platform/SqliteSettings.h"
-#include "engine/testing/Harness.h"
+#include "core/Log.h"
+#include "platform/Files.h"
+#include "platform/MemorySettings.h"
+#include "platform/SqliteSettings.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

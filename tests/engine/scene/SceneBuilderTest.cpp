@@ -1,8 +1,8 @@
-#include "engine/core/Component.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/testing/Harness.h"
-#include "engine/testing/Probe.h"
+#include "core/Component.h"
+#include "scene/Assets.h"
+#include "scene/SceneManager.h"
+#include "testing/Harness.h"
+#include "testing/Probe.h"
 
 #include <gtest/gtest.h>
 

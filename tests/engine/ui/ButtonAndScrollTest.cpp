@@ -1,6 +1,6 @@
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/ScrollRect.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/ScrollRect.h"
 #include "engine/ui/UiFixture.h"
 
 #include <vector>

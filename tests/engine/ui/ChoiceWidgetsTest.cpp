@@ -1,7 +1,7 @@
-#include "engine/ui/Dropdown.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/Toggle.h"
-#include "engine/ui/ToggleGroup.h"
+#include "ui/Dropdown.h"
+#include "ui/Text.h"
+#include "ui/Toggle.h"
+#include "ui/ToggleGroup.h"
 #include "engine/ui/UiFixture.h"
 
 #include <vector>

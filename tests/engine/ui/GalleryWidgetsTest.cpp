@@ -1,11 +1,11 @@
-#include "engine/testing/Harness.h"
-#include "engine/testing/InputDriver.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/Dropdown.h"
-#include "engine/ui/InputField.h"
-#include "engine/ui/ScrollRect.h"
-#include "engine/ui/ScrollSnap.h"
-#include "engine/ui/Toggle.h"
+#include "testing/Harness.h"
+#include "testing/InputDriver.h"
+#include "testing/Screenshot.h"
+#include "ui/Dropdown.h"
+#include "ui/InputField.h"
+#include "ui/ScrollRect.h"
+#include "ui/ScrollSnap.h"
+#include "ui/Toggle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/input/InputSystem.h"
-#include "engine/ui/InputField.h"
-#include "engine/ui/Text.h"
+#include "input/InputSystem.h"
+#include "ui/InputField.h"
+#include "ui/Text.h"
 #include "engine/ui/UiFixture.h"
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "engine/ui/LayoutRebuilder.h"
+#include "ui/LayoutRebuilder.h"
 #include "engine/ui/UiFixture.h"
 
 using namespace engine;

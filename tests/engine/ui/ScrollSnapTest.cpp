@@ -1,7 +1,7 @@
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/ScrollSnap.h"
-#include "engine/ui/Toggle.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/ScrollSnap.h"
+#include "ui/Toggle.h"
 #include "engine/ui/UiFixture.h"
 
 #include <vector>

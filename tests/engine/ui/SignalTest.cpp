@@ -1,5 +1,5 @@
-#include "engine/core/Log.h"
-#include "engine/ui/Signal.h"
+#include "core/Log.h"
+#include "ui/Signal.h"
 
 #include <gtest/gtest.h>
 

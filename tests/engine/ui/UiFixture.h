@@ -1,10 +1,10 @@
 #pragma once
 // A harness with an empty scene that holds an input dispatcher, trees added from inline JSON, and
 // simulated input. Screen and world units are the same (1080 x 1920, scale 1).
-#include "engine/core/Json.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/testing/Harness.h"
-#include "engine/testing/InputDriver.h"
+#include "core/Json.h"
+#include "scene/SceneManager.h"
+#include "testing/Harness.h"
+#include "testing/InputDriver.h"
 
 #include <gtest/gtest.h>
 

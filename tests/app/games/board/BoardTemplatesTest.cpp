@@ -2,11 +2,11 @@
 // look up, the card clips, the references to the banner, and the card flash.
 #include "Scripts/Game/LevelUpBanner.h"
 #include "Scripts/Utils/Singleton.h"
-#include "engine/anim/Animation.h"
-#include "engine/core/Json.h"
-#include "engine/testing/Harness.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Graphic.h"
+#include "anim/Animation.h"
+#include "core/Json.h"
+#include "testing/Harness.h"
+#include "ui/Button.h"
+#include "ui/Graphic.h"
 
 #include <gtest/gtest.h>
 

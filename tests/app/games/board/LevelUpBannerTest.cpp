@@ -5,10 +5,10 @@
 #include "Scripts/Utils/NodeRefs.h"
 #include "Scripts/Utils/Singleton.h"
 #include "Scripts/Utils/SystemManager.h"
-#include "engine/anim/Animation.h"
-#include "engine/core/Json.h"
-#include "engine/testing/Harness.h"
-#include "engine/ui/Text.h"
+#include "anim/Animation.h"
+#include "core/Json.h"
+#include "testing/Harness.h"
+#include "ui/Text.h"
 
 #include <gtest/gtest.h>
 

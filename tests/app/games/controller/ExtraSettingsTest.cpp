@@ -1,7 +1,7 @@
 // Typed reads of a record's "extra": the value, or the default with one warning per unusable
 // value (none for an absent key).
 #include "Scripts/Game/ExtraSettings.h"
-#include "engine/testing/Harness.h"
+#include "testing/Harness.h"
 
 #include <gtest/gtest.h>
 

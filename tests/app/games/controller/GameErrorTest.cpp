@@ -7,7 +7,7 @@
 #include "Scripts/Network/UploadOutbox.h"
 #include "Scripts/Utils/CrashReports.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/testing/InputDriver.h"
+#include "testing/InputDriver.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 #include "app/games/support/GameFixture.h"
 
 #include "Scripts/Game/GameQuickStart.h"
-#include "engine/platform/Settings.h"
+#include "platform/Settings.h"
 
 namespace gametest {
 namespace {

@@ -3,13 +3,13 @@
 #include "app/games/support/GameFixture.h"
 
 #include "app/games/support/PractiseProbe.h"
-#include "engine/ui/Text.h"
+#include "ui/Text.h"
 #include "Language/LanguageService.h"
 #include "Scripts/Game/Game_1.h"
 #include "Scripts/HomePanel.h"
 #include "Scripts/Utils/ActionManager.h"
-#include "engine/testing/InputDriver.h"
-#include "engine/ui/Graphic.h"
+#include "testing/InputDriver.h"
+#include "ui/Graphic.h"
 
 #include <string>
 #include <vector>

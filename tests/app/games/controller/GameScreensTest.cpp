@@ -3,8 +3,8 @@
 #include "app/games/support/GameFixture.h"
 
 #include "Scripts/Game/Game_1.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/Texture.h"
+#include "testing/Screenshot.h"
+#include "ui/Texture.h"
 
 #include <cmath>
 #include <filesystem>

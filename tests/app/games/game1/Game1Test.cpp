@@ -3,9 +3,9 @@
 #include "app/games/support/GameFixture.h"
 
 #include "Scripts/Game/Game_1.h"
-#include "engine/audio/AudioSystem.h"
-#include "engine/audio/NullAudioBackend.h"
-#include "engine/ui/Graphic.h"
+#include "audio/AudioSystem.h"
+#include "audio/NullAudioBackend.h"
+#include "ui/Graphic.h"
 
 #include <cmath>
 #include <optional>

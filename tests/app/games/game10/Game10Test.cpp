@@ -7,7 +7,7 @@
 #include "app/games/support/GameShots.h"
 
 #include "Scripts/Game/Game_10.h"
-#include "engine/ui/Button.h"
+#include "ui/Button.h"
 
 #include <cmath>
 #include <set>

@@ -7,10 +7,10 @@
 #include "app/games/support/GameShots.h"
 
 #include "Scripts/Game/Game_11.h"
-#include "engine/core/Log.h"
-#include "engine/gfx/JsonColor.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/GridLayoutGroup.h"
+#include "core/Log.h"
+#include "gfx/JsonColor.h"
+#include "ui/Graphic.h"
+#include "ui/GridLayoutGroup.h"
 
 #include <algorithm>
 #include <cmath>

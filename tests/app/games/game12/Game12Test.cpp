@@ -4,9 +4,9 @@
 // in both languages.
 #include "app/games/game12/ArrowPathTest.h"
 
-#include "engine/anim/Animation.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/Text.h"
+#include "anim/Animation.h"
+#include "ui/Graphic.h"
+#include "ui/Text.h"
 
 #include <set>
 

@@ -5,7 +5,7 @@
 #include "app/games/game12/ArrowPathTest.h"
 
 #include "Scripts/Game/Game_13.h"
-#include "engine/ui/Text.h"
+#include "ui/Text.h"
 
 namespace gametest {
 namespace {

@@ -13,9 +13,9 @@
 #include "Scripts/HomePanel.h"
 #include "Scripts/MessagePanel.h"
 #include "Scripts/Utils/Utils.h"
-#include "engine/platform/Settings.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Text.h"
+#include "platform/Settings.h"
+#include "ui/Button.h"
+#include "ui/Text.h"
 
 #include <cmath>
 #include <fstream>

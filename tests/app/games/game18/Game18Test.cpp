@@ -9,11 +9,11 @@
 
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game_18.h"
-#include "engine/gfx/JsonColor.h"
-#include "engine/platform/Settings.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/Text.h"
+#include "gfx/JsonColor.h"
+#include "platform/Settings.h"
+#include "ui/Button.h"
+#include "ui/Graphic.h"
+#include "ui/Text.h"
 
 #include <cmath>
 #include <map>

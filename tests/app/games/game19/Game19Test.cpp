@@ -6,8 +6,8 @@
 #include "app/games/support/GameShots.h"
 
 #include "Scripts/Game/Game_19.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
 
 #include <cmath>
 #include <string>

@@ -6,11 +6,11 @@
 #include "Language/LanguageInfo.h"
 #include "Language/LanguageService.h"
 #include "Scripts/Game/Game_2.h"
-#include "engine/platform/Settings.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/Text.h"
+#include "platform/Settings.h"
+#include "testing/Screenshot.h"
+#include "ui/Button.h"
+#include "ui/Graphic.h"
+#include "ui/Text.h"
 
 #include <cmath>
 #include <filesystem>

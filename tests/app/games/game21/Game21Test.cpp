@@ -7,8 +7,8 @@
 #include "app/games/support/GameShots.h"
 
 #include "Scripts/Game/Game_21.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 #include "app/games/support/GameShots.h"
 
 #include "Scripts/Game/Game_23.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 #include <cmath>

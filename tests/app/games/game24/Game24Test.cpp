@@ -8,11 +8,11 @@
 
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game_24.h"
-#include "engine/gfx/JsonColor.h"
-#include "engine/platform/Settings.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
+#include "gfx/JsonColor.h"
+#include "platform/Settings.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,11 +5,11 @@
 
 #include "Scripts/Game/GameQuickStart.h"
 #include "Scripts/Game/Game_25.h"
-#include "engine/testing/InputDriver.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/Texture.h"
+#include "testing/InputDriver.h"
+#include "testing/Screenshot.h"
+#include "ui/Button.h"
+#include "ui/Text.h"
+#include "ui/Texture.h"
 
 #include <algorithm>
 #include <cmath>

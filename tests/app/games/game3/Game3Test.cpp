@@ -7,14 +7,14 @@
 #include "Language/LanguageInfo.h"
 #include "Language/LanguageService.h"
 #include "Scripts/Game/Game_3.h"
-#include "engine/gfx/JsonColor.h"
-#include "engine/net/Fetch.h"
-#include "engine/platform/Files.h"
-#include "engine/platform/Settings.h"
-#include "engine/testing/FakeFetch.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
+#include "gfx/JsonColor.h"
+#include "net/Fetch.h"
+#include "platform/Files.h"
+#include "platform/Settings.h"
+#include "testing/FakeFetch.h"
+#include "testing/Screenshot.h"
+#include "ui/Image.h"
+#include "ui/Text.h"
 
 #include <cmath>
 #include <filesystem>

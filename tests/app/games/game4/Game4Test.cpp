@@ -5,12 +5,12 @@
 
 #include "Scripts/Game/GameQuickStart.h"
 #include "Scripts/Game/Game_4.h"
-#include "engine/audio/AudioSystem.h"
-#include "engine/audio/NullAudioBackend.h"
-#include "engine/physics/Collider2D.h"
-#include "engine/testing/InputDriver.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/Texture.h"
+#include "audio/AudioSystem.h"
+#include "audio/NullAudioBackend.h"
+#include "physics/Collider2D.h"
+#include "testing/InputDriver.h"
+#include "testing/Screenshot.h"
+#include "ui/Texture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,9 +9,9 @@
 #include "Scripts/Game/Game_4_2.h"
 #include "Language/LanguageInfo.h"
 #include "Language/LanguageService.h"
-#include "engine/audio/AudioSystem.h"
-#include "engine/audio/NullAudioBackend.h"
-#include "engine/testing/Screenshot.h"
+#include "audio/AudioSystem.h"
+#include "audio/NullAudioBackend.h"
+#include "testing/Screenshot.h"
 
 #include <cmath>
 #include <filesystem>

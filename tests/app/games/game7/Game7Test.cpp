@@ -7,10 +7,10 @@
 #include "Language/LanguageInfo.h"
 #include "Language/LanguageService.h"
 #include "Scripts/Game/Game_7.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/GridLayoutGroup.h"
+#include "testing/Screenshot.h"
+#include "ui/Button.h"
+#include "ui/Graphic.h"
+#include "ui/GridLayoutGroup.h"
 
 #include <algorithm>
 #include <cmath>

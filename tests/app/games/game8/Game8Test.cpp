@@ -8,10 +8,10 @@
 #include "Language/LanguageInfo.h"
 #include "Language/LanguageService.h"
 #include "Scripts/Game/Game_8.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/OpacityGroup.h"
+#include "testing/Screenshot.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/OpacityGroup.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "app/games/support/GameShots.h"
 
 #include "Scripts/Game/Game_9.h"
-#include "engine/ui/Button.h"
+#include "ui/Button.h"
 
 #include <cmath>
 #include <string>

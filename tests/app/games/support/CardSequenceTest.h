@@ -7,8 +7,8 @@
 #include "Language/LanguageInfo.h"
 #include "Language/LanguageService.h"
 #include "Scripts/Game/Game_25.h"
-#include "engine/testing/Screenshot.h"
-#include "engine/ui/Button.h"
+#include "testing/Screenshot.h"
+#include "ui/Button.h"
 
 #include <algorithm>
 #include <cmath>

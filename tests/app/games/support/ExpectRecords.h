@@ -1,7 +1,7 @@
 #pragma once
 // Compares a run's history with the records a test expects, one by one and field by field (each
 // as its compact JSON text, so the fields' order counts too).
-#include "engine/core/Json.h"
+#include "core/Json.h"
 
 #include <gtest/gtest.h>
 

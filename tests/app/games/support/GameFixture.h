@@ -15,13 +15,13 @@
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/Singleton.h"
 #include "Scripts/Utils/SystemManager.h"
-#include "engine/core/Node.h"
-#include "engine/input/InputSystem.h"
-#include "engine/net/HttpClient.h"
-#include "engine/testing/FakeHttp.h"
-#include "engine/testing/Harness.h"
-#include "engine/testing/InputDriver.h"
-#include "engine/ui/Text.h"
+#include "core/Node.h"
+#include "input/InputSystem.h"
+#include "net/HttpClient.h"
+#include "testing/FakeHttp.h"
+#include "testing/Harness.h"
+#include "testing/InputDriver.h"
+#include "ui/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "Language/LanguageInfo.h"
 #include "Language/LanguageService.h"
 #include "Scripts/Utils/Lang.h"
-#include "engine/testing/Harness.h"
-#include "engine/testing/Screenshot.h"
+#include "testing/Harness.h"
+#include "testing/Screenshot.h"
 
 #include <gtest/gtest.h>
 
