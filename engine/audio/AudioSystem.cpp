@@ -3,7 +3,7 @@
 #include "audio/MixerAudioBackend.h"
 #include "audio/NullAudioBackend.h"
 #include "core/Engine.h"
-#include "input/EngineModule.h"
+#include "core/EngineModule.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include "core/Engine.h"
 #include "gfx/Display.h"
 #include "gfx/EventPump.h"
-#include "input/EngineModule.h"
+#include "core/EngineModule.h"
 #include "input/PointerRouter.h"
 
 #include <SDL.h>

@@ -2,7 +2,7 @@
 
 #include "core/Engine.h"
 #include "core/Log.h"
-#include "input/EngineModule.h"
+#include "core/EngineModule.h"
 #include "physics/Collider2D.h"
 
 #include <algorithm>
