@@ -108,101 +108,47 @@ private:
     std::unordered_map<std::string, std::string> statements_;
 };
 
-namespace {
-
-class PostgresSession final : public SqlSession {
-public:
-    PostgresSession(PostgresDatabase& owner, PostgresConnection* connection)
-        : owner_(owner), connection_(connection) {}
-    ~PostgresSession() override {
-        if (inTransaction_) Rollback();
-        owner_.Release(connection_);
-    }
-    Result<SqlRows> Run(std::string_view sql, std::initializer_list<SqlValue> params) override {
-        return connection_->Run(sql, params.begin(), params.size());
-    }
-    Result<SqlRows> Run(std::string_view sql, const std::vector<SqlValue>& params) override {
-        return connection_->Run(sql, params.data(), params.size());
-    }
-    Status Begin() override {
-        Status s = connection_->Exec("BEGIN");
-        inTransaction_ = s.IsOk();
-        return s;
-    }
-    Status Commit() override {
-        Status s = connection_->Exec("COMMIT");
-        inTransaction_ = false;
-        return s;
-    }
-    void Rollback() override {
-        connection_->Exec("ROLLBACK");
-        inTransaction_ = false;
-    }
-
-private:
-    PostgresDatabase& owner_;
-    PostgresConnection* connection_;
-    bool inTransaction_ = false;
-};
-
-}  // namespace
-
 PostgresDatabase::PostgresDatabase() = default;
 PostgresDatabase::~PostgresDatabase() = default;
 
-Result<PostgresConnection*> PostgresDatabase::NewConnection() {
+Result<std::unique_ptr<PostgresConnection>> PostgresDatabase::NewConnection() {
     PGconn* conn = PQconnectdb(url_.c_str());
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         std::string error = "cannot connect to PostgreSQL: " + ConnectionError(conn);
         PQfinish(conn);
-        return Result<PostgresConnection*>::Failure(error);
+        return Result<std::unique_ptr<PostgresConnection>>::Failure(error);
     }
-    auto* connection = new PostgresConnection(conn);
     // Our own notices (e.g. "relation already exists, skipping") are not errors.
     PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-    return connection;
+    return std::make_unique<PostgresConnection>(conn);
 }
 
 Result<std::unique_ptr<PostgresDatabase>> PostgresDatabase::Open(const std::string& url, int poolSize) {
     using Opened = Result<std::unique_ptr<PostgresDatabase>>;
     std::unique_ptr<PostgresDatabase> db(new PostgresDatabase());
     db->url_ = url;
-    db->maxConnections_ = poolSize < 1 ? 1 : poolSize;
-    auto first = db->NewConnection();
+    db->connections_ = std::make_unique<ConnectionPool<PostgresConnection>>(poolSize, [raw = db.get()]() {
+        return raw->NewConnection();
+    });
+    // The first connection tells whether the database can be reached at all.
+    auto first = db->connections_->Take();
     if (!first) return Opened::Failure(first.Error());
-    db->connections_.emplace_back(*first);
-    db->free_.push_back(*first);
+    db->connections_->Give(*first);
     return Opened(std::move(db));
 }
 
 Result<std::unique_ptr<SqlSession>> PostgresDatabase::Acquire(Access) {
     using Acquired = Result<std::unique_ptr<SqlSession>>;
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (free_.empty() && static_cast<int>(connections_.size()) >= maxConnections_) freed_.wait(lock);
-    PostgresConnection* connection = nullptr;
-    if (!free_.empty()) {
-        connection = free_.back();
-        free_.pop_back();
-    } else {
-        auto created = NewConnection();
-        if (!created) return Acquired::Failure(created.Error());
-        connections_.emplace_back(*created);
-        connection = *created;
-    }
-    lock.unlock();
-    if (!connection->EnsureAlive()) {
-        Release(connection);
+    auto connection = connections_->Take();
+    if (!connection) return Acquired::Failure(connection.Error());
+    if (!(*connection)->EnsureAlive()) {
+        Release(*connection);
         return Acquired::Failure("PostgreSQL connection lost and could not be re-established");
     }
-    return Acquired(std::make_unique<PostgresSession>(*this, connection));
+    return Acquired(std::make_unique<PooledSession<PostgresConnection>>(
+        *connection, "BEGIN", [this](PostgresConnection* c) { Release(c); }));
 }
 
-void PostgresDatabase::Release(PostgresConnection* connection) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(connection);
-    }
-    freed_.notify_one();
-}
+void PostgresDatabase::Release(PostgresConnection* connection) { connections_->Give(connection); }
 
 }  // namespace train

@@ -1,9 +1,7 @@
 #pragma once
 
+#include "ConnectionPool.h"
 #include "SqlDatabase.h"
-
-#include <condition_variable>
-#include <mutex>
 
 namespace train {
 
@@ -20,18 +18,13 @@ public:
     Dialect GetDialect() const override { return Dialect::Postgres; }
     Result<std::unique_ptr<SqlSession>> Acquire(Access access) override;
 
-    void Release(PostgresConnection* connection);
-
 private:
     PostgresDatabase();
-    Result<PostgresConnection*> NewConnection();
+    void Release(PostgresConnection* connection);
+    Result<std::unique_ptr<PostgresConnection>> NewConnection();
 
     std::string url_;
-    int maxConnections_ = 4;
-    std::mutex mutex_;
-    std::condition_variable freed_;
-    std::vector<std::unique_ptr<PostgresConnection>> connections_;
-    std::vector<PostgresConnection*> free_;
+    std::unique_ptr<ConnectionPool<PostgresConnection>> connections_;
 };
 
 }  // namespace train

@@ -17,6 +17,12 @@ Result<SqlRows> FailedStatement(std::string error) {
     return Result<SqlRows>::Failure(std::move(error));
 }
 
+Status SqlDatabase::Execute(std::string_view sql, std::initializer_list<SqlValue> params) {
+    auto session = Acquire(Access::Write);
+    if (!session) return Status::Failure(session.Error());
+    return (*session)->Execute(sql, params);
+}
+
 bool SqlRow::IsNull(size_t column) const {
     return column >= cells.size() || std::holds_alternative<std::nullptr_t>(cells[column]);
 }

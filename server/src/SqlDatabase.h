@@ -42,28 +42,12 @@ public:
     virtual Status Begin() = 0;
     virtual Status Commit() = 0;
     virtual void Rollback() = 0;
+
+    /// Runs a statement whose rows are not read.
+    Status Execute(std::string_view sql, std::initializer_list<SqlValue> params) {
+        return Status::From(Run(sql, params));
+    }
 };
-
-/// A database reached through pooled sessions: SQLite (one writer, pooled readers, WAL) or
-/// PostgreSQL. Thread-safe.
-class SqlDatabase {
-public:
-    enum class Dialect { Sqlite, Postgres };
-    enum class Access { Read, Write };
-
-    virtual ~SqlDatabase() = default;
-    virtual Dialect GetDialect() const = 0;
-    /// Waits for a free connection of the kind asked for.
-    virtual Result<std::unique_ptr<SqlSession>> Acquire(Access access) = 0;
-
-    /// Opens "postgresql://..." / "postgres://..." with libpq, anything else as an SQLite file
-    /// path (created when missing).
-    static Result<std::unique_ptr<SqlDatabase>> Open(const std::string& target, int poolSize);
-};
-
-/// A statement's failure as a result, logged: failures are unexpected (conflicts are handled in
-/// SQL). Trailing line breaks of the database's sentence are cut.
-Result<SqlRows> FailedStatement(std::string error);
 
 /// Rolls a begun transaction back unless it was committed.
 class SqlTransaction {
@@ -80,5 +64,51 @@ private:
     SqlSession& session_;
     bool open_ = false;
 };
+
+/// A database reached through pooled sessions: SQLite (one writer, pooled readers, WAL) or
+/// PostgreSQL. Thread-safe.
+class SqlDatabase {
+public:
+    enum class Dialect { Sqlite, Postgres };
+    enum class Access { Read, Write };
+
+    virtual ~SqlDatabase() = default;
+    virtual Dialect GetDialect() const = 0;
+    /// Waits for a free connection of the kind asked for.
+    virtual Result<std::unique_ptr<SqlSession>> Acquire(Access access) = 0;
+
+    /// Runs one statement on a session of its own and makes the answer from its rows with
+    /// `read` (which returns a T or a Result<T>); a session that cannot be had or a statement
+    /// that fails gives the failure.
+    template <class T, class Read>
+    Result<T> Query(Access access, std::string_view sql, std::initializer_list<SqlValue> params, Read read) {
+        auto session = Acquire(access);
+        if (!session) return Result<T>::Failure(session.Error());
+        auto rows = (*session)->Run(sql, params);
+        if (!rows) return Result<T>::Failure(rows.Error());
+        return Result<T>(read(*rows));
+    }
+    /// Runs one write statement on a session of its own.
+    Status Execute(std::string_view sql, std::initializer_list<SqlValue> params);
+    /// Runs `steps` in one transaction of a write session: committed when they succeed, rolled
+    /// back when they fail.
+    template <class Steps>
+    Status InTransaction(Steps steps) {
+        auto session = Acquire(Access::Write);
+        if (!session) return Status::Failure(session.Error());
+        SqlTransaction transaction(**session);
+        if (Status s = transaction.Begin(); !s) return s;
+        if (Status s = steps(**session); !s) return s;
+        return transaction.Commit();
+    }
+
+    /// Opens "postgresql://..." / "postgres://..." with libpq, anything else as an SQLite file
+    /// path (created when missing).
+    static Result<std::unique_ptr<SqlDatabase>> Open(const std::string& target, int poolSize);
+};
+
+/// A statement's failure as a result, logged: failures are unexpected (conflicts are handled in
+/// SQL). Trailing line breaks of the database's sentence are cut.
+Result<SqlRows> FailedStatement(std::string error);
 
 }  // namespace train

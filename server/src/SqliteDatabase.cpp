@@ -98,51 +98,6 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
-namespace {
-
-class SqliteSession final : public SqlSession {
-public:
-    SqliteSession(SqliteDatabase& owner, SqliteConnection* connection, bool writer,
-                  std::unique_lock<std::mutex> writerLock)
-        : owner_(owner), connection_(connection), writer_(writer), writerLock_(std::move(writerLock)) {}
-    ~SqliteSession() override {
-        if (inTransaction_) Rollback();
-        if (writerLock_.owns_lock()) writerLock_.unlock();
-        owner_.Release(connection_, writer_);
-    }
-
-    Result<SqlRows> Run(std::string_view sql, std::initializer_list<SqlValue> params) override {
-        return connection_->Run(sql, params.begin(), params.size());
-    }
-    Result<SqlRows> Run(std::string_view sql, const std::vector<SqlValue>& params) override {
-        return connection_->Run(sql, params.data(), params.size());
-    }
-    Status Begin() override {
-        Status s = connection_->Exec(writer_ ? "BEGIN IMMEDIATE" : "BEGIN");
-        inTransaction_ = s.IsOk();
-        return s;
-    }
-    Status Commit() override {
-        Status s = connection_->Exec("COMMIT");
-        if (!s) connection_->Exec("ROLLBACK");
-        inTransaction_ = false;
-        return s;
-    }
-    void Rollback() override {
-        connection_->Exec("ROLLBACK");
-        inTransaction_ = false;
-    }
-
-private:
-    SqliteDatabase& owner_;
-    SqliteConnection* connection_;
-    bool writer_;
-    std::unique_lock<std::mutex> writerLock_;
-    bool inTransaction_ = false;
-};
-
-}  // namespace
-
 SqliteDatabase::~SqliteDatabase() {
     {
         std::lock_guard<std::mutex> lock(checkpointMutex_);
@@ -213,7 +168,8 @@ void SqliteDatabase::SyncFiles() {
     }
 }
 
-Result<SqliteConnection*> SqliteDatabase::NewConnection() {
+Result<std::unique_ptr<SqliteConnection>> SqliteDatabase::NewConnection() {
+    using Opened = Result<std::unique_ptr<SqliteConnection>>;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path_.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -221,9 +177,9 @@ Result<SqliteConnection*> SqliteDatabase::NewConnection() {
         std::string error = std::string("cannot open SQLite database '") + path_ + "': " +
                             (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        return Result<SqliteConnection*>::Failure(error);
+        return Opened::Failure(error);
     }
-    auto* connection = new SqliteConnection(db);
+    auto connection = std::make_unique<SqliteConnection>(db);
     // Another process (or a checkpoint) may hold the lock for a moment; wait instead of failing.
     sqlite3_busy_timeout(db, 5000);
     // FULL: a commit is on the disk before it is answered (with WAL, one sync of the log per
@@ -231,12 +187,9 @@ Result<SqliteConnection*> SqliteDatabase::NewConnection() {
     for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
                                "PRAGMA foreign_keys=ON", "PRAGMA temp_store=MEMORY"}) {
         Status s = connection->Exec(pragma);
-        if (!s) {
-            delete connection;
-            return Result<SqliteConnection*>::Failure(s.Error());
-        }
+        if (!s) return Opened::Failure(s.Error());
     }
-    return connection;
+    return Opened(std::move(connection));
 }
 
 Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const std::string& path, int readers,
@@ -253,11 +206,13 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const std::string& 
             ::close(fd);
         }
     }
-    db->maxReaders_ = readers < 1 ? 1 : readers;
+    db->readers_ = std::make_unique<ConnectionPool<SqliteConnection>>(readers, [raw = db.get()]() {
+        return raw->NewConnection();
+    });
     db->checkpointPages_ = checkpointPages < 1 ? CHECKPOINT_PAGES : checkpointPages;
     auto writer = db->NewConnection();
     if (!writer) return Opened::Failure(writer.Error());
-    db->writer_.reset(*writer);
+    db->writer_ = std::move(*writer);
     if (Status s = db->writer_->Exec("PRAGMA wal_autocheckpoint=0"); !s) return Opened::Failure(s.Error());
     sqlite3_wal_hook(db->writer_->Handle(), [](void* self, sqlite3*, const char*, int pages) {
         static_cast<SqliteDatabase*>(self)->walPages_.store(pages, std::memory_order_relaxed);
@@ -265,7 +220,7 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const std::string& 
     }, db.get());
     auto checkpointer = db->NewConnection();
     if (!checkpointer) return Opened::Failure(checkpointer.Error());
-    db->checkpointer_.reset(*checkpointer);
+    db->checkpointer_ = std::move(*checkpointer);
     db->checkpointThread_ = std::thread([raw = db.get()]() { raw->CheckpointLoop(); });
     return Opened(std::move(db));
 }
@@ -278,21 +233,14 @@ Result<std::unique_ptr<SqlSession>> SqliteDatabase::Acquire(Access access) {
             writerGateOpen_.wait(gate, [this]() { return !catchingUp_; });
         }
         std::unique_lock<std::mutex> lock(writerMutex_);
-        return Acquired(std::make_unique<SqliteSession>(*this, writer_.get(), true, std::move(lock)));
+        return Acquired(std::make_unique<PooledSession<SqliteConnection>>(
+            writer_.get(), "BEGIN IMMEDIATE", [this](SqliteConnection* c) { Release(c, true); }, std::move(lock)));
     }
-    std::unique_lock<std::mutex> lock(readersMutex_);
-    while (freeReaders_.empty() && static_cast<int>(readers_.size()) >= maxReaders_) readerFreed_.wait(lock);
-    SqliteConnection* connection = nullptr;
-    if (!freeReaders_.empty()) {
-        connection = freeReaders_.back();
-        freeReaders_.pop_back();
-    } else {
-        auto created = NewConnection();
-        if (!created) return Acquired::Failure(created.Error());
-        readers_.emplace_back(*created);
-        connection = *created;
-    }
-    return Acquired(std::make_unique<SqliteSession>(*this, connection, false, std::unique_lock<std::mutex>()));
+    auto reader = readers_->Take();
+    if (!reader) return Acquired::Failure(reader.Error());
+    return Acquired(std::make_unique<PooledSession<SqliteConnection>>(*reader, "BEGIN", [this](SqliteConnection* c) {
+        Release(c, false);
+    }));
 }
 
 void SqliteDatabase::Release(SqliteConnection* connection, bool writer) {
@@ -305,11 +253,7 @@ void SqliteDatabase::Release(SqliteConnection* connection, bool writer) {
         checkpointWanted_.notify_one();
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(readersMutex_);
-        freeReaders_.push_back(connection);
-    }
-    readerFreed_.notify_one();
+    readers_->Give(connection);
 }
 
 }  // namespace train

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionPool.h"
 #include "SqlDatabase.h"
 
 #include <atomic>
@@ -26,9 +27,6 @@ public:
     Dialect GetDialect() const override { return Dialect::Sqlite; }
     Result<std::unique_ptr<SqlSession>> Acquire(Access access) override;
 
-    /// Called by a session when it is destroyed (for the writer: after the write lock is free).
-    void Release(SqliteConnection* connection, bool writer);
-
     /// WAL pages after which a finished write wakes the checkpoint thread (PASSIVE, so writers
     /// never wait).
     static constexpr int CHECKPOINT_PAGES = 16000;
@@ -37,10 +35,11 @@ public:
 
 private:
     SqliteDatabase() = default;
-    Result<SqliteConnection*> NewConnection();
+    /// Called by a session when it ends (for the writer: after the write lock is free).
+    void Release(SqliteConnection* connection, bool writer);
+    Result<std::unique_ptr<SqliteConnection>> NewConnection();
 
     std::string path_;
-    int maxReaders_ = 4;
     int checkpointPages_ = CHECKPOINT_PAGES;
     std::unique_ptr<SqliteConnection> writer_;
     std::mutex writerMutex_;
@@ -63,10 +62,7 @@ private:
     bool stopping_ = false;
     std::thread checkpointThread_;
     std::atomic<int> walPages_{0};
-    std::mutex readersMutex_;
-    std::condition_variable readerFreed_;
-    std::vector<std::unique_ptr<SqliteConnection>> readers_;
-    std::vector<SqliteConnection*> freeReaders_;
+    std::unique_ptr<ConnectionPool<SqliteConnection>> readers_;
 };
 
 }  // namespace train

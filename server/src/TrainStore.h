@@ -1,110 +1,29 @@
 #pragma once
 
 #include "Result.h"
+#include "RunWriter.h"
 #include "SqlDatabase.h"
+#include "StoreRecords.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <mutex>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace train {
 
-struct UserProfile {
-    int sex = 0;
-    int birthYear = 0;
-    int education = 0;
-};
-
-struct AccountRecord {
-    int64_t userId = 0;
-    std::string account;
-    std::string passwordHash;
-};
-
-/// A valid sign-in found by its access-token digest.
-struct SignedIn {
-    int64_t userId = 0;
-    int64_t loginId = 0;
-    std::string account;
-    UserProfile profile;
-    int analyze = 0;             ///< per-user analysis switch sent by "enter" (0 = follow system)
-    int64_t infoConfirmedAt = 0; ///< unix seconds when the profile was last given or confirmed
-};
-
-/// Aggregate of the users' best scores in one game, block and age band.
-struct BandStats {
-    int64_t users = 0;
-    double total = 0;
-    double totalSquares = 0;
-};
-
-/// One scored part of a run: the whole run (block "") or one named block of it.
-struct ScoredPart {
-    std::string block;
-    double score = 0;
-};
-
-/// What storing a run changed for one scored part.
-struct PartOutcome {
-    std::string block;
-    double score = 0;       ///< the part's score as stored
-    double best = 0;        ///< the user's best in this part, this run included
-    int64_t plays = 0;      ///< runs of this part by the user, this run included
-    BandStats band;         ///< the band's aggregate after this run
-};
-
-struct RunRecord {
-    int64_t userId = 0;
-    int gameIndex = 0;
-    int mode = 0;
-    int gameTime = 0;
-    double seconds = 0;
-    std::string uploadJson;       ///< the upload as received (mode, game, history...)
-    /// The client's Idempotency-Key ("" when none): a second run of the user with the same key
-    /// is not stored, and its outcome is the first one's.
-    std::string idempotencyKey;
-    std::string band;             ///< the user's age band now
-    std::vector<ScoredPart> parts;
-    int64_t now = 0;
-};
-
-struct BestRecord {
-    int gameIndex = 0;
-    double best = 0;
-    int64_t plays = 0;
-};
-
-struct GameRank {
-    int gameIndex = 0;
-    int64_t rank = 0;  ///< 1 + users with a strictly higher best
-};
-
-struct Report {
-    std::optional<int64_t> userId;
-    std::string kind;  ///< "crash" or "log"
-    int64_t type = 0;
-    std::string message;
-    std::string detail; ///< stack trace or remark
-    int64_t createdAt = 0;
-};
-
-/// Every query of the server, written once with bound parameters over SQLite or PostgreSQL.
-/// Thread-safe; each call takes a pooled session. Failures come back as errors with the
+/// Every query of the server, written once with bound parameters over SQLite or PostgreSQL:
+/// the schema (StoreSchema), accounts and sign-ins (StoreAccounts), runs (RunWriter), bests,
+/// ranks and band figures (StoreBests) and reports (StoreReports). Thread-safe; each call takes
+/// a pooled session. Failures come back as errors with the
 /// database's sentence, and a failed write changes nothing (one transaction per call).
 class TrainStore {
 public:
-    using RunOutcome = Result<std::vector<PartOutcome>>;
-    using RunDone = std::function<void(RunOutcome)>;
+    using RunOutcome = RunWriter::RunOutcome;
+    using RunDone = RunWriter::RunDone;
 
     explicit TrainStore(std::unique_ptr<SqlDatabase> database);
     /// Stores the runs still queued, then closes.
@@ -170,38 +89,12 @@ public:
     SqlDatabase::Dialect GetDialect() const { return database_->GetDialect(); }
 
     /// The failure of a run whose idempotency key names a stored run of another game.
-    static constexpr std::string_view KEY_REUSED = "idempotency key already used for another game";
-
-    /// Most runs committed in one transaction.
-    static constexpr size_t MAX_BATCH = 256;
-    /// How long the writer lets a lone run wait for others to share its commit: a commit's
-    /// cost is mostly the same for one run or many.
-    static constexpr std::chrono::microseconds COMMIT_WINDOW{1000};
+    static constexpr std::string_view KEY_REUSED = RunWriter::KEY_REUSED;
 
 private:
-    struct PendingRun {
-        const RunRecord* run;
-        RunDone done;
-        std::chrono::steady_clock::time_point queuedAt;
-    };
-    Result<PartOutcome> RecordPart(SqlSession& session, const RunRecord& run, const ScoredPart& part);
-    RunOutcome RecordRunSteps(SqlSession& session, const RunRecord& run);
-    /// The outcome stored with the user's run of this key (see RecordRun).
-    RunOutcome StoredOutcome(SqlSession& session, const RunRecord& run);
-    Status AddRunKeyColumns(SqlSession& session);
-    std::vector<RunOutcome> CommitBatch(const std::vector<PendingRun>& batch);
-    void WriteRuns();
-    Status MoveBests(SqlSession& session, int64_t userId, const std::string& band);
-
     std::unique_ptr<SqlDatabase> database_;
     std::atomic<int64_t> reportBytes_{-1};  ///< the reports' texts as last counted (-1: not yet)
-    std::mutex runsMutex_;
-    std::condition_variable runQueued_;
-    std::condition_variable runsStored_;
-    std::deque<PendingRun> pendingRuns_;
-    bool committing_ = false;  ///< a batch taken from the queue is being stored
-    bool stopping_ = false;
-    std::thread runWriter_;
+    RunWriter runWriter_;
 };
 
 }  // namespace train

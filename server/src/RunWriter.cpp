@@ -1,0 +1,185 @@
+#include "RunWriter.h"
+
+#include "Json.h"
+#include "StoreBests.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace train {
+
+namespace {
+
+// A run sent with an Idempotency-Key keeps it, unique per user, and the outcome it was answered
+// with, for as long as the run is stored (index: StoreSchema).
+constexpr const char* RUN_KEY_CONFLICT = "ON CONFLICT (user_id, idempotency_key) WHERE idempotency_key IS NOT NULL";
+
+/// The outcome of a run as stored with its key: one object per part.
+std::string OutcomeText(const std::vector<PartOutcome>& outcomes) {
+    Json parts = Json::array();
+    for (const auto& o : outcomes) {
+        parts.push_back({{"block", o.block}, {"score", o.score}, {"best", o.best}, {"plays", o.plays},
+                         {"users", o.band.users}, {"total", o.band.total}, {"total_sq", o.band.totalSquares}});
+    }
+    return DumpJson(parts);
+}
+
+RunWriter::RunOutcome ParseOutcome(const std::string& text) {
+    using R = RunWriter::RunOutcome;
+    Json parts = ParseJson(text);
+    if (!parts.is_array()) return R::Failure("stored run outcome is not readable");
+    std::vector<PartOutcome> outcomes;
+    for (const auto& p : parts) {
+        if (!p.is_object()) return R::Failure("stored run outcome is not readable");
+        PartOutcome o;
+        o.block = p.value("block", std::string());
+        o.score = p.value("score", 0.0);
+        o.best = p.value("best", 0.0);
+        o.plays = p.value("plays", int64_t{0});
+        o.band = {p.value("users", int64_t{0}), p.value("total", 0.0), p.value("total_sq", 0.0)};
+        outcomes.push_back(std::move(o));
+    }
+    return outcomes;
+}
+
+}  // namespace
+
+RunWriter::RunWriter(SqlDatabase& database) : database_(database) {
+    thread_ = std::thread([this]() { WriteRuns(); });
+}
+
+RunWriter::~RunWriter() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    runQueued_.notify_one();
+    thread_.join();
+}
+
+RunWriter::RunOutcome RunWriter::StoreRun(SqlSession& db, const RunRecord& run) {
+    double wholeScore = 0;
+    for (const auto& part : run.parts) {
+        if (part.block.empty()) wholeScore = part.score;
+    }
+    const bool keyed = !run.idempotencyKey.empty();
+    int64_t runId = 0;
+    if (keyed) {
+        // The key goes in first: a peer storing the same key meanwhile (another server process
+        // on PostgreSQL) makes this wait for its commit and then find its run.
+        auto inserted = db.Run(
+            std::string("INSERT INTO runs (user_id, game_index, mode, game_time, seconds, score, upload, created_at, "
+                        "idempotency_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ") +
+                RUN_KEY_CONFLICT + " DO NOTHING RETURNING id",
+            {run.userId, int64_t{run.gameIndex}, int64_t{run.mode}, int64_t{run.gameTime}, run.seconds, wholeScore,
+             run.uploadJson, run.now, run.idempotencyKey});
+        if (!inserted) return RunOutcome::Failure(inserted.Error());
+        if (inserted->rows.empty()) return StoredOutcome(db, run);
+        runId = inserted->rows[0].Int(0);
+    } else {
+        Status inserted = db.Execute(
+            "INSERT INTO runs (user_id, game_index, mode, game_time, seconds, score, upload, created_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {run.userId, int64_t{run.gameIndex}, int64_t{run.mode}, int64_t{run.gameTime}, run.seconds, wholeScore,
+             run.uploadJson, run.now});
+        if (!inserted) return RunOutcome::Failure(inserted.Error());
+    }
+    std::vector<PartOutcome> outcomes;
+    outcomes.reserve(run.parts.size());
+    for (const auto& part : run.parts) {
+        auto outcome = StoreBests::RecordPart(db, database_.GetDialect(), run, part);
+        if (!outcome) return RunOutcome::Failure(outcome.Error());
+        outcomes.push_back(std::move(*outcome));
+    }
+    if (keyed) {
+        if (Status s = db.Execute("UPDATE runs SET outcome = ? WHERE id = ?", {OutcomeText(outcomes), runId}); !s) {
+            return RunOutcome::Failure(s.Error());
+        }
+    }
+    return outcomes;
+}
+
+RunWriter::RunOutcome RunWriter::StoredOutcome(SqlSession& db, const RunRecord& run) {
+    auto stored = db.Run("SELECT game_index, outcome FROM runs WHERE user_id = ? AND idempotency_key = ?",
+                         {run.userId, run.idempotencyKey});
+    if (!stored) return RunOutcome::Failure(stored.Error());
+    if (stored->rows.empty() || stored->rows[0].IsNull(1)) return RunOutcome::Failure("stored run of the key vanished");
+    if (stored->rows[0].Int(0) != run.gameIndex) return RunOutcome::Failure(std::string(KEY_REUSED));
+    return ParseOutcome(stored->rows[0].Text(1));
+}
+
+std::vector<RunWriter::RunOutcome> RunWriter::CommitBatch(const std::vector<PendingRun>& batch) {
+    auto failAll = [&](const std::string& error) {
+        return std::vector<RunOutcome>(batch.size(), RunOutcome::Failure(error));
+    };
+    std::vector<RunOutcome> results;
+    results.reserve(batch.size());
+    Status committed = database_.InTransaction([&](SqlSession& db) -> Status {
+        for (const auto& pending : batch) {
+            // A run that fails is rolled back alone; the others of the batch still commit.
+            if (Status s = db.Execute("SAVEPOINT run", {}); !s) return s;
+            RunOutcome result = StoreRun(db, *pending.run);
+            if (!result && !db.Execute("ROLLBACK TO SAVEPOINT run", {})) return Status::Failure(result.Error());
+            if (Status s = db.Execute("RELEASE SAVEPOINT run", {}); !s) return s;
+            results.push_back(std::move(result));
+        }
+        return {};
+    });
+    if (!committed) return failAll(committed.Error());
+    return results;
+}
+
+void RunWriter::WriteRuns() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        runQueued_.wait(lock, [this]() { return !pending_.empty() || stopping_; });
+        if (pending_.empty()) return;  // stopping with nothing left
+        // Runs that queued while the last commit ran have waited already; a lone fresh run
+        // waits a moment for company.
+        runQueued_.wait_until(lock, pending_.front().queuedAt + COMMIT_WINDOW,
+                              [this]() { return pending_.size() >= MAX_BATCH || stopping_; });
+        std::vector<PendingRun> batch;
+        const size_t count = std::min(pending_.size(), MAX_BATCH);
+        batch.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            batch.push_back(std::move(pending_.front()));
+            pending_.pop_front();
+        }
+        committing_ = true;
+        lock.unlock();
+        std::vector<RunOutcome> outcomes = CommitBatch(batch);
+        for (size_t i = 0; i < batch.size(); ++i) batch[i].done(std::move(outcomes[i]));
+        lock.lock();
+        committing_ = false;
+        if (pending_.empty()) runsStored_.notify_all();
+    }
+}
+
+void RunWriter::Submit(const RunRecord& run, RunDone done) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_.push_back({&run, std::move(done), std::chrono::steady_clock::now()});
+    }
+    runQueued_.notify_one();
+}
+
+RunWriter::RunOutcome RunWriter::Record(const RunRecord& run) {
+    std::mutex mutex;
+    std::condition_variable stored;
+    std::optional<RunOutcome> outcome;
+    Submit(run, [&](RunOutcome result) {
+        std::lock_guard<std::mutex> lock(mutex);
+        outcome = std::move(result);
+        stored.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    stored.wait(lock, [&]() { return outcome.has_value(); });
+    return std::move(*outcome);
+}
+
+void RunWriter::WaitForRuns() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    runsStored_.wait(lock, [this]() { return pending_.empty() && !committing_; });
+}
+
+}  // namespace train
