@@ -14,6 +14,7 @@
 #include "WsSession.h"
 
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -54,6 +55,8 @@ struct TrainServer::State {
 
     Status OpenListeners(int requestedPort, bool webSocket, int& boundPort);
     void Accept(tcp::acceptor& acceptor, bool webSocket);
+    /// Closes the listening sockets on their strands and waits until they are closed.
+    void CloseAcceptors();
 };
 
 namespace {
@@ -75,7 +78,8 @@ Result<std::unique_ptr<tcp::acceptor>> Listen(net::io_context& io, const std::st
     auto ip = net::ip::make_address(address, ec);
     if (ec) return R::Failure("bad bind address '" + address + "'");
     tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
-    auto acceptor = std::make_unique<tcp::acceptor>(io);
+    // On a strand of its own, so that Stop() can close it from another thread.
+    auto acceptor = std::make_unique<tcp::acceptor>(net::make_strand(io));
     acceptor->open(endpoint.protocol(), ec);
     if (!ec && ip.is_v6()) acceptor->set_option(net::ip::v6_only(true), ec);
     if (!ec) acceptor->set_option(net::socket_base::reuse_address(true), ec);
@@ -145,6 +149,22 @@ void TrainServer::State::Accept(tcp::acceptor& acceptor, bool webSocket) {
             }
         },
         LogEscapedException);
+}
+
+void TrainServer::State::CloseAcceptors() {
+    std::vector<std::future<void>> closed;
+    for (auto& acceptor : acceptors) {
+        auto done = std::make_shared<std::promise<void>>();
+        closed.push_back(done->get_future());
+        net::dispatch(acceptor->get_executor(), [&acceptor, done]() {
+            beast::error_code ignored;
+            acceptor->close(ignored);
+            done->set_value();
+        });
+    }
+    // Without running threads (a start that failed) the closes are still queued: run them here.
+    if (threads.empty()) io->poll();
+    for (auto& future : closed) future.wait();
 }
 
 TrainServer::TrainServer(ServerSettings settings) : state_(std::make_unique<State>(std::move(settings))) {}
@@ -240,12 +260,8 @@ Status TrainServer::Start() {
 void TrainServer::Stop() {
     State& s = *state_;
     if (s.io) {
-        net::post(*s.io, [&s]() {
-            for (auto& acceptor : s.acceptors) {
-                beast::error_code ignored;
-                acceptor->close(ignored);
-            }
-        });
+        // No new connection is taken while the running ones end.
+        s.CloseAcceptors();
         s.io->stop();
     }
     for (auto& thread : s.threads) thread.join();
