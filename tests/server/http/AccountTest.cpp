@@ -5,10 +5,6 @@
 namespace train::testing {
 namespace {
 
-int ErrCode(const HttpAnswer& answer) {
-    return answer.json.is_object() && answer.json.contains("errcode") ? answer.json["errcode"].get<int>() : 0;
-}
-
 Json EnterBody(const std::string& device, const std::string& version = "1.0.0") {
     return {{"os", 1}, {"os_version", "Linux"}, {"version", version}, {"device_id", device}};
 }

@@ -7,10 +7,6 @@ namespace {
 
 class Envelope : public ServerTest {};
 
-int ErrCode(const HttpAnswer& answer) {
-    return answer.json.is_object() && answer.json.contains("errcode") ? answer.json["errcode"].get<int>() : 0;
-}
-
 TEST_F(Envelope, BadBodiesGetTheErrorEnvelopeWithStatus200) {
     struct Case {
         const char* path;

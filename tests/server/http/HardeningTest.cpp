@@ -11,10 +11,6 @@
 namespace train::testing {
 namespace {
 
-int ErrCode(const HttpAnswer& answer) {
-    return answer.json.is_object() && answer.json.contains("errcode") ? answer.json["errcode"].get<int>() : 0;
-}
-
 Json Record(int level, int ms, bool success) {
     return {{"level", level}, {"reaction_ms", ms}, {"average_ms", ms}, {"count", success ? 1 : 0}, {"success", success}};
 }

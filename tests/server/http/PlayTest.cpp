@@ -5,10 +5,6 @@
 namespace train::testing {
 namespace {
 
-int ErrCode(const HttpAnswer& answer) {
-    return answer.json.is_object() && answer.json.contains("errcode") ? answer.json["errcode"].get<int>() : 0;
-}
-
 /// `right` right and `wrong` wrong answers taking `ms` each, at `level`, with an optional block.
 Json History(int right, int wrong, int ms, int level = 0, const std::string& block = "") {
     Json records = Json::array();

@@ -69,6 +69,11 @@ struct HttpAnswer {
     Json json;  ///< the body parsed (discarded when not JSON)
 };
 
+/// The answer's errcode, 0 when it has none (a success).
+inline int ErrCode(const HttpAnswer& answer) {
+    return answer.json.is_object() && answer.json.contains("errcode") ? answer.json["errcode"].get<int>() : 0;
+}
+
 /// A keep-alive HTTPS connection that verifies the server against `caFile`.
 class HttpsClient {
 public:
