@@ -4,7 +4,7 @@
 #include "Scripts/Game/GameQuickStart.h"
 #include "Scripts/Utils/Lang.h"
 #include "core/CommandLine.h"
-#include "gfx/AppRunner.h"
+#include "ui/AppRunner.h"
 #include "net/TlsSettings.h"
 #include "platform/Settings.h"
 

@@ -8,7 +8,7 @@
 // stage of the first frame in which "Main" is loaded; the server is not needed for that frame.
 #include "Scripts/Define.h"
 #include "core/Engine.h"
-#include "gfx/AppRunner.h"
+#include "ui/AppRunner.h"
 #include "platform/Files.h"
 #include "platform/SecureStore.h"
 #include "platform/Settings.h"

@@ -7,9 +7,9 @@
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/GameQuickStart.h"
 #include "Scripts/Game/Game_4.h"
-#include "gfx/Display.h"
+#include "platform/Display.h"
 #include "gfx/Renderer.h"
-#include "gfx/UiSystem.h"
+#include "ui/UiSystem.h"
 #include "testing/Harness.h"
 
 #include <algorithm>

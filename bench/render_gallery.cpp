@@ -1,8 +1,8 @@
 // Mean time of one frame of the gallery scene at 1080 x 1920 with the software renderer,
 // headless: the whole frame (update, layout, drawing every scene and the overlay).
-#include "gfx/Display.h"
+#include "platform/Display.h"
 #include "gfx/Renderer.h"
-#include "gfx/UiSystem.h"
+#include "ui/UiSystem.h"
 #include "testing/Harness.h"
 
 #include <chrono>

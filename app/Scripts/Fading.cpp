@@ -1,8 +1,8 @@
 #include "Scripts/Fading.h"
 
 #include "core/Clock.h"
-#include "gfx/JsonColor.h"
-#include "ui/Texture.h"
+#include "core/JsonColor.h"
+#include "gfx/Texture.h"
 
 ENGINE_REGISTER_COMPONENT(Fading)
 

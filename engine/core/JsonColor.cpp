@@ -1,4 +1,4 @@
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 
 #include <cctype>
 

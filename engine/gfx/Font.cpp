@@ -1,4 +1,4 @@
-#include "ui/Font.h"
+#include "gfx/Font.h"
 
 #include "core/Log.h"
 

@@ -1,7 +1,7 @@
 #include "gfx/GlyphAtlas.h"
 
-#include "ui/Font.h"
-#include "ui/Texture.h"
+#include "gfx/Font.h"
+#include "gfx/Texture.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>

@@ -4,8 +4,8 @@
 #include "gfx/GlyphAtlas.h"
 #include "gfx/Renderer.h"
 #include "gfx/ShapeCache.h"
-#include "ui/Font.h"
-#include "ui/Texture.h"
+#include "gfx/Font.h"
+#include "gfx/Texture.h"
 
 #include <SDL2/SDL.h>
 

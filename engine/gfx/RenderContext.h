@@ -5,7 +5,7 @@
 #include "core/Math.h"
 #include "gfx/Affine2.h"
 #include "gfx/TextLayout.h"
-#include "ui/Sprite.h"
+#include "gfx/Sprite.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "gfx/SoftwareBlend.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <SDL2/SDL.h>
 

@@ -3,7 +3,7 @@
 // (headless runs and screenshots; the same frames either way). Coordinates are target pixels,
 // y down, relative to the current viewport. Main thread only.
 #include "core/Math.h"
-#include "gfx/Display.h"
+#include "platform/Display.h"
 #include "gfx/SoftwareBlend.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "gfx/RichText.h"
 
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "gfx/Utf8.h"
 
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "gfx/ShapeCache.h"
 
 #include "gfx/SvgRaster.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <algorithm>
 #include <string>

@@ -1,7 +1,7 @@
-#include "ui/Sprite.h"
+#include "gfx/Sprite.h"
 
 #include "gfx/SvgRaster.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <algorithm>
 #include <cmath>

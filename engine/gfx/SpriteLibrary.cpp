@@ -3,8 +3,8 @@
 #include "core/Engine.h"
 #include "core/Log.h"
 #include "scene/Assets.h"
-#include "ui/Sprite.h"
-#include "ui/Texture.h"
+#include "gfx/Sprite.h"
+#include "gfx/Texture.h"
 
 #include <cmath>
 #include <map>

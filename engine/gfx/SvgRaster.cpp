@@ -1,7 +1,7 @@
 #include "gfx/SvgRaster.h"
 
 #include "core/Log.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>

@@ -1,6 +1,6 @@
 #include "gfx/TextLayout.h"
 
-#include "ui/Font.h"
+#include "gfx/Font.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include "core/Log.h"
 #include "gfx/Renderer.h"

@@ -1,10 +1,9 @@
 #include "input/InputSystem.h"
 
 #include "core/Engine.h"
-#include "gfx/Display.h"
-#include "gfx/EventPump.h"
+#include "platform/Display.h"
+#include "platform/EventPump.h"
 #include "core/EngineModule.h"
-#include "input/PointerRouter.h"
 
 #include <SDL.h>
 
@@ -12,7 +11,7 @@
 
 namespace engine {
 
-InputSystem::InputSystem(Engine& engine) : engine_(engine), router_(std::make_unique<PointerRouter>(*this)) {
+InputSystem::InputSystem(Engine& engine) : engine_(engine) {
     keyTime_.fill(-1);
     engine.AddStageHook(Stage::Input, [this] { BeginFrame(); });
     engine.AddStageHook(Stage::EndOfFrame, [this] { RecordPresent(); });
@@ -273,7 +272,7 @@ void InputSystem::BeginFrame() {
     }
     queue_ = std::move(later);
 
-    router_->Process();
+    if (pointerConsumer_) pointerConsumer_();
 }
 
 void InputSystem::RecordPresent() {

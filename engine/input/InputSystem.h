@@ -1,7 +1,7 @@
 #pragma once
 // Raw input of the running engine: touches (mouse and touch screen), keys, typed text and the
-// mouse wheel, turned into per-frame state in the Input stage, followed by pointer routing to
-// widgets (PointerRouter).
+// mouse wheel, turned into per-frame state in the Input stage, then handed to the pointer
+// consumer (the UI's PointerRouter, which attaches itself).
 //
 // Feeding: the window's event pump hands every SDL event to HandleSdlEvent; the test harness
 // queues synthetic events with the Queue* calls. Queued events become visible in the next Input
@@ -28,7 +28,6 @@ union SDL_Event;
 namespace engine {
 
 class Engine;
-class PointerRouter;
 
 class InputSystem {
 public:
@@ -79,7 +78,9 @@ public:
     Vec2 ScreenToWorld(Vec2 screen) const { return screenToWorld ? screenToWorld(screen) : screen; }
     Vec2 WorldToScreen(Vec2 world) const { return worldToScreen ? worldToScreen(world) : world; }
 
-    PointerRouter& Router() { return *router_; }
+    /// Runs at the end of each frame's input step, once touches, keys and wheel are current; the
+    /// UI's pointer routing attaches here. One consumer; an empty function detaches it.
+    void SetPointerConsumer(std::function<void()> consume) { pointerConsumer_ = std::move(consume); }
 
     /// Whether SDL text input (the on-screen/IME keyboard) is wanted; the focused input field asks.
     void SetTextInputActive(bool active);
@@ -104,7 +105,7 @@ private:
     int FingerIdFor(std::int64_t sdlFinger);
 
     Engine& engine_;
-    std::unique_ptr<PointerRouter> router_;
+    std::function<void()> pointerConsumer_;
     std::deque<RawEvent> queue_;
     std::vector<Touch> touches_;
     std::array<bool, KEY_COUNT> keyDown_{};

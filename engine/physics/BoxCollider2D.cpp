@@ -1,6 +1,6 @@
 #include "physics/BoxCollider2D.h"
 
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 
 #include <cmath>
 

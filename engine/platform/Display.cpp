@@ -1,4 +1,4 @@
-#include "gfx/Display.h"
+#include "platform/Display.h"
 
 #include "core/Screen.h"
 

@@ -1,4 +1,4 @@
-#include "gfx/EventPump.h"
+#include "platform/EventPump.h"
 
 #include "core/Log.h"
 

@@ -2,10 +2,10 @@
 
 #include "core/Log.h"
 #include "core/Screen.h"
-#include "gfx/Display.h"
+#include "platform/Display.h"
 #include "gfx/Renderer.h"
-#include "gfx/UiSystem.h"
-#include "ui/Texture.h"
+#include "ui/UiSystem.h"
+#include "gfx/Texture.h"
 
 #include <SDL2/SDL.h>
 

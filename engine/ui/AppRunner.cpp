@@ -1,15 +1,15 @@
-#include "gfx/AppRunner.h"
+#include "ui/AppRunner.h"
 
 #include "core/Clock.h"
 #include "core/CommandLine.h"
 #include "core/Engine.h"
 #include "core/Log.h"
 #include "core/Screen.h"
-#include "gfx/Display.h"
-#include "gfx/EventPump.h"
+#include "platform/Display.h"
+#include "platform/EventPump.h"
 #include "gfx/Renderer.h"
-#include "gfx/ShownContent.h"
-#include "gfx/UiSystem.h"
+#include "ui/ShownContent.h"
+#include "ui/UiSystem.h"
 #include "scene/SceneManager.h"
 
 #include <SDL2/SDL.h>

@@ -1,4 +1,4 @@
-#include "gfx/DrawList.h"
+#include "ui/DrawList.h"
 
 #include "core/Component.h"
 #include "core/Node.h"

@@ -1,6 +1,6 @@
 #include "ui/Dropdown.h"
 
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/ScrollRect.h"

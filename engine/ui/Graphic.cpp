@@ -2,8 +2,8 @@
 
 #include "core/Engine.h"
 #include "core/Node.h"
-#include "gfx/JsonColor.h"
-#include "gfx/UiSystem.h"
+#include "core/JsonColor.h"
+#include "ui/UiSystem.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "ui/GridLayoutGroup.h"
 
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 
 #include <algorithm>
 #include <cmath>

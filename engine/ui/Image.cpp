@@ -1,10 +1,10 @@
 #include "ui/Image.h"
 
 #include "core/Node.h"
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "gfx/RenderContext.h"
 #include "gfx/SpriteLibrary.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <algorithm>
 #include <cmath>

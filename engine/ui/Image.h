@@ -7,7 +7,7 @@
 // sliced), "cornerRadius" (canvas units; rounds a sprite-less rectangle, radius clamped to half
 // the shorter side), "outlineWidth" and "outlineColor" (a ring drawn over the fill).
 #include "ui/Graphic.h"
-#include "ui/Sprite.h"
+#include "gfx/Sprite.h"
 
 #include <memory>
 

@@ -1,5 +1,7 @@
 #include "ui/InputDispatcher.h"
 
+#include "ui/PointerRouter.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -21,6 +23,7 @@ InputDispatcher::~InputDispatcher() { Forget(this); }
 void InputDispatcher::OnEnable() {
     Forget(this);
     Live().push_back(this);
+    PointerRouter::Get(); // routing starts with the first enabled dispatcher
 }
 
 void InputDispatcher::OnDisable() { Forget(this); }

@@ -1,11 +1,11 @@
 #include "ui/InputField.h"
 
 #include "core/Clock.h"
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "gfx/Utf8.h"
 #include "input/InputSystem.h"
-#include "input/PointerRouter.h"
-#include "ui/Font.h"
+#include "ui/PointerRouter.h"
+#include "gfx/Font.h"
 #include "ui/Image.h"
 #include "ui/LayoutGroup.h"
 #include "ui/Text.h"
@@ -79,8 +79,8 @@ std::string InputField::DisplayText() const {
 
 void InputField::ActivateInputField() {
     if (!IsInteractable()) return;
-    if (auto* in = InputSystem::Get()) {
-        in->Router().SetSelected(this); // calls OnSelect
+    if (auto* router = PointerRouter::Get()) {
+        router->SetSelected(this); // calls OnSelect
         return;
     }
     OnSelect();
@@ -88,8 +88,8 @@ void InputField::ActivateInputField() {
 
 void InputField::DeactivateInputField() {
     if (!focused_) return;
-    if (auto* in = InputSystem::Get(); in && in->Router().Selected() == this) {
-        in->Router().SetSelected(nullptr); // calls OnDeselect
+    if (auto* router = PointerRouter::Get(); router && router->Selected() == this) {
+        router->SetSelected(nullptr); // calls OnDeselect
         return;
     }
     OnDeselect();

@@ -2,7 +2,7 @@
 
 #include "core/Engine.h"
 #include "core/Screen.h"
-#include "gfx/UiSystem.h"
+#include "ui/UiSystem.h"
 
 #include <algorithm>
 

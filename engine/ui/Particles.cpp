@@ -2,13 +2,13 @@
 
 #include "core/Clock.h"
 #include "core/Node.h"
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "gfx/RenderContext.h"
 #include "gfx/ShapeCache.h"
 #include "gfx/SpriteLibrary.h"
 #include "gfx/SvgRaster.h"
-#include "ui/Sprite.h"
-#include "ui/Texture.h"
+#include "gfx/Sprite.h"
+#include "gfx/Texture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,12 @@
-#include "input/PointerRouter.h"
+#include "ui/PointerRouter.h"
 
 #include "core/Component.h"
 #include "core/Engine.h"
+#include "core/EngineModule.h"
 #include "core/Log.h"
-#include "gfx/DrawList.h"
 #include "input/InputSystem.h"
 #include "scene/SceneManager.h"
+#include "ui/DrawList.h"
 #include "ui/Graphic.h"
 #include "ui/InputDispatcher.h"
 #include "ui/OpacityGroup.h"
@@ -13,6 +14,16 @@
 #include <algorithm>
 
 namespace engine {
+
+PointerRouter::PointerRouter(Engine&) : input_(EngineModule<InputSystem>::Shared()) {
+    if (input_) input_->SetPointerConsumer([this] { Process(); });
+}
+
+PointerRouter::~PointerRouter() {
+    if (input_) input_->SetPointerConsumer({});
+}
+
+PointerRouter* PointerRouter::Get() { return EngineModule<PointerRouter>::Get(); }
 
 // [SECTION] held components
 
@@ -98,7 +109,7 @@ void PointerRouter::Process() {
         CancelAll();
         return;
     }
-    for (const Touch& t : input_.Touches()) {
+    for (const Touch& t : input_->Touches()) {
         Pointer* p = Find(t.fingerId);
         switch (t.phase) {
         case TouchPhase::Began:
@@ -122,7 +133,7 @@ void PointerRouter::Began(const Touch& t) {
     Pointer p;
     p.id = t.fingerId;
     p.pressScreen = t.position;
-    p.pressWorld = p.lastWorld = input_.ScreenToWorld(t.position);
+    p.pressWorld = p.lastWorld = input_->ScreenToWorld(t.position);
     Graphic* hit = Raycast(p.pressWorld);
     Node* hitNode = hit ? hit->GetNode() : nullptr;
     p.hitNode = hitNode;
@@ -152,7 +163,7 @@ std::vector<Component*> PointerRouter::DragChain(Node* from) {
 }
 
 void PointerRouter::Moved(const Touch& t, Pointer& p) {
-    Vec2 world = input_.ScreenToWorld(t.position);
+    Vec2 world = input_->ScreenToWorld(t.position);
     int id = p.id;
     if (!p.dragging && (t.position - p.pressScreen).Length() >= dragThreshold) {
         Component* d = nullptr;
@@ -193,7 +204,7 @@ void PointerRouter::Ended(const Touch& t, Pointer& p, bool canceled) {
     Pointer done = p;
     pointers_.erase(std::remove_if(pointers_.begin(), pointers_.end(), [&](const Pointer& x) { return x.id == done.id; }),
                     pointers_.end());
-    Vec2 world = input_.ScreenToWorld(t.position);
+    Vec2 world = input_->ScreenToWorld(t.position);
     auto e = MakeEvent(done, world, t.time);
     if (done.dragging) {
         if (Component* d = done.drag.Get())
@@ -212,9 +223,9 @@ void PointerRouter::Ended(const Touch& t, Pointer& p, bool canceled) {
 }
 
 void PointerRouter::Scroll() {
-    Vec2 delta = input_.ScrollDelta();
+    Vec2 delta = input_->ScrollDelta();
     if (delta == Vec2{}) return;
-    Vec2 world = input_.ScreenToWorld(input_.ScrollPosition());
+    Vec2 world = input_->ScreenToWorld(input_->ScrollPosition());
     Graphic* hit = Raycast(world);
     Component* c = hit ? NearestHandler<ScrollHandler>(hit->GetNode()) : nullptr;
     if (!c) return;

@@ -15,23 +15,34 @@
 //  - Wheel: to the nearest ScrollHandler above the target under the mouse.
 //  - Nothing is routed while no InputDispatcher is active and enabled; raw touches and keys
 //    still flow through InputSystem.
+// One router per Engine (an EngineModule), made when the first InputDispatcher is enabled or a
+// widget asks for it; it attaches to the engine's InputSystem as its pointer consumer.
 // Main thread only.
 #include "core/Math.h"
 #include "core/Node.h"
 #include "input/PointerEvents.h"
 #include "input/Touch.h"
 
+#include <memory>
 #include <vector>
 
 namespace engine {
 
 class Component;
+class Engine;
 class Graphic;
 class InputSystem;
 
 class PointerRouter {
 public:
-    explicit PointerRouter(InputSystem& input) : input_(input) {}
+    explicit PointerRouter(Engine& engine);
+    ~PointerRouter();
+    PointerRouter(const PointerRouter&) = delete;
+    PointerRouter& operator=(const PointerRouter&) = delete;
+
+    /// The running engine's router, made (and attached to its input) on first use; nullptr
+    /// without an engine.
+    static PointerRouter* Get();
 
     /// Screen pixels a press must travel before it becomes a drag.
     float dragThreshold = 10.f;
@@ -79,7 +90,7 @@ private:
     /// Enabled drag handlers from `from` up to its root, nearest first.
     static std::vector<Component*> DragChain(Node* from);
 
-    InputSystem& input_;
+    std::shared_ptr<InputSystem> input_;
     std::vector<Pointer> pointers_;
     Held selected_;
 };

@@ -1,7 +1,7 @@
 #include "ui/PolygonGraphic.h"
 
 #include "core/Node.h"
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 
 #include <algorithm>
 #include <cmath>

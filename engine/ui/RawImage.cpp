@@ -3,7 +3,7 @@
 #include "core/Node.h"
 #include "gfx/RenderContext.h"
 #include "gfx/SpriteLibrary.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <cmath>
 

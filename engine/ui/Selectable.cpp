@@ -1,6 +1,6 @@
 #include "ui/Selectable.h"
 
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "ui/Graphic.h"
 #include "ui/OpacityGroup.h"
 

@@ -1,9 +1,9 @@
-#include "gfx/ShownContent.h"
+#include "ui/ShownContent.h"
 
 #include "core/Node.h"
 #include "scene/SceneManager.h"
 #include "ui/Image.h"
-#include "ui/Sprite.h"
+#include "gfx/Sprite.h"
 #include "ui/Text.h"
 
 namespace engine {

@@ -2,7 +2,7 @@
 
 #include "core/Node.h"
 #include "gfx/RenderContext.h"
-#include "ui/Font.h"
+#include "gfx/Font.h"
 
 #include <algorithm>
 #include <cctype>

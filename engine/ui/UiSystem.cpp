@@ -1,19 +1,19 @@
-#include "gfx/UiSystem.h"
+#include "ui/UiSystem.h"
 
 #include "core/Engine.h"
 #include "core/Log.h"
 #include "core/Node.h"
-#include "gfx/Display.h"
-#include "gfx/DrawList.h"
+#include "platform/Display.h"
+#include "ui/DrawList.h"
 #include "gfx/RenderContext.h"
 #include "gfx/Renderer.h"
 #include "scene/SceneManager.h"
-#include "ui/Font.h"
+#include "gfx/Font.h"
 #include "ui/Graphic.h"
 #include "ui/Image.h"
 #include "ui/MeshGraphic.h"
 #include "ui/Text.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <map>
 

@@ -38,7 +38,7 @@
 #include "testing/Screenshot.h"
 #include "ui/Button.h"
 #include "ui/Graphic.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <SDL2/SDL.h>
 

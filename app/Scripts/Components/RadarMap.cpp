@@ -2,7 +2,7 @@
 
 #include "core/Engine.h"
 #include "core/Log.h"
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "ui/Text.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "Scripts/Utils/ActionManager.h"
 #include "anim/Animation.h"
 #include "core/Log.h"
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "ui/Button.h"
 #include "ui/Graphic.h"
 #include "ui/GridLayoutGroup.h"

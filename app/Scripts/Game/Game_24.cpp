@@ -7,7 +7,7 @@
 #include "anim/Animation.h"
 #include "core/Log.h"
 #include "core/Clock.h"
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "platform/Settings.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -68,11 +68,7 @@ void Game_24::OnOpen() {
     questionMax = int(questionQ.size());
     defaultReaction = controller->currentGameData.reaction;
     BuildColorInfos();
-    if (engine::Node* next = node->FindOrNull("Button_Next")) {
-        nextButton = next->GetComponent<engine::Button>();
-        next->SetActive(false);
-        if (nextButton) nextButton->onClick.AddListener([this] { OnNextTapped(); });
-    }
+    nextButton = BindNextButton(node, [this] { OnNextTapped(); });
 }
 
 void Game_24::BuildColorInfos() {

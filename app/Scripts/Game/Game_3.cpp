@@ -5,7 +5,7 @@
 #include "Scripts/Utils/ActionManager.h"
 #include "Scripts/Utils/Utils.h"
 #include "core/Log.h"
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "gfx/SpriteLibrary.h"
 #include "platform/Settings.h"
 #include "ui/Button.h"

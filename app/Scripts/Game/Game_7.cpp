@@ -6,7 +6,7 @@
 #include "Scripts/Utils/NodeRefs.h"
 #include "anim/Animation.h"
 #include "core/Clock.h"
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "ui/Button.h"
 #include "ui/Graphic.h"
 #include "ui/GridLayoutGroup.h"

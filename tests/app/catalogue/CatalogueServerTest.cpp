@@ -12,8 +12,8 @@
 #include "net/TlsSettings.h"
 #include "platform/Settings.h"
 #include "testing/Harness.h"
-#include "ui/Sprite.h"
-#include "ui/Texture.h"
+#include "gfx/Sprite.h"
+#include "gfx/Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "testing/Harness.h"
 #include "testing/InputDriver.h"
 #include "ui/Text.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "Scripts/Utils/CacheManager.h"
 #include "core/Node.h"
 #include "platform/Settings.h"
-#include "ui/Sprite.h"
+#include "gfx/Sprite.h"
 
 #include <optional>
 

@@ -7,7 +7,7 @@
 #include "testing/Screenshot.h"
 #include "ui/Dropdown.h"
 #include "ui/Image.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <cmath>
 #include <filesystem>

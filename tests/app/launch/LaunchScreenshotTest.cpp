@@ -8,7 +8,7 @@
 #include "ui/Dropdown.h"
 #include "ui/InputField.h"
 #include "ui/ScrollRect.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 #include "ui/Toggle.h"
 
 #include <cmath>

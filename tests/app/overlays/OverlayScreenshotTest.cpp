@@ -9,7 +9,7 @@
 #include "testing/InputDriver.h"
 #include "testing/Screenshot.h"
 #include "ui/Text.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <gtest/gtest.h>
 

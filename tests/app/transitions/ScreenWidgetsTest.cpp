@@ -5,14 +5,14 @@
 #include "Scripts/Components/UICollisionHandler.h"
 #include "Scripts/Fading.h"
 #include "Scripts/Utils/FPS.h"
-#include "gfx/UiSystem.h"
+#include "ui/UiSystem.h"
 #include "physics/BoxCollider2D.h"
 #include "platform/Device.h"
 #include "testing/InputDriver.h"
 #include "ui/Button.h"
 #include "ui/InputField.h"
 #include "ui/Text.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "GfxTestSupport.h"
 
 #include "core/CommandLine.h"
-#include "gfx/AppRunner.h"
+#include "ui/AppRunner.h"
 
 #include <cstdlib>
 #include <fstream>

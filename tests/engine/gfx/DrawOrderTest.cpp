@@ -1,8 +1,8 @@
 #include "GfxTestSupport.h"
 
 #include "core/Node.h"
-#include "gfx/Display.h"
-#include "gfx/DrawList.h"
+#include "platform/Display.h"
+#include "ui/DrawList.h"
 #include "ui/Canvas.h"
 #include "ui/Graphic.h"
 #include "ui/Image.h"

@@ -3,7 +3,7 @@
 #include "core/Math.h"
 #include "testing/Harness.h"
 #include "testing/Screenshot.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <gtest/gtest.h>
 

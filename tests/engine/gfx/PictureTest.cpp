@@ -8,7 +8,7 @@
 #include "ui/Overlay.h"
 #include "ui/Particles.h"
 #include "ui/RawImage.h"
-#include "ui/Sprite.h"
+#include "gfx/Sprite.h"
 #include "ui/Text.h"
 
 using namespace engine;

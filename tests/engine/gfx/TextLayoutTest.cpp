@@ -2,7 +2,7 @@
 
 #include "core/Node.h"
 #include "gfx/TextLayout.h"
-#include "ui/Font.h"
+#include "gfx/Font.h"
 #include "ui/Text.h"
 
 #include <algorithm>

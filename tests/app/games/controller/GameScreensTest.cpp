@@ -4,7 +4,7 @@
 
 #include "Scripts/Game/Game_1.h"
 #include "testing/Screenshot.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <cmath>
 #include <filesystem>

@@ -8,7 +8,7 @@
 
 #include "Scripts/Game/Game_11.h"
 #include "core/Log.h"
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "ui/Graphic.h"
 #include "ui/GridLayoutGroup.h"
 

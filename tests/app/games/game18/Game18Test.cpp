@@ -9,7 +9,7 @@
 
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game_18.h"
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "platform/Settings.h"
 #include "ui/Button.h"
 #include "ui/Graphic.h"

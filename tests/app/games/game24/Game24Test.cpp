@@ -8,7 +8,7 @@
 
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game_24.h"
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "platform/Settings.h"
 #include "ui/Button.h"
 #include "ui/Image.h"

@@ -9,7 +9,7 @@
 #include "testing/Screenshot.h"
 #include "ui/Button.h"
 #include "ui/Text.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "Language/LanguageInfo.h"
 #include "Language/LanguageService.h"
 #include "Scripts/Game/Game_3.h"
-#include "gfx/JsonColor.h"
+#include "core/JsonColor.h"
 #include "net/Fetch.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"

@@ -10,7 +10,7 @@
 #include "physics/Collider2D.h"
 #include "testing/InputDriver.h"
 #include "testing/Screenshot.h"
-#include "ui/Texture.h"
+#include "gfx/Texture.h"
 
 #include <algorithm>
 #include <cmath>
