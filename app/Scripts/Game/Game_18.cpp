@@ -71,7 +71,12 @@ void Game_18::OnOpen() {
         engine::Node* b = node->FindOrNull("Panel_Answer/Button_" + n);
         engine::Button* button = b ? b->GetComponent<engine::Button>() : nullptr;
         answerBtns[std::size_t(i)] = button;
-        BindAnswerButton(button, [this, i] { Answer(i); });
+        if (button)
+            button->onClick.AddListener([this, i] {
+                if (!IsRunActive()) return;
+                PlayClick();
+                Answer(i);
+            });
         if (engine::Node* label = b ? b->FindOrNull("Text") : nullptr)
             if (auto* text = label->GetComponent<engine::Text>())
                 text->text = Words(labelKeys[std::size_t(i)], labelFallbacks[std::size_t(i)]);
@@ -111,7 +116,11 @@ void Game_18::OnOpen() {
     colorIndexs = {0, 1, 2, 3};
     scaleIndexs = {0, 1};
     MakeShapes();
-    nextButton = BindNextButton(node, [this] { OnNextTapped(); });
+    if (engine::Node* next = node->FindOrNull("Button_Next")) {
+        nextButton = next->GetComponent<engine::Button>();
+        next->SetActive(false);
+        if (nextButton) nextButton->onClick.AddListener([this] { OnNextTapped(); });
+    }
 }
 
 void Game_18::MakeShapes() {

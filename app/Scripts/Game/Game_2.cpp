@@ -90,7 +90,12 @@ void Game_2::OnOpen() {
         cardImages[std::size_t(i)] = card->Find("Image");
         cardTips[std::size_t(i)] = card->Find("Image_Back");
         SetActive(cardTips[std::size_t(i)], false);
-        BindAnswerButton(card->GetComponent<engine::Button>(), [this, i] { Answer(i); });
+        if (auto* button = card->GetComponent<engine::Button>())
+            button->onClick.AddListener([this, i] {
+                if (!IsRunActive()) return;
+                PlayClick();
+                Answer(i);
+            });
     }
     nextButton = node->Find("Button_Next");
     SetActive(nextButton, false);

@@ -68,7 +68,11 @@ void Game_24::OnOpen() {
     questionMax = int(questionQ.size());
     defaultReaction = controller->currentGameData.reaction;
     BuildColorInfos();
-    nextButton = BindNextButton(node, [this] { OnNextTapped(); });
+    if (engine::Node* next = node->FindOrNull("Button_Next")) {
+        nextButton = next->GetComponent<engine::Button>();
+        next->SetActive(false);
+        if (nextButton) nextButton->onClick.AddListener([this] { OnNextTapped(); });
+    }
 }
 
 void Game_24::BuildColorInfos() {
