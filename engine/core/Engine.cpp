@@ -4,8 +4,7 @@
 #include "core/Component.h"
 #include "core/Log.h"
 #include "core/NodeLifecycle.h"
-#include "scene/Assets.h"
-#include "scene/SceneManager.h"
+#include "core/NodeWorld.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -45,8 +44,7 @@ struct Engine::Impl {
         std::shared_ptr<StageHook> fn;
         bool removed = false;
     };
-    std::unique_ptr<Assets> assets;
-    std::unique_ptr<SceneManager> scenes;
+    std::unique_ptr<NodeWorld> world; ///< made by the scene module on first use
     std::vector<Hook> hooks;
     int nextToken = 1;
     bool hooksDirty = false;
@@ -73,7 +71,8 @@ struct Engine::Impl {
 
     void Collect() {
         walk.clear();
-        for (Node* root : scenes->AllRoots()) NodeLifecycle::CollectActive(root, walk);
+        if (!world) return;
+        for (Node* root : world->AllRoots()) NodeLifecycle::CollectActive(root, walk);
     }
 
     template <class F> void Walk(const char* hook, F call) {
@@ -135,16 +134,13 @@ Engine::Engine(EngineDef def) : impl_(std::make_unique<Impl>()) {
     if (ec) Log::Error("Cannot create the data folder " + dataDir_.string() + ": " + ec.message());
     if (!std::filesystem::is_directory(assetsDir_, ec))
         Log::Warning("Assets folder " + assetsDir_.string() + " does not exist");
-    impl_->assets = std::make_unique<Assets>(assetsDir_);
-    impl_->scenes = std::make_unique<SceneManager>();
-    impl_->scenes->InternalBind(impl_->assets.get(), clock_.get());
 }
 
 Engine::~Engine() {
     // Components see their OnDisable and OnDestroy, but no listener runs: what listeners reach
     // (fixtures, screens, managers) may already be gone.
     ListenerScope::SetShuttingDown(true);
-    impl_->scenes->InternalShutdown();
+    if (impl_->world) impl_->world->Shutdown();
     NodeLifecycle::FlushDestroyQueue();
     routines_.StopAll();
     {
@@ -153,7 +149,7 @@ Engine::~Engine() {
         impl_->hooks.clear();
     }
     routines_.StopAll();
-    impl_->scenes.reset();
+    impl_->world.reset();
     Engine* self = this;
     g_current.compare_exchange_strong(self, nullptr);
     ListenerScope::SetShuttingDown(false);
@@ -170,9 +166,8 @@ Engine& Engine::Current() {
 
 Engine* Engine::CurrentOrNull() { return g_current.load(); }
 
-SceneManager& Engine::Scenes() { return *impl_->scenes; }
-Assets& Engine::GetAssets() { return *impl_->assets; }
-Node* Engine::PersistentRoot() { return impl_->scenes->InternalPersistentRoot(); }
+NodeWorld* Engine::InternalWorld() const { return impl_->world.get(); }
+void Engine::InternalSetWorld(std::unique_ptr<NodeWorld> world) { impl_->world = std::move(world); }
 bool Engine::InFrame() const { return impl_->inFrame; }
 
 void Engine::Frame() {
@@ -191,7 +186,7 @@ void Engine::Frame() {
     }
     if (on(Stage::Input)) m.RunHooks(Stage::Input);
     if (on(Stage::SceneCompletions)) {
-        m.scenes->InternalProcessPending();
+        if (m.world) m.world->ProcessPending();
         m.StartPending();
         m.RunHooks(Stage::SceneCompletions);
     }
@@ -237,7 +232,8 @@ void Engine::SetPaused(bool paused) {
     paused_ = paused;
     clock_->SetPaused(paused);
     std::vector<Component*> all;
-    for (Node* root : impl_->scenes->AllRoots()) CollectOnActiveNodes(root, all);
+    if (impl_->world)
+        for (Node* root : impl_->world->AllRoots()) CollectOnActiveNodes(root, all);
     std::uint64_t epoch = NodeLifecycle::DestroyEpoch();
     for (Component* c : all) {
         if (NodeLifecycle::DestroyEpoch() != epoch && !NodeLifecycle::IsLive(c)) continue;

@@ -23,6 +23,7 @@ namespace engine {
 class SceneManager;
 class Assets;
 class Node;
+class NodeWorld;
 
 enum class Stage { Dispatcher, Input, SceneCompletions, Update, Routines, Collisions, LateUpdate, Layout,
                    Render, EndOfFrame, Destroy };
@@ -47,6 +48,8 @@ public:
     Clock& GetClock() { return *clock_; }
     Dispatcher& GetDispatcher() { return dispatcher_; }
     RoutineScheduler& Routines() { return routines_; }
+    /// The loaded screens and the asset folder. Defined by the scene module (scene/SceneWorld.cpp),
+    /// which makes them on first use; the core walks them only through NodeWorld.
     SceneManager& Scenes();
     Assets& GetAssets();
     const std::filesystem::path& DataDir() const { return dataDir_; }
@@ -78,8 +81,12 @@ public:
     /// TRAIN_ASSETS, else the source tree's assets folder.
     static std::filesystem::path DefaultAssetsDir();
 
-    /// Persistent root that holds the nodes surviving single loads (managers).
+    /// Persistent root that holds the nodes surviving single loads (managers); scene module.
     Node* PersistentRoot();
+
+    /// The node trees the frame loop walks, or nullptr before the scene module made them.
+    NodeWorld* InternalWorld() const;
+    void InternalSetWorld(std::unique_ptr<NodeWorld> world);
 
 private:
     struct Impl;

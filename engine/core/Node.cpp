@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "core/NodeLifecycle.h"
 #include "core/Screen.h"
-#include "scene/SceneManager.h"
+#include "core/NodeWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,7 +142,7 @@ Node* Node::AddChild(std::unique_ptr<Node> child, int index) {
         return nullptr;
     }
     raw->parent_ = this;
-    raw->scene_ = nullptr;
+    raw->rootOwner_ = nullptr;
     if (index < 0 || static_cast<std::size_t>(index) >= children_.size()) children_.push_back(std::move(child));
     else children_.insert(children_.begin() + index, std::move(child));
     NodeLifecycle::Sync(raw);
@@ -170,17 +170,17 @@ void Node::SetParent(Node* newParent, bool keepWorld) {
     Vec3 worldPos = WorldPosition();
     Vec3 worldScale = WorldScale();
     std::unique_ptr<Node> self;
-    Scene* oldScene = GetScene();
+    RootOwner* oldOwner = GetRootOwner();
     if (parent_) self = parent_->RemoveChild(this);
-    else if (scene_) self = scene_->RemoveRoot(this);
+    else if (rootOwner_) self = rootOwner_->RemoveRoot(this);
     if (!self) {
         Log::Error("Node '" + name_ + "' is a root not owned by a scene; it cannot be moved");
         return;
     }
     if (newParent) {
         newParent->AddChild(std::move(self));
-    } else if (oldScene) {
-        oldScene->AddRoot(std::move(self));
+    } else if (oldOwner) {
+        oldOwner->AddRoot(std::move(self));
     } else {
         Log::Error("Node '" + name_ + "' has no scene to become a root of; destroying it");
         self.reset();
@@ -196,7 +196,7 @@ void Node::SetParent(Node* newParent, bool keepWorld) {
 }
 
 int Node::SiblingIndex() const {
-    const auto* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->Roots() : nullptr);
+    const auto* list = parent_ ? &parent_->children_ : (rootOwner_ ? &rootOwner_->Roots() : nullptr);
     if (!list) return 0;
     for (std::size_t i = 0; i < list->size(); ++i)
         if ((*list)[i].get() == this) return static_cast<int>(i);
@@ -205,7 +205,7 @@ int Node::SiblingIndex() const {
 
 void Node::SetSiblingIndex(int index) {
     if (!parent_) {
-        if (scene_) scene_->SetRootIndex(this, index);
+        if (rootOwner_) rootOwner_->SetRootIndex(this, index);
         return;
     }
     auto& list = parent_->children_;
@@ -405,7 +405,7 @@ void Node::DestroyNow() {
     NodeLifecycle::RunDestroyHooks(this);
     std::unique_ptr<Node> self;
     if (parent_) self = parent_->RemoveChild(this);
-    else if (scene_) self = scene_->RemoveRoot(this);
+    else if (rootOwner_) self = rootOwner_->RemoveRoot(this);
     // A root owned by someone else (the persistent root, a caller's unique_ptr) is freed by its owner.
 }
 
@@ -419,10 +419,10 @@ void Node::DestroyChildrenNow() {
 
 // [SECTION] scene membership
 
-Scene* Node::GetScene() const {
+RootOwner* Node::GetRootOwner() const {
     const Node* n = this;
     while (n->parent_) n = n->parent_;
-    return n->scene_;
+    return n->rootOwner_;
 }
 
 } // namespace engine

@@ -31,7 +31,7 @@
 namespace engine {
 
 class Component;
-class Scene;
+class RootOwner;
 
 using NodeId = std::uint64_t; // never reused within a process; 0 = none
 
@@ -173,8 +173,10 @@ public:
     void DestroyChildrenNow();
 
     // [SECTION] scene membership
-    Scene* GetScene() const;
-    void SetSceneOwner(Scene* scene) { scene_ = scene; }
+    /// The owner of this node's root (its loaded screen), or nullptr for a free tree.
+    RootOwner* GetRootOwner() const;
+    /// Set by the owner when it takes or gives up this node as a root.
+    void SetRootOwner(RootOwner* owner) { rootOwner_ = owner; }
     /// Persistent nodes (managers) survive single scene loads.
     bool IsPersistent() const { return persistent_; }
     void SetPersistent(bool persistent) { persistent_ = persistent; }
@@ -196,7 +198,7 @@ private:
     std::string name_;
     NodeId id_;
     Node* parent_ = nullptr;
-    Scene* scene_ = nullptr;
+    RootOwner* rootOwner_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     RectTransform rect_;

@@ -21,7 +21,7 @@ Node* Scene::AddRoot(std::unique_ptr<Node> root) {
         Log::Error("Scene::AddRoot: node '" + raw->Name() + "' still has a parent");
         return nullptr;
     }
-    raw->SetSceneOwner(this);
+    raw->SetRootOwner(this);
     roots_.push_back(std::move(root));
     NodeLifecycle::Sync(raw);
     return raw;
@@ -32,7 +32,7 @@ std::unique_ptr<Node> Scene::RemoveRoot(Node* root) {
     if (it == roots_.end()) return nullptr;
     std::unique_ptr<Node> out = std::move(*it);
     roots_.erase(it);
-    out->SetSceneOwner(nullptr);
+    out->SetRootOwner(nullptr);
     return out;
 }
 
@@ -120,7 +120,7 @@ struct SceneManager::Impl {
         for (auto& r : scene->Roots()) ids.push_back(r->Id());
         for (NodeId id : ids) {
             Node* r = Node::FromId(id);
-            if (!r || r->GetScene() != scene) continue;
+            if (!r || r->GetRootOwner() != scene) continue;
             if (bury) {
                 NodeLifecycle::Sync(r);
                 NodeLifecycle::RunDestroyHooks(r);
@@ -317,7 +317,7 @@ Node* SceneManager::InstantiateCopy(const Node* original, Node* parent) {
     auto copy = builder.Copy(*original);
     if (parent) return parent->AddChild(std::move(copy));
     if (original->Parent()) return original->Parent()->AddChild(std::move(copy));
-    if (Scene* s = original->GetScene()) return s->AddRoot(std::move(copy));
+    if (RootOwner* s = original->GetRootOwner()) return s->AddRoot(std::move(copy));
     Log::Error("InstantiateCopy of '" + original->Name() + "': no parent or scene to put the copy in");
     return nullptr;
 }
@@ -331,7 +331,7 @@ void SceneManager::DontDestroyOnLoad(Node* node) {
     if (!node || node == impl_->persistentRoot.get()) return;
     node->SetPersistent(true);
     if (node->Parent() == impl_->persistentRoot.get()) return;
-    if (!node->Parent() && !node->GetScene()) {
+    if (!node->Parent() && !node->GetRootOwner()) {
         Log::Error("DontDestroyOnLoad: node '" + node->Name() + "' belongs to no scene; give it a parent first");
         return;
     }

@@ -19,6 +19,7 @@
 // the next SceneCompletions stage.
 #include "core/Json.h"
 #include "core/Node.h"
+#include "core/NodeWorld.h"
 
 #include <memory>
 #include <string>
@@ -27,17 +28,20 @@
 
 namespace engine {
 
-class Scene {
+class Scene final : public RootOwner {
 public:
     explicit Scene(std::string name) : name_(std::move(name)) {}
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene() = default;
     const std::string& Name() const { return name_; }
-    const std::vector<std::unique_ptr<Node>>& Roots() const { return roots_; }
+    const std::vector<std::unique_ptr<Node>>& Roots() const override { return roots_; }
     Node* Root(std::size_t i = 0) const { return i < roots_.size() ? roots_[i].get() : nullptr; }
     /// Takes ownership; runs the root's create hooks when it is active.
-    Node* AddRoot(std::unique_ptr<Node> root);
+    Node* AddRoot(std::unique_ptr<Node> root) override;
     /// Detaches a root (no hooks run); nullptr when it is not one of this scene's roots.
-    std::unique_ptr<Node> RemoveRoot(Node* root);
-    void SetRootIndex(Node* root, int index);
+    std::unique_ptr<Node> RemoveRoot(Node* root) override;
+    void SetRootIndex(Node* root, int index) override;
     bool IsLoaded() const { return loaded_; }
     void InternalSetLoaded(bool v) { loaded_ = v; }
 private:
