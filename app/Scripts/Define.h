@@ -19,6 +19,8 @@ public:
     static constexpr const char* WEBSOCKET_PROTOCOL = "wss://";
     /// Seconds; time limit of one file download.
     static constexpr int DOWNLOAD_TIMEOUT = 30;
+    /// The contact address the menu copies to the clipboard.
+    static constexpr const char* CONTACT_EMAIL = "service@train.example.org";
 
     enum HOST_NAME { Taiwan = 0 };
     enum Sound { Click = 0, Right = 1, Wrong = 2, End = 3 };
