@@ -129,8 +129,8 @@ void AnalyzePanel::Open() {
 void AnalyzePanel::OnAnalyzeAnswer(const engine::JsonValue& result) {
     loading_ = false;
     LoadingPanel::Close();
-    if (engine::JsonInt(result, "errcode", 0) > 0) {
-        MessagePanel::ShowMessage(engine::JsonString(result, "msg", ""));
+    if (Restful::IsRefused(result)) {
+        MessagePanel::ShowMessage(Restful::RefusalMessage(result));
         return;
     }
     bool someLocked = false;

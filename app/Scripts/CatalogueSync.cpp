@@ -85,8 +85,8 @@ JsonValue CatalogueSync::CachedArray(const char* key) {
 
 void CatalogueSync::HandleResponse(const JsonValue& response) {
     engine::Settings& settings = engine::Settings::Current();
-    if (!response.is_object() || engine::JsonInt(response, "errcode", 0) > 0) {
-        StopWithMessage(response.is_object() ? engine::JsonString(response, "msg", "") : std::string());
+    if (!response.is_object() || Restful::IsRefused(response)) {
+        StopWithMessage(Restful::RefusalMessage(response));
         return;
     }
 

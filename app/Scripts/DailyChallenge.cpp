@@ -33,10 +33,6 @@ constexpr const char* PATH_PROGRESS = "Image_Challenge/Text_Progress";
 const engine::Color PROGRESS_COLOR = engine::Color::Bytes(0x4C, 0x7D, 0xF0);
 const engine::Color DONE_COLOR = engine::Color::Bytes(0x3B, 0xC4, 0x8D);
 
-void PlayClick() {
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click);
-}
-
 bool Contains(const std::vector<int>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -140,13 +136,13 @@ void DailyChallenge::OnCreate() {
     if (engine::Node* play = PlayButton())
         if (auto* button = play->GetComponent<engine::Button>())
             button->onClick.AddListener([this] {
-                PlayClick();
+                AudioManager::PlayClick();
                 Play();
             });
     if (engine::Node* old = PlayOldButton())
         if (auto* button = old->GetComponent<engine::Button>())
             button->onClick.AddListener([this] {
-                PlayClick();
+                AudioManager::PlayClick();
                 PlayOld();
             });
 }

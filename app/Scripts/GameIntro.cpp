@@ -45,10 +45,6 @@ constexpr const char* PATH_EXAM_LOCK = "Text_ExamLock";
 constexpr const char* TEMPLATE_PAGE = "Prefabs/Panel_IntroPage";
 constexpr const char* TEMPLATE_DOT = "Prefabs/Toggle_PageDot";
 
-void PlayClick() {
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click);
-}
-
 void SetText(engine::Node* node, const std::string& text) {
     if (!node) return;
     if (auto* label = node->GetComponent<engine::Text>()) label->text = text;
@@ -269,7 +265,7 @@ void GameIntro::RequestTotal() {
 // [SECTION] leaving
 
 void GameIntro::Back() {
-    PlayClick();
+    AudioManager::PlayClick();
     UserInfo* user = UserInfo::Instance();
     if (user && !user->Room().IsChallenge()) HomePanel::panelIndex = 1;
     if (user) user->Room().Clear();
@@ -277,7 +273,7 @@ void GameIntro::Back() {
 }
 
 void GameIntro::StartRun(int mode) {
-    PlayClick();
+    AudioManager::PlayClick();
     if (!IsBuilt(gameIndex_)) {
         MessagePanel::ShowMessage(Lang::getString("game_not_ready"));
         return;

@@ -18,10 +18,6 @@ namespace {
 constexpr const char* PATH_BACK = "Button_Back";
 constexpr const char* PATH_GROUP = "Panel_Train/Scroll View/Viewport/Content/ScrollView_";
 
-void PlayClick() {
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
-}
-
 } // namespace
 
 engine::Node* GameOldPanel::GroupContainer(int group) const {
@@ -48,12 +44,12 @@ void GameOldPanel::OnStart() {
 }
 
 void GameOldPanel::Close() {
-    PlayClick();
+    AudioManager::PlayClick();
     if (auto* engine = engine::Engine::CurrentOrNull()) engine->Scenes().Unload(Define::SCENE_GAME_OLD);
 }
 
 void GameOldPanel::Choose(int index) {
-    PlayClick();
+    AudioManager::PlayClick();
     if (UserInfo* user = UserInfo::Instance()) {
         // A room left over from an interrupted start must not put another game first.
         user->Room().Clear();

@@ -21,6 +21,8 @@
 //
 // Scene props: "fonts" and "fontSizes", per language index (0 Chinese, 1 English): the font
 // family and size of the training tab's group titles.
+// The code: HomePanel.cpp (opening, tabs and marker, exit box, menu state), HomeStartUp.cpp
+// (start-up, "enter", initial fill), HomeNews.cpp (the news).
 // Main thread only.
 #include "core/Component.h"
 #include "core/Json.h"
@@ -36,7 +38,8 @@
 
 namespace engine {
 class Button;
-}
+class Text;
+} // namespace engine
 class AnalyzePanel;
 class RankPanel;
 
@@ -150,7 +153,9 @@ class HomePanel : public engine::Component {
     void OpenExitBox();
     /// Colours a tab button's icon and label as selected or not.
     static void MarkTab(engine::Node* button, bool selected);
-    static void PlayClick();
+    /// The Text on `path` under `parent`, or nullptr.
+    static engine::Text* TextAt(engine::Node* parent, const char* path);
+    static void Quit();
 
     std::array<engine::NodeRef, TAB_COUNT> panels_;
     std::array<engine::NodeRef, TAB_COUNT> buttons_;

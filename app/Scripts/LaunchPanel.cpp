@@ -49,17 +49,10 @@ int CharacterCount(std::string_view text) {
     return count;
 }
 
-bool Refused(const engine::JsonValue& result) {
-    auto it = result.find("errcode");
-    return it != result.end() && it->is_number() && it->get<double>() > 0;
-}
-
 std::string StringField(const engine::JsonValue& result, const char* key) {
     auto it = result.find(key);
     return it != result.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
-
-std::string Msg(const engine::JsonValue& result) { return StringField(result, "msg"); }
 
 void ShowKey(const std::string& key) { MessagePanel::ShowMessage(Lang::getString(key)); }
 
@@ -146,7 +139,7 @@ void LaunchPanel::OnStart() {
     WireRegister2();
 
     exitAction = [] {
-        PlayClick();
+        AudioManager::PlayClick();
         MessagePanel::ShowOkCancel(Lang::getString("is_exit"), [] { engine::Device::Current().Quit(); });
     };
     if (ActionManager* actions = ActionManager::Instance()) {
@@ -204,18 +197,18 @@ void LaunchPanel::WireLogin() {
     OnClick(login, "Button_Back", [this] { exitAction(); });
     OnClick(login, "Button_Login", [this] { OnLoginPressed(); });
     OnClick(login, "Button_Register", [this] {
-        PlayClick();
+        AudioManager::PlayClick();
         if (IsOpen(Page::Register)) return; // already opening
         OpenPage(Page::Register, Page::Login, CLIP_FADE_OUT, backRegAction);
     });
     OnClick(login, "Button_Forget", [] {
-        PlayClick();
+        AudioManager::PlayClick();
         ScreenOpener::LoadOnTop(Define::SCENE_RESET_PASSWORD);
     });
 }
 
 void LaunchPanel::OnLoginPressed() {
-    PlayClick();
+    AudioManager::PlayClick();
     const std::string account = accountInput ? accountInput->GetText() : "";
     const std::string password = passwordInput ? passwordInput->GetText() : "";
     if (std::string failed = CheckLogin(account, password); !failed.empty()) return ShowKey(failed);
@@ -234,12 +227,12 @@ void LaunchPanel::WireRegister() {
     if (engine::Toggle* privacy = ComponentAt<engine::Toggle>(reg, "Toggle_Privacy")) {
         isPrivacyAgree = privacy->IsOn();
         privacy->onValueChanged.AddListener([this](bool on) {
-            PlayClick();
+            AudioManager::PlayClick();
             isPrivacyAgree = on;
         });
     }
     OnClick(reg, "Button_Privacy", [this] {
-        PlayClick();
+        AudioManager::PlayClick();
         if (IsOpen(Page::Privacy) || IsOpen(Page::Register2)) return;
         OpenPage(Page::Privacy, Page::Register, CLIP_FADE_OUT, backPrivacyAction);
     });
@@ -269,7 +262,7 @@ void LaunchPanel::WirePrivacy() {
 }
 
 void LaunchPanel::OnNextPressed() {
-    PlayClick();
+    AudioManager::PlayClick();
     if (LoadingPanel::IsShow()) return;
     const std::string account = accountRInput ? accountRInput->GetText() : "";
     const std::string password = passwordRInput ? passwordRInput->GetText() : "";
@@ -281,7 +274,7 @@ void LaunchPanel::OnNextPressed() {
     Restful::Instance()->RequestAsync(
         Define::API_AccountCheck, std::move(body), WhileOpen([](LaunchPanel& self, const engine::JsonValue& result) {
             LoadingPanel::Close();
-            if (Refused(result)) return MessagePanel::ShowMessage(Msg(result));
+            if (Restful::IsRefused(result)) return MessagePanel::ShowMessage(Restful::RefusalMessage(result));
             // The user went back to the login page or on to the privacy text meanwhile.
             if (!self.IsOpen(Page::Register) || self.IsOpen(Page::Privacy) || self.IsOpen(Page::Register2)) return;
             self.OpenPage(Page::Register2, Page::Register, CLIP_FADE_OUT, self.backReg2Action);
@@ -298,7 +291,7 @@ void LaunchPanel::WireRegister2() {
         if (!sexToggles[i]) continue;
         sexToggles[i]->onValueChanged.AddListener([this, i](bool on) {
             if (!on || i == currentSexIndex) return;
-            PlayClick();
+            AudioManager::PlayClick();
             SelectSex(i);
         });
     }
@@ -336,7 +329,7 @@ void LaunchPanel::SelectSex(int index) {
 }
 
 void LaunchPanel::OnRegisterPressed() {
-    PlayClick();
+    AudioManager::PlayClick();
     if (LoadingPanel::IsShow()) return;
     const int yearIndex = yearDropdown ? yearDropdown->Value() : 0;
     const int educationIndex = educationDropdown ? educationDropdown->Value() : 0;
@@ -354,8 +347,8 @@ void LaunchPanel::OnRegisterPressed() {
 
 void LaunchPanel::OnSignedIn(const engine::JsonValue& result, const std::string& account, bool registered) {
     if (signedIn_) return; // a second login answer while the screen goes
-    if (Refused(result)) {
-        MessagePanel::ShowMessage(Msg(result));
+    if (Restful::IsRefused(result)) {
+        MessagePanel::ShowMessage(Restful::RefusalMessage(result));
         LoadingPanel::Close();
         return;
     }
@@ -385,7 +378,7 @@ void LaunchPanel::OnSignedIn(const engine::JsonValue& result, const std::string&
 
 void LaunchPanel::RemoveBackActions() {
     // At the end of the process the manager may be gone already: nothing is left to remove then.
-    ActionManager* actions = ActionManager::ApplicationIsQuitting() ? nullptr : ActionManager::Instance();
+    ActionManager* actions = ActionManager::Available();
     int count = exitPushed_ ? 1 : 0;
     for (bool open : open_) count += open ? 1 : 0;
     open_ = {};
@@ -425,7 +418,7 @@ void LaunchPanel::OpenPage(Page page, Page from, const char* fromClip, const Act
 LaunchPanel::Action LaunchPanel::MakeBackAction(Page page, Action body) {
     ActionManager* actions = ActionManager::Instance();
     Action back = [this, page, body = std::move(body)] {
-        PlayClick();
+        AudioManager::PlayClick();
         open_[std::size_t(page)] = false;
         body();
     };
@@ -433,7 +426,3 @@ LaunchPanel::Action LaunchPanel::MakeBackAction(Page page, Action body) {
 }
 
 engine::Node* LaunchPanel::PageNode(Page page) const { return pages_[std::size_t(page)].Get(); }
-
-void LaunchPanel::PlayClick() {
-    if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
-}

@@ -97,7 +97,6 @@ class LaunchPanel : public engine::Component {
     std::function<void(engine::JsonValue)> WhileOpen(std::function<void(LaunchPanel&, const engine::JsonValue&)> body);
 
     engine::Node* PageNode(Page page) const;
-    static void PlayClick();
 
     std::array<engine::NodeRef, 4> pages_;
     engine::InputField* accountInput = nullptr;

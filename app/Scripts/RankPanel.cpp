@@ -142,7 +142,7 @@ void RankPanel::Open() {
 
 void RankPanel::OnRankAnswer(const engine::JsonValue& result) {
     loading_ = false;
-    if (engine::JsonInt(result, "errcode", 0) > 0) return;
+    if (Restful::IsRefused(result)) return;
     const auto ranks = result.find("ranks");
     if (ranks != result.end() && ranks->is_array())
         ShowEntries(Entries(*ranks, langRemoveIndexs,

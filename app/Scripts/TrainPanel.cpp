@@ -149,7 +149,7 @@ void TrainPanel::RestoreScroll() {
 }
 
 void TrainPanel::ChooseGame(int index, int group) {
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click);
+    AudioManager::PlayClick();
     if (!IsBuilt(index)) {
         MessagePanel::ShowMessage(Lang::getString("game_not_ready"));
         return;

@@ -27,6 +27,6 @@ void FadeSceneButton::OnDestroy() {
 }
 
 void FadeSceneButton::OnClick() {
-    if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
+    AudioManager::PlayClick();
     if (Utils* utils = Utils::Instance()) utils->FadeScene(scene, fading);
 }

@@ -174,6 +174,11 @@ public:
     static constexpr const char* TEXT_EXAM_START = "exam_start";
 
 private:
+    /// The clock's elements under the controller's node.
+    static constexpr const char* PATH_TIME_TEXT = "Text_Time";
+    static constexpr const char* PATH_TIME_BG = "Image_TimeBG";
+    static constexpr const char* PATH_TIME_BAR = "Image_TimeBar";
+
     void FindElements();
     void BindButtons();
     void Tick();

@@ -7,6 +7,7 @@
 #include "Scripts/Utils/AudioManager.h"
 #include "core/Log.h"
 #include "core/Node.h"
+#include "ui/Button.h"
 
 GameBase::GameBase() { Game::SetGame(this); }
 
@@ -17,11 +18,29 @@ bool GameBase::InExam() { return Game::mode != GameMode::Practise; }
 bool GameBase::IsRunActive() const { return controller && !controller->IsRunEnded() && Enabled(); }
 
 ActionManager* GameBase::Actions() {
-    return ActionManager::ApplicationIsQuitting() ? nullptr : ActionManager::Instance();
+    return ActionManager::Available();
 }
 
 void GameBase::PlayClick() {
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
+    AudioManager::PlayClick();
+}
+
+void GameBase::BindAnswerButton(engine::Button* button, std::function<void()> answer) {
+    if (!button) return;
+    button->onClick.AddListener([this, answer = std::move(answer)] {
+        if (!IsRunActive()) return;
+        PlayClick();
+        if (answer) answer();
+    });
+}
+
+engine::Button* GameBase::BindNextButton(engine::Node* parent, std::function<void()> onNext) {
+    engine::Node* next = parent ? parent->FindOrNull("Button_Next") : nullptr;
+    if (!next) return nullptr;
+    next->SetActive(false);
+    auto* button = next->GetComponent<engine::Button>();
+    if (button) button->onClick.AddListener(std::move(onNext));
+    return button;
 }
 
 // [SECTION] opening and starting

@@ -19,8 +19,12 @@
 
 #include <climits>
 #include <deque>
+#include <functional>
 #include <string>
 
+namespace engine {
+class Button;
+}
 class ActionManager;
 class Game;
 class LevelUpBanner;
@@ -128,6 +132,11 @@ protected:
     static ActionManager* Actions();
     /// The click sound every button of a game plays first.
     static void PlayClick();
+    /// Binds an answer button (nothing for null): a click while the run is active plays the click
+    /// sound, then `answer`; other clicks do nothing.
+    void BindAnswerButton(engine::Button* button, std::function<void()> answer);
+    /// The "Button_Next" under `parent`, hidden, with `onNext` bound to it; nullptr without one.
+    static engine::Button* BindNextButton(engine::Node* parent, std::function<void()> onNext);
     /// The level-up banner of the screen (ref "levelUpBanner"), or nullptr.
     LevelUpBanner* Banner() const { return banner_; }
 

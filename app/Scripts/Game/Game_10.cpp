@@ -80,11 +80,7 @@ void Game_10::OnOpen() {
         auto* button = b ? b->GetComponent<engine::Button>() : nullptr;
         answerBtns[std::size_t(i)] = button;
         if (!button) continue;
-        button->onClick.AddListener([this, i] {
-            if (!IsRunActive()) return;
-            PlayClick();
-            Answer(i);
-        });
+        BindAnswerButton(button, [this, i] { Answer(i); });
         if (engine::Node* label = b->FindOrNull("Text"))
             if (auto* text = label->GetComponent<engine::Text>()) text->text = answerActions[std::size_t(i)];
     }
@@ -94,11 +90,7 @@ void Game_10::OnOpen() {
         questionAnim = q->GetComponent<engine::Animation>();
     }
     if (questionText) questionText->text.clear();
-    if (engine::Node* next = node->Find("Button_Next")) {
-        nextButton = next->GetComponent<engine::Button>();
-        next->SetActive(false);
-        if (nextButton) nextButton->onClick.AddListener([this] { OnNextTapped(); });
-    }
+    nextButton = BindNextButton(node, [this] { OnNextTapped(); });
 }
 
 void Game_10::SetAnswersInteractable(bool interactable) {

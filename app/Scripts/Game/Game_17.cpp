@@ -96,12 +96,7 @@ void Game_17::OnOpen() {
         engine::Node* b = node->FindOrNull("Panel_Answer/Button_" + n);
         engine::Button* button = b ? b->GetComponent<engine::Button>() : nullptr;
         answerBtns[std::size_t(i)] = button;
-        if (button)
-            button->onClick.AddListener([this, i] {
-                if (!IsRunActive()) return;
-                PlayClick();
-                Answer(i);
-            });
+        BindAnswerButton(button, [this, i] { Answer(i); });
         if (engine::Node* label = b ? b->FindOrNull("Text") : nullptr)
             if (auto* text = label->GetComponent<engine::Text>()) {
                 // The English words are longer than a third of the row takes at the label size.

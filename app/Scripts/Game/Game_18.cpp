@@ -71,12 +71,7 @@ void Game_18::OnOpen() {
         engine::Node* b = node->FindOrNull("Panel_Answer/Button_" + n);
         engine::Button* button = b ? b->GetComponent<engine::Button>() : nullptr;
         answerBtns[std::size_t(i)] = button;
-        if (button)
-            button->onClick.AddListener([this, i] {
-                if (!IsRunActive()) return;
-                PlayClick();
-                Answer(i);
-            });
+        BindAnswerButton(button, [this, i] { Answer(i); });
         if (engine::Node* label = b ? b->FindOrNull("Text") : nullptr)
             if (auto* text = label->GetComponent<engine::Text>())
                 text->text = Words(labelKeys[std::size_t(i)], labelFallbacks[std::size_t(i)]);
@@ -116,11 +111,7 @@ void Game_18::OnOpen() {
     colorIndexs = {0, 1, 2, 3};
     scaleIndexs = {0, 1};
     MakeShapes();
-    if (engine::Node* next = node->FindOrNull("Button_Next")) {
-        nextButton = next->GetComponent<engine::Button>();
-        next->SetActive(false);
-        if (nextButton) nextButton->onClick.AddListener([this] { OnNextTapped(); });
-    }
+    nextButton = BindNextButton(node, [this] { OnNextTapped(); });
 }
 
 void Game_18::MakeShapes() {

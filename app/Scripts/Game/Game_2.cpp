@@ -90,12 +90,7 @@ void Game_2::OnOpen() {
         cardImages[std::size_t(i)] = card->Find("Image");
         cardTips[std::size_t(i)] = card->Find("Image_Back");
         SetActive(cardTips[std::size_t(i)], false);
-        if (auto* button = card->GetComponent<engine::Button>())
-            button->onClick.AddListener([this, i] {
-                if (!IsRunActive()) return;
-                PlayClick();
-                Answer(i);
-            });
+        BindAnswerButton(card->GetComponent<engine::Button>(), [this, i] { Answer(i); });
     }
     nextButton = node->Find("Button_Next");
     SetActive(nextButton, false);

@@ -68,11 +68,7 @@ void Game_24::OnOpen() {
     questionMax = int(questionQ.size());
     defaultReaction = controller->currentGameData.reaction;
     BuildColorInfos();
-    if (engine::Node* next = node->FindOrNull("Button_Next")) {
-        nextButton = next->GetComponent<engine::Button>();
-        next->SetActive(false);
-        if (nextButton) nextButton->onClick.AddListener([this] { OnNextTapped(); });
-    }
+    nextButton = BindNextButton(node, [this] { OnNextTapped(); });
 }
 
 void Game_24::BuildColorInfos() {

@@ -49,10 +49,6 @@ void SetWidth(engine::Node* node, float width) {
     if (node) node->Rect().sizeDelta.x = width;
 }
 
-void PlayClickSound() {
-    if (auto* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
-}
-
 std::string StarPath(int n) {
     return "Panel_Star/Panel/Image_" + std::to_string(n) + "/Image";
 }
@@ -99,7 +95,7 @@ ResultPage* ResultPage::Open(Game& game) {
         if (auto* utils = Utils::Instance()) utils->FadeScene(Define::SCENE_GAME_INTRO, true);
     };
     auto backToTraining = [&game] {
-        PlayClickSound();
+        AudioManager::PlayClick();
         HomePanel::panelIndex = 1; // the home screen opens on its training tab
         game.Exit();
     };
@@ -114,7 +110,7 @@ ResultPage* ResultPage::Open(Game& game) {
                                    });
         if (room.StageIndex() + 1 < int(room.GameIndexs().size()))
             button("Button_Next", [fadeToIntro] {
-                PlayClickSound();
+                AudioManager::PlayClick();
                 if (auto* u = UserInfo::Instance()) u->Room().SetStageIndex(u->Room().StageIndex() + 1);
                 fadeToIntro();
             });
@@ -122,7 +118,7 @@ ResultPage* ResultPage::Open(Game& game) {
             button("Button_Train_2", backToTraining);
     } else {
         button("Button_Again", [fadeToIntro] {
-            PlayClickSound();
+            AudioManager::PlayClick();
             fadeToIntro();
         });
         button("Button_Train", backToTraining);
@@ -229,7 +225,7 @@ void ResultPage::Begin(Setup value) {
         arrow->SetActive(false);
         if (auto* widget = arrow->GetComponent<engine::Button>())
             widget->onClick.AddListener([this, step = step] {
-                PlayClickSound();
+                AudioManager::PlayClick();
                 ShowPage(pageIndex + step);
             });
     }

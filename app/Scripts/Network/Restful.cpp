@@ -45,10 +45,6 @@ std::optional<engine::JsonValue> ParseObject(const std::string& body) {
     return parsed;
 }
 
-bool HasPositiveErrcode(const engine::JsonValue& object) {
-    return object.contains("errcode") && engine::JsonInt(object, "errcode", 0) > 0;
-}
-
 int TimeoutMilliseconds(float seconds) {
     if (!(seconds > 0)) return 0; // no limit
     const double ms = std::floor(double(seconds) * 1000.0);
@@ -183,7 +179,7 @@ void Restful::Deliver(const std::shared_ptr<Outbox>& outbox, const engine::JsonV
     // The result is built on the main thread, where the string table lives.
     outbox->dispatcher->Post([request, response = std::move(response), handler = std::move(handler)] {
         engine::JsonValue result = BuildResult(request, response, [](std::string_view key) { return Lang::getString(key); });
-        const bool accepted = !HasPositiveErrcode(result);
+        const bool accepted = !IsRefused(result);
         handler(std::move(result));
         if (accepted)
             if (const std::function<void()> observer = SuccessObserver()) observer();
@@ -202,6 +198,18 @@ bool Restful::IsSignInRefused(const engine::JsonValue& result) {
     return errcode == ERRCODE_NOT_SIGNED_IN || errcode == 401 || errcode == 403;
 }
 
+bool Restful::IsRefused(const engine::JsonValue& result) {
+    if (!result.is_object()) return false;
+    auto it = result.find("errcode");
+    return it != result.end() && it->is_number() && it->get<double>() > 0;
+}
+
+std::string Restful::RefusalMessage(const engine::JsonValue& result) {
+    if (!result.is_object()) return {};
+    auto it = result.find("msg");
+    return it != result.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 engine::JsonValue Restful::BuildResult(const engine::JsonValue& request, const engine::HttpResponse& response,
                                        const TextLookup& text) {
     try {
@@ -217,7 +225,7 @@ engine::JsonValue Restful::BuildResult(const engine::JsonValue& request, const e
             // An error page that is not a JSON object (a proxy's HTML, say) keeps the request.
             engine::JsonValue result = ParseObject(response.body).value_or(RequestObject(request));
             // An error status is never passed on as a success, whatever "errcode" the body had.
-            if (!HasPositiveErrcode(result)) result["errcode"] = response.status;
+            if (!IsRefused(result)) result["errcode"] = response.status;
             if (response.status == 408)
                 result["msg"] = text("timeout");
             else if (!result.contains("msg"))

@@ -78,6 +78,10 @@ class Restful : public Singleton<Restful> {
     /// True when the server refused the sign-in the request carried: errcode 2001 (no valid
     /// sign-in) or HTTP 401 or 403.
     static bool IsSignInRefused(const engine::JsonValue& result);
+    /// True when a handler's result reports a failure: a number "errcode" above 0.
+    static bool IsRefused(const engine::JsonValue& result);
+    /// The "msg" text of a handler's result ("" without one), the words shown for a refusal.
+    static std::string RefusalMessage(const engine::JsonValue& result);
 
     /// Looks up a text of the string table by key ("timeout", "server_timeout").
     using TextLookup = std::function<std::string(std::string_view key)>;

@@ -11,6 +11,7 @@
 // owner that is already gone does nothing. A stopped piece never runs its callback, and its
 // registration goes with it however it was stopped.
 //
+// The forms without an owner are the owner-first forms with none (ActionOwner{}).
 // Main thread only, like everything it drives: no locks.
 #include "Scripts/Utils/ActionOwner.h"
 #include "Scripts/Utils/BackStack.h"
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace engine {
 class Animation;
@@ -39,6 +41,8 @@ public:
 
     ActionManager();
     ~ActionManager() override;
+    /// The instance, or nullptr (without a warning) once the app quits.
+    static ActionManager* Available() { return ApplicationIsQuitting() ? nullptr : Instance(); }
 
     // [SECTION] back actions (kept by backStack)
     /// An action that runs `action` and then Pop(): bind it to a back button and Push it.
@@ -61,12 +65,16 @@ public:
     /// the clip stopped playing and `callbackDelaySecond` (game seconds) passed. Replaces any wait
     /// registered for `animation`; that one's callback never runs. Nothing when `animation` is null.
     void PlayAnimation(engine::Animation* animation, const std::string& clipName, Action callback = {},
-                       float callbackDelaySecond = 0);
+                       float callbackDelaySecond = 0) {
+        PlayAnimation(ActionOwner{}, animation, clipName, std::move(callback), callbackDelaySecond);
+    }
     void PlayAnimation(ActionOwner owner, engine::Animation* animation, const std::string& clip,
                        Action callback = {}, float callbackDelaySecond = 0);
     /// PlayAnimation after `delaySecond` game seconds (at once when <= 0).
     void DelayPlayAnimation(float delaySecond, engine::Animation* animation, const std::string& clipName,
-                            Action callback = {}, float callbackDelaySecond = 0);
+                            Action callback = {}, float callbackDelaySecond = 0) {
+        DelayPlayAnimation(ActionOwner{}, delaySecond, animation, clipName, std::move(callback), callbackDelaySecond);
+    }
     void DelayPlayAnimation(ActionOwner owner, float delaySecond, engine::Animation* animation,
                             const std::string& clip, Action callback = {}, float callbackDelaySecond = 0);
     /// Cancels the wait registered for `animation` and stops the clip (only when one was registered);
@@ -79,16 +87,22 @@ public:
     /// Moves at `speed` canvas units per second. A node already within 0.001 of `target` is set there
     /// inside this call and its callback does not run.
     engine::RoutineHandle MoveOverSpeed(engine::Node* obj, engine::Vec3 target, float speed,
-                                        Action callback = {});
+                                        Action callback = {}) {
+        return MoveOverSpeed(ActionOwner{}, obj, target, speed, std::move(callback));
+    }
     engine::RoutineHandle MoveOverSpeed(ActionOwner owner, engine::Node* obj, engine::Vec3 target, float speed,
                                         Action callback = {});
     /// Eases out to `target`, arriving exactly after `seconds`.
     engine::RoutineHandle MoveOverSeconds(engine::Node* obj, engine::Vec3 target, float seconds,
-                                          Action callback = {});
+                                          Action callback = {}) {
+        return MoveOverSeconds(ActionOwner{}, obj, target, seconds, std::move(callback));
+    }
     engine::RoutineHandle MoveOverSeconds(ActionOwner owner, engine::Node* obj, engine::Vec3 target,
                                           float seconds, Action callback = {});
     engine::RoutineHandle ScaleOverSeconds(engine::Node* obj, engine::Vec3 target, float seconds,
-                                           Action callback = {});
+                                           Action callback = {}) {
+        return ScaleOverSeconds(ActionOwner{}, obj, target, seconds, std::move(callback));
+    }
     engine::RoutineHandle ScaleOverSeconds(ActionOwner owner, engine::Node* obj, engine::Vec3 target,
                                            float seconds, Action callback = {});
     /// Stops the node's tween; its callback never runs.
@@ -97,15 +111,21 @@ public:
 
     // [SECTION] value tweens (not registered by key; stop them with Stop(handle))
     /// Eases from `start` to `end` over `seconds`; the last call is (end, true).
-    engine::RoutineHandle Lerp(float start, float end, float seconds, ValueCallback callback);
+    engine::RoutineHandle Lerp(float start, float end, float seconds, ValueCallback callback) {
+        return Lerp(ActionOwner{}, start, end, seconds, std::move(callback));
+    }
     engine::RoutineHandle Lerp(ActionOwner owner, float start, float end, float seconds, ValueCallback callback);
     /// Moves at `speed` per second; the last call is (end, true).
-    engine::RoutineHandle MoveTowards(float start, float end, float speed, ValueCallback callback);
+    engine::RoutineHandle MoveTowards(float start, float end, float speed, ValueCallback callback) {
+        return MoveTowards(ActionOwner{}, start, end, speed, std::move(callback));
+    }
     engine::RoutineHandle MoveTowards(ActionOwner owner, float start, float end, float speed,
                                       ValueCallback callback);
     /// Moves at `speed` per second; the final point is reported twice.
     engine::RoutineHandle VectorMoveTowards(engine::Vec3 current, engine::Vec3 target, float speed,
-                                            VectorCallback callback);
+                                            VectorCallback callback) {
+        return VectorMoveTowards(ActionOwner{}, current, target, speed, std::move(callback));
+    }
     engine::RoutineHandle VectorMoveTowards(ActionOwner owner, engine::Vec3 current, engine::Vec3 target,
                                             float speed, VectorCallback callback);
 
@@ -113,13 +133,17 @@ public:
     // its process; owned ones have no key)
     /// Runs `callback` after `delaySecond` game seconds. An exception from it is caught and logged
     /// as a warning.
-    engine::RoutineHandle StartDelayProcess(float delaySecond, Action callback, std::string key = "");
+    engine::RoutineHandle StartDelayProcess(float delaySecond, Action callback, std::string key = "") {
+        return StartDelay(ActionOwner{}, delaySecond, std::move(callback), std::move(key));
+    }
     engine::RoutineHandle StartDelayProcess(ActionOwner owner, float delaySecond, Action callback);
     /// Calls (s, false) at once with s = repeatSecond, then every `repeatSecond` with s growing by
     /// it, and (s, true) once s reached `maxSecond` (negative: until stopped). A key stays
     /// registered after the end, until stopped or replaced.
     engine::RoutineHandle StartRepeatProcess(float repeatSecond, float maxSecond, ValueCallback callback,
-                                             std::string key = "");
+                                             std::string key = "") {
+        return StartRepeat(ActionOwner{}, repeatSecond, maxSecond, std::move(callback), std::move(key));
+    }
     engine::RoutineHandle StartRepeatProcess(ActionOwner owner, float repeatSecond, float maxSecond,
                                              ValueCallback callback);
     /// Stops the process under `key`; its callback never runs.
@@ -171,7 +195,24 @@ private:
             return work;
         }
     };
-    class WorkScope;
+    /// Lives in a piece's routine frame: however the frame ends (finished, stopped by handle, by key,
+    /// by its owner's destruction), the piece is forgotten with it.
+    class WorkScope {
+    public:
+        WorkScope(ActionManager* manager, std::uint64_t token) : manager_(manager->self_), token_(token) {}
+        WorkScope(const WorkScope&) = delete;
+        WorkScope& operator=(const WorkScope&) = delete;
+        ~WorkScope() {
+            if (auto manager = manager_.lock()) (*manager)->EndWork(token_, keepRegistration);
+        }
+
+        /// A finished keyed repeat process stays registered under its key.
+        bool keepRegistration = false;
+
+    private:
+        std::weak_ptr<ActionManager*> manager_;
+        std::uint64_t token_;
+    };
     struct Registration {
         engine::RoutineHandle handle;
         std::uint64_t token = 0;
@@ -237,3 +278,12 @@ private:
     /// Lets a routine frame destroyed after this manager (stopped while on the stack) know it is gone.
     std::shared_ptr<ActionManager*> self_;
 };
+
+// Unregisters, then stops (a stopped routine may call back in).
+template <class Key> void ActionManager::StopRegistered(std::map<Key, Registration>& table, const Key& key) {
+    auto it = table.find(key);
+    if (it == table.end()) return;
+    const engine::RoutineHandle handle = it->second.handle;
+    table.erase(it);
+    StopRoutine(handle);
+}

@@ -1,16 +1,15 @@
 #include "Scripts/Utils/AudioManager.h"
 
 #include "Scripts/Define.h"
-#include "Scripts/Utils/Utils.h"
 #include "audio/AudioClip.h"
 #include "audio/AudioSource.h"
-#include "core/Clock.h"
 #include "core/Log.h"
-#include "net/Fetch.h"
-#include "platform/Files.h"
 #include "platform/Settings.h"
 
 #include <algorithm>
+
+// The players, the sounds and the volumes. Music and fades: AudioMusic.cpp; download addresses
+// and preloading: AudioDownloads.cpp.
 
 ENGINE_REGISTER_COMPONENT(AudioManager)
 
@@ -19,29 +18,8 @@ namespace {
 using engine::AudioClip;
 using engine::AudioSource;
 
-/// Volume steps sum with rounding; a fade this close to its target has arrived.
-constexpr float FADE_ROUNDING = 1e-5f;
-
 float ClipSeconds(const AudioSource* player) {
     return player && player->Clip() ? player->Clip()->Length() : 0.f;
-}
-
-/// "file://" address of an absolute path, with the characters a URL cannot carry escaped.
-std::string FileUrl(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -134,6 +112,10 @@ void AudioManager::PlaySound(int index, float musicTmpVolume) {
     if (musicRestore.handle) StopRoutine(musicRestore.handle);
     musicRestore.token = NewToken();
     musicRestore.handle = StartRoutine(MusicRestoreRoutine(ClipSeconds(player), musicRestore.token));
+}
+
+void AudioManager::PlayClick() {
+    if (AudioManager* audio = Instance()) audio->PlaySound(Define::Click);
 }
 
 engine::Routine AudioManager::MusicRestoreRoutine(float seconds, std::uint64_t token) {
@@ -245,252 +227,6 @@ void AudioManager::StopAllSound() {
     pending.swap(soundCallbackDict);
     for (auto& [name, registration] : pending)
         StopRoutine(registration.handle);
-}
-
-// [SECTION] music
-
-void AudioManager::PlayMusic(int index, bool isProgressive) {
-    (void)isProgressive; // music chosen by index always starts at full volume
-    std::string name;
-    {
-        std::lock_guard lock(audioLock);
-        const std::size_t count = std::min(musicSourceDict.size(), Define::musicFiles.size());
-        if (index < 0 || std::size_t(index) >= count) return;
-        name = Define::musicFiles[std::size_t(index)];
-        if (name == currentMusicName) return;
-    }
-    PlayMusic(name, false);
-}
-
-void AudioManager::PlayMusic(const std::string& name, bool isProgressive) {
-    std::lock_guard lock(audioLock);
-    auto it = musicSourceDict.find(name);
-    if (it == musicSourceDict.end()) return;
-    if (!musicEnable) {
-        currentMusicName = name;
-        return;
-    }
-    if (AudioSource* current = CurrentMusic()) {
-        if (currentMusicName == name && current->IsPlaying()) return;
-        StopFade(current);
-        current->Stop();
-    }
-    AudioSource* player = it->second;
-    StopFade(player);
-    player->SetVolume(musicVol);
-    player->Play();
-    if (isProgressive) {
-        player->SetVolume(0);
-        Fade(player, musicVol);
-    }
-    currentMusicName = name;
-}
-
-void AudioManager::StopAllMusic(bool isProgressive) {
-    std::lock_guard lock(audioLock);
-    for (auto& [name, player] : musicSourceDict) {
-        if (isProgressive) {
-            AudioSource* p = player;
-            Fade(p, 0, [p] { p->Stop(); });
-        } else {
-            StopFade(player);
-            player->Stop();
-        }
-    }
-    currentMusicName.clear();
-}
-
-void AudioManager::LoadMusic(const std::string& name, ResultCallback callback) {
-    std::string url;
-    bool loaded = false;
-    {
-        std::lock_guard lock(audioLock);
-        loaded = musicSourceDict.count(name) != 0;
-        if (auto it = soundURLDict.find(name); !loaded && it != soundURLDict.end()) url = it->second;
-    }
-    if (loaded || url.empty()) {
-        Report(callback, loaded);
-        return;
-    }
-    StartRoutine(LoadMusicRoutine(name, url, std::move(callback)));
-}
-
-engine::Routine AudioManager::LoadMusicRoutine(std::string name, std::string url, ResultCallback callback) {
-    auto clip = std::make_shared<std::shared_ptr<AudioClip>>();
-    co_await LoaderRoutine(url, true, name, clip);
-    if (!*clip) {
-        Report(callback, false);
-        co_return;
-    }
-    {
-        std::lock_guard lock(audioLock);
-        if (auto it = musicSourceDict.find(name); it != musicSourceDict.end()) {
-            RemovePlayer(it->second);
-            musicSourceDict.erase(it);
-        }
-        musicSourceDict[name] = CreatePlayer(*clip, true);
-    }
-    Report(callback, true);
-}
-
-// [SECTION] download addresses and preloading
-
-void AudioManager::AddSoundURL(const std::string& name, const std::string& url) {
-    std::lock_guard lock(audioLock);
-    soundURLDict.emplace(name, url);
-}
-
-void AudioManager::ClearSoundURL() {
-    std::lock_guard lock(audioLock);
-    soundURLDict.clear();
-}
-
-bool AudioManager::PreloadResourceSound(const std::string& name, const std::string& key) {
-    const std::string& k = key.empty() ? name : key;
-    {
-        std::lock_guard lock(audioLock);
-        if (soundSourceDict.count(k)) return true;
-    }
-    return PreloadClipSound(k, AudioClip::Load(name));
-}
-
-bool AudioManager::PreloadClipSound(const std::string& key, std::shared_ptr<AudioClip> clip) {
-    std::lock_guard lock(audioLock);
-    if (soundSourceDict.count(key)) return true;
-    if (!clip) return false;
-    RegisterSoundPlayer(key, std::move(clip));
-    preloadSoundQ.push_back(key);
-    return true;
-}
-
-void AudioManager::PreloadSound(const std::string& name, ResultCallback callback) {
-    std::string url;
-    {
-        std::lock_guard lock(audioLock);
-        auto it = soundURLDict.find(name);
-        if (it != soundURLDict.end()) {
-            url = it->second;
-            UnregisterSoundPlayer(name);
-        }
-    }
-    if (url.empty()) {
-        Report(callback, false);
-        return;
-    }
-    StartRoutine(PreloadRoutine(name, url, std::move(callback)));
-}
-
-engine::Routine AudioManager::PreloadRoutine(std::string name, std::string url, ResultCallback callback) {
-    auto clip = std::make_shared<std::shared_ptr<AudioClip>>();
-    co_await LoaderRoutine(url, false, name, clip);
-    if (!*clip) {
-        Report(callback, false);
-        co_return;
-    }
-    {
-        std::lock_guard lock(audioLock);
-        if (!soundSourceDict.count(name)) RegisterSoundPlayer(name, *clip);
-        preloadSoundQ.push_back(name);
-    }
-    Report(callback, true);
-}
-
-void AudioManager::ClearPreloadSound() {
-    std::lock_guard lock(audioLock);
-    for (const std::string& name : preloadSoundQ)
-        UnregisterSoundPlayer(name);
-    preloadSoundQ.clear();
-    // Clips are shared by their players only, so they are released with them.
-}
-
-std::string AudioManager::LocalCopyPath(const std::string& url) {
-    const std::optional<std::string> file = Utils::DownloadFileName(url);
-    return file ? Define::SOUND_PATH() + *file : std::string();
-}
-
-engine::Routine AudioManager::LoaderRoutine(std::string url, bool save, std::string name,
-                                            std::shared_ptr<std::shared_ptr<AudioClip>> out) {
-    if (url.empty()) co_return;
-    const std::string local = LocalCopyPath(url);
-    const bool hasLocal = !local.empty() && engine::Files::Exists(local);
-    std::string address;
-    if (hasLocal)
-        address = FileUrl(local);
-    else
-        address = Utils::RemoteAddress(url);
-
-    engine::FetchResult result;
-    int failures = 0;
-    bool switched = false;
-    for (;;) {
-        result = co_await engine::Fetch::Get(address, Define::DOWNLOAD_TIMEOUT * 1000);
-        if (result.kind == engine::FetchKind::Success) break;
-        ++failures;
-        if (failures < DOWNLOAD_ATTEMPTS) continue;
-        if (!switched && address.find(Define::FILE_URL) == std::string::npos) {
-            switched = true;
-            address = Define::FILE_URL + url;
-            continue;
-        }
-        engine::Log::Info("[AudioManager] Download of '" + name + "' failed: " + result.error);
-        co_return;
-    }
-    if (save && !hasLocal && !local.empty())
-        Utils::SaveToFile(std::make_shared<const engine::Bytes>(result.bytes), local);
-    *out = AudioClip::FromBytes(std::move(result.bytes), name);
-}
-
-// [SECTION] fades
-
-void AudioManager::Fade(AudioSource* player, float target, Callback done) {
-    StopFade(player);
-    const std::uint64_t token = NewToken();
-    const engine::RoutineHandle handle = StartRoutine(FadeRoutine(player, target, std::move(done), token));
-    if (handle) fadeDict[player] = {handle, token};
-}
-
-engine::Routine AudioManager::FadeRoutine(AudioSource* player, float target, Callback done,
-                                          std::uint64_t token) {
-    target = engine::Clamp01(target);
-    for (;;) {
-        const float volume = player->Volume();
-        const float step = FADE_SPEED * engine::Time::deltaTime();
-        if (target > volume) {
-            if (volume + step >= target - FADE_ROUNDING) break;
-            player->SetVolume(volume + step);
-        } else if (target < volume) {
-            if (volume - step <= target + FADE_ROUNDING) break;
-            player->SetVolume(volume - step);
-        } else {
-            break;
-        }
-        co_await engine::NextFrame{};
-    }
-    // Ends on the target, not past it.
-    player->SetVolume(target);
-    RemoveFade(player, token);
-    Run(done, "AudioManager fade callback");
-}
-
-void AudioManager::StopFade(const AudioSource* player) {
-    auto it = fadeDict.find(player);
-    if (it == fadeDict.end()) return;
-    const engine::RoutineHandle handle = it->second.handle;
-    fadeDict.erase(it);
-    StopRoutine(handle);
-}
-
-bool AudioManager::RemoveFade(const AudioSource* player, std::uint64_t token) {
-    std::lock_guard lock(audioLock);
-    auto it = fadeDict.find(player);
-    if (it == fadeDict.end() || it->second.token != token) return false;
-    fadeDict.erase(it);
-    return true;
-}
-
-bool AudioManager::IsFading(const AudioSource* player) const {
-    std::lock_guard lock(audioLock);
-    return fadeDict.count(player) != 0;
 }
 
 // [SECTION] volumes and switches

@@ -17,6 +17,8 @@
 //
 // Main thread only; the tables are guarded by a re-entrant lock. Callbacks run without the lock
 // and an exception escaping one is logged as a failure.
+// The code: AudioManager.cpp (players, sounds, volumes), AudioMusic.cpp (music and fades),
+// AudioDownloads.cpp (download addresses and preloading).
 #include "Scripts/Utils/Singleton.h"
 #include "core/Routine.h"
 
@@ -51,6 +53,8 @@ class AudioManager : public Singleton<AudioManager> {
     /// and the index is in range. With `musicTmpVol` >= 0 and a music current, the music drops to
     /// that volume and fades back up to the music volume once the sound's length has passed.
     void PlaySound(int index, float musicTmpVol = -1);
+    /// The button click (Define::Click) on the running manager; nothing without one.
+    static void PlayClick();
     /// Plays a sound by name (loading it from the assets, or downloading it when an address is
     /// registered). With sound off it plays at volume 0, so `callback` still runs after the clip's
     /// length. Returns false, and runs `callback` at once, when there is no such sound; "" is false
@@ -158,7 +162,6 @@ class AudioManager : public Singleton<AudioManager> {
     engine::Routine MusicRestoreRoutine(float seconds, std::uint64_t token);
     engine::Routine FadeRoutine(engine::AudioSource* player, float target, Callback done,
                                 std::uint64_t token);
-    engine::Routine PlayAfterDownloadRoutine(std::string name, Callback callback, bool isLoop);
     engine::Routine PreloadRoutine(std::string name, std::string url, ResultCallback callback);
     engine::Routine LoadMusicRoutine(std::string name, std::string url, ResultCallback callback);
     /// Downloads `url` (local copy first, then the address, then the file store) and yields the

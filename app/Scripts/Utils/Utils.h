@@ -13,6 +13,8 @@
 // unless the loading overlay is up.
 // While it lives, the errors and failures of the log are reported to the server (HandleLog).
 // Main thread only, except SaveToFile and WriteFile, which any thread may call.
+// The code: Utils.cpp (frame hooks, back key, error reports, device, screen changes, files),
+// UtilsDownloads.cpp, UtilsNotifications.cpp, UtilsSafeArea.cpp.
 #include "Scripts/Utils/Singleton.h"
 #include "core/Log.h"
 #include "platform/Files.h"
