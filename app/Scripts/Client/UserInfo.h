@@ -33,10 +33,6 @@ public:
     void SetAccount(std::string value) { player.account = std::move(value); }
     ::Room& Room() { return room; }
     const ::Room& Room() const { return room; }
-    bool IsBattle() const { return isBattle; }
-    void SetIsBattle(bool value) { isBattle = value; }
-    int RoomPlayerIndex() const { return roomPlayerIndex; }
-    void SetRoomPlayerIndex(int value) { roomPlayerIndex = value; }
 
     /// Stored volumes "musicVol" and "soundVol", 0..1, default 1.
     float MusicVol() const;
@@ -54,8 +50,4 @@ public:
     std::string refreshToken;
     /// Analysis access flag from the "enter" response.
     int analyze = 0;
-
-private:
-    bool isBattle = false;
-    int roomPlayerIndex = 0;
 };
