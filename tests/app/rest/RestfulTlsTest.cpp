@@ -1,6 +1,6 @@
 // The REST client against a real HTTPS server on loopback with a throwaway certificate authority.
 #include "RestFixture.h"
-#include "engine/net/TestTlsServer.h"
+#include "support/TestTlsServer.h"
 
 #include "net/HttpClient.h"
 #include "net/TlsSettings.h"

@@ -1,4 +1,4 @@
-#include "TestTlsServer.h"
+#include "support/TestTlsServer.h"
 
 #include "core/Engine.h"
 #include "net/CurlFetchTransport.h"

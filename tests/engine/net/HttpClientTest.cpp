@@ -1,4 +1,4 @@
-#include "TestTlsServer.h"
+#include "support/TestTlsServer.h"
 
 #include "core/Json.h"
 #include "net/HttpClient.h"

@@ -1,4 +1,4 @@
-#include "TestTlsServer.h"
+#include "support/TestTlsServer.h"
 
 #include "net/BeastWebSocketClient.h"
 #include "net/TlsSettings.h"

@@ -1,4 +1,4 @@
-#include "TestTlsServer.h"
+#include "support/TestTlsServer.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
