@@ -272,9 +272,6 @@ void Node::SetActive(bool active) {
     NodeLifecycle::Sync(this);
 }
 
-void Node::InternalActivationChanged(bool) { NodeLifecycle::Sync(this); }
-void Node::InternalRunCreateHooks() { NodeLifecycle::Sync(this); }
-
 // [SECTION] components
 
 Component* Node::AttachComponent(std::unique_ptr<Component> component) {

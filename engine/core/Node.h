@@ -182,8 +182,6 @@ public:
     void SetPersistent(bool persistent) { persistent_ = persistent; }
 
     // Engine internals (lifecycle driver). Not for app code.
-    void InternalActivationChanged(bool wasActive);
-    void InternalRunCreateHooks();
     bool InternalCreated() const { return created_; }
 
 private:

@@ -41,6 +41,7 @@ bool Device::IsWebUrl(std::string_view url) {
 }
 
 Device& Device::Current() { return *Slot().Get(); }
+std::shared_ptr<Device> Device::CurrentShared() { return Slot().Get(); }
 void Device::SetCurrent(std::shared_ptr<Device> replacement) { Slot().Set(std::move(replacement)); }
 void Device::ResetCurrent() { Slot().Reset(); }
 

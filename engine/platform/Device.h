@@ -68,6 +68,8 @@ public:
 
     /// The process-wide device: the installed replacement, else a DesktopDevice bound to the data folder.
     static Device& Current();
+    /// The same, shared: for work on other threads, which keeps it alive while it runs.
+    static std::shared_ptr<Device> CurrentShared();
     static void SetCurrent(std::shared_ptr<Device> replacement);
     static void ResetCurrent();
 
