@@ -222,6 +222,22 @@ TEST_F(Game24Test, ThePlanTakesBlocksOfTwoCountsInOrderAndAnExamWithoutTrialsEnd
         EXPECT_TRUE(Game::self->IsRunEnded());
         EXPECT_EQ(Game::self->answerJSONs.size(), 0u);
     }
+
+    // Without trials the practice still plays whole and ends with its prompt; the exam then ends.
+    ASSERT_NE(Open(WithExtra(*engine::ParseJson(R"({"other":1})")), GameMode::Practise), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        harness.StepSeconds(i == 0 ? 4.0 : 0.6);
+        EXPECT_FALSE(Game::self->IsRunEnded());
+        Tap(CardPath(g->answerIndex));
+    }
+    harness.StepFrame();
+    EXPECT_FALSE(Game::self->IsRunEnded());
+    ASSERT_TRUE(Shown("Panel_Practise/Card/Button_Start"));
+    StartExamFromPrompt(g->GetNode());
+    harness.StepUntil([] { return Game::self->IsRunEnded(); }, 400);
+    EXPECT_TRUE(Game::self->IsRunEnded());
+    EXPECT_EQ(Game::self->answerJSONs.size(), 0u);
 }
 
 TEST_F(Game24Test, ThePracticePlaysItsThreeTrialsWithTheHighlightAndNextButtonThenTheExamBegins) {
