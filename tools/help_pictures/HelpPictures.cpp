@@ -18,6 +18,7 @@
 #include "Scripts/Game/Game_1.h"
 #include "Scripts/Game/Game_12.h"
 #include "Scripts/Game/Game_13.h"
+#include "Scripts/Game/Game_15.h"
 #include "Scripts/Game/Game_21.h"
 #include "Scripts/Game/Game_22.h"
 #include "Scripts/Game/Game_23.h"
@@ -141,6 +142,25 @@ Moment MomentOf(int gameIndex, int page) {
             return middle && middle->ActiveInHierarchy() && graphic && graphic->color.a >= 0.99f &&
                    flanker->buttons[0] && flanker->buttons[0]->IsInteractable();
         };
+        break;
+    case 14: // the candies memorised; for page 2 after Start, the look-alikes in; for page 3 moved, one found
+        moment.crop = page == 1 ? Crop{540, 1290} : Crop{540, 950};
+        if (page > 1) {
+            moment.actAt = 1;
+            moment.seconds = 1.35;
+            moment.act = [](GameBase* game) {
+                if (auto* candies = dynamic_cast<Game_15*>(game)) candies->OnStartPressed();
+            };
+        }
+        if (page == 3)
+            moment.ready = [](GameBase* game) {
+                auto* candies = dynamic_cast<Game_15*>(game);
+                if (!candies || !candies->isStart) return false;
+                if (!candies->reaction.empty()) return true;
+                engine::Node* candy = candies->candyList[0].btn.Get();
+                if (auto* button = candy ? candy->GetComponent<engine::Button>() : nullptr) button->Press();
+                return false;
+            };
         break;
     case 13: // the six cards
         moment.crop = {370, 860};
