@@ -55,7 +55,7 @@ inline constexpr std::array<GameTraits, GAME_COUNT> GAME_TRAITS = {{
     /* 16 */ {.helpPages = 1, .wordedHelpPictures = true},
     /* 17 */ {.helpPages = 1, .wordedHelpPictures = true},
     /* 18 */ {.helpPages = 1},
-    /* 19 */ {.helpPages = 2, .averageUnit = AverageUnit::Characters},
+    /* 19 */ {.helpPages = 2, .averageUnit = AverageUnit::Characters, .wordedHelpPictures = true},
     /* 20 */ {.helpPages = 2, .averageUnit = AverageUnit::Parts, .chineseOnly = true},
     /* 21 */ {.helpPages = 2, .chineseOnly = true},
     /* 22 */ {.helpPages = 1},
