@@ -19,6 +19,7 @@
 #include "Scripts/Game/Game_12.h"
 #include "Scripts/Game/Game_13.h"
 #include "Scripts/Game/Game_15.h"
+#include "Scripts/Game/Game_20.h"
 #include "Scripts/Game/Game_21.h"
 #include "Scripts/Game/Game_22.h"
 #include "Scripts/Game/Game_23.h"
@@ -117,6 +118,18 @@ Moment MomentOf(int gameIndex, int page) {
         moment.act = [](GameBase* game) {
             if (auto* eggs = dynamic_cast<Game_4*>(game)) eggs->SetBasketPosition(1);
         };
+        break;
+    case 19: // a cookie to name above the colour buttons; for page 2 all named, the grey layout
+        moment.seconds = page == 1 ? 1 : 1.6;
+        moment.crop = {352, 1480};
+        if (page == 2) {
+            moment.actAt = 1;
+            moment.act = [](GameBase* game) {
+                if (auto* cookies = dynamic_cast<Game_20*>(game))
+                    for (int i = 0; i < cookies->currentCookieSize; ++i)
+                        cookies->AnswerColor(cookies->colorIndexs[std::size_t(i)]);
+            };
+        }
         break;
     case 16: // the previous and the new word with the three answers
         moment.crop = {380, 1520};
