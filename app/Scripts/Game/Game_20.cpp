@@ -50,12 +50,7 @@ void Game_20::OnOpen() {
     for (int c = 0; c < COLOR_COUNT; ++c) {
         engine::Node* button = node->FindOrNull("Panel_Answer/Button_" + std::to_string(c + 1));
         colorButtons[std::size_t(c)] = button;
-        if (auto* b = button ? button->GetComponent<engine::Button>() : nullptr)
-            b->onClick.AddListener([this, c] {
-                if (!IsRunActive()) return;
-                PlayClick();
-                AnswerColor(c);
-            });
+        BindAnswerButton(button ? button->GetComponent<engine::Button>() : nullptr, [this, c] { AnswerColor(c); });
     }
     for (int shape = 0; shape < COOKIE_COUNT; ++shape)
         for (int color = -1; color < COLOR_COUNT; ++color)
@@ -78,12 +73,7 @@ void Game_20::MakeCookies() {
         objectBtns[std::size_t(shape)] = cookie;
         objectImages[std::size_t(shape)] = cookie->GetComponent<engine::Image>();
         objectAnims[std::size_t(shape)] = cookie->GetComponent<engine::Animation>();
-        if (auto* button = cookie->GetComponent<engine::Button>())
-            button->onClick.AddListener([this, shape] {
-                if (!IsRunActive()) return;
-                PlayClick();
-                Answer(shape);
-            });
+        BindAnswerButton(cookie->GetComponent<engine::Button>(), [this, shape] { Answer(shape); });
     }
     // The box in front of the cookies, which drop into it.
     if (engine::Node* box = boxTransform.Get()) box->SetAsLastSibling();
