@@ -1,5 +1,6 @@
 #include "core/Node.h"
 
+#include "core/Affine2.h"
 #include "core/Component.h"
 #include "core/Log.h"
 #include "core/NodeLifecycle.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace engine {
 namespace {
@@ -19,29 +21,6 @@ std::unordered_map<NodeId, Node*>& Registry() {
     return nodes;
 }
 NodeId g_nextId = 1;
-
-// 2D affine map: [a c tx; b d ty].
-struct Affine {
-    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-    Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-    Affine operator*(const Affine& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
-    }
-    Affine Inverse() const {
-        float det = a * d - b * c;
-        if (std::fabs(det) < 1e-12f) return {};
-        float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
-        return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
-    }
-    static Affine Scale(float sx, float sy) { return {sx, 0, 0, sy, 0, 0}; }
-    static Affine Trs(Vec2 t, float degrees, Vec2 s) {
-        if (degrees == 0) return {s.x, 0, 0, s.y, t.x, t.y}; // the common case: no trigonometry
-        float r = degrees * 3.14159265358979f / 180.f;
-        float cs = std::cos(r), sn = std::sin(r);
-        return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
-    }
-};
 
 Rect CanvasRect() {
     Vec2 size = Screen::CanvasSize();
@@ -66,36 +45,49 @@ Rect LocalRectOf(const RectTransform& r, Vec2 size) {
 
 // The chain root..node resolved top-down in one pass.
 struct Resolved {
-    Affine parentWorld; // parent's space to world
+    Affine2 parentWorld; // parent's space to world
     Rect parentRect;    // parent's rect in its own space
     Vec2 size;
     Vec2 localPos;
     float parentZ = 0;
 };
 
+constexpr int MAX_RESOLVED_DEPTH = 64;
+
+// A tree deeper than the chain is resolved from its nearest ancestors only: said once per node.
+void ReportTooDeep(const Node* node) {
+    static std::unordered_set<NodeId> reported;
+    if (!reported.insert(node->Id()).second) return;
+    Log::Error("Node '" + node->Path() + "' is nested deeper than " + std::to_string(MAX_RESOLVED_DEPTH) +
+               " levels; its rect and position are resolved from its " + std::to_string(MAX_RESOLVED_DEPTH) +
+               " nearest levels only");
+}
+
 Resolved Resolve(const Node* node) {
-    const Node* chain[64];
+    const Node* chain[MAX_RESOLVED_DEPTH];
     int n = 0;
-    for (const Node* p = node; p && n < 64; p = p->Parent()) chain[n++] = p;
+    const Node* p = node;
+    for (; p && n < MAX_RESOLVED_DEPTH; p = p->Parent()) chain[n++] = p;
+    if (p) ReportTooDeep(node);
     float s = Screen::ScaleFactor();
     Resolved out;
-    out.parentWorld = Affine::Scale(s, s);
+    out.parentWorld = Affine2::Scale(s, s);
     out.parentRect = CanvasRect();
     for (int i = n - 1; i >= 0; --i) {
         const RectTransform& r = chain[i]->Rect();
         out.size = SizeIn(r, out.parentRect);
         out.localPos = AnchorReference(r, out.parentRect) + r.anchoredPosition;
         if (i == 0) break;
-        out.parentWorld = out.parentWorld * Affine::Trs(out.localPos, r.rotationZ, {r.localScale.x, r.localScale.y});
+        out.parentWorld = out.parentWorld * Affine2::Trs(out.localPos, r.rotationZ, {r.localScale.x, r.localScale.y});
         out.parentZ += r.localZ;
         out.parentRect = LocalRectOf(r, out.size);
     }
     return out;
 }
 
-Affine WorldMatrix(const Node* node, const Resolved& res) {
+Affine2 WorldMatrix(const Node* node, const Resolved& res) {
     const RectTransform& r = node->Rect();
-    return res.parentWorld * Affine::Trs(res.localPos, r.rotationZ, {r.localScale.x, r.localScale.y});
+    return res.parentWorld * Affine2::Trs(res.localPos, r.rotationZ, {r.localScale.x, r.localScale.y});
 }
 
 std::string_view NextSegment(std::string_view& path) {
@@ -335,7 +327,7 @@ void Node::SetLocalPosition(Vec3 local) {
 
 engine::Rect Node::WorldRect() const {
     Resolved r = Resolve(this);
-    Affine w = WorldMatrix(this, r);
+    Affine2 w = WorldMatrix(this, r);
     engine::Rect lr = LocalRectOf(rect_, r.size);
     Vec2 corners[4] = {w.Apply({lr.x, lr.y}), w.Apply({lr.x + lr.w, lr.y}), w.Apply({lr.x, lr.y + lr.h}),
                        w.Apply({lr.x + lr.w, lr.y + lr.h})};

@@ -3,7 +3,7 @@
 // map the node's local space (pivot-relative, y up, canvas units) to viewport pixels (y down).
 // Valid only during a Draw call.
 #include "core/Math.h"
-#include "gfx/Affine2.h"
+#include "core/Affine2.h"
 #include "gfx/TextLayout.h"
 #include "gfx/Sprite.h"
 

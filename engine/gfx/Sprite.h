@@ -15,6 +15,7 @@ class Texture;
 struct SpriteBorder {
     float left = 0, bottom = 0, right = 0, top = 0;
     bool IsZero() const { return left <= 0 && bottom <= 0 && right <= 0 && top <= 0; }
+    bool operator==(const SpriteBorder&) const = default;
 };
 
 /// What to draw for a sprite at a given on-screen size.

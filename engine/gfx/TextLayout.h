@@ -20,8 +20,8 @@ enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCe
 enum class HorizontalWrap { Wrap, Overflow };
 enum class VerticalWrap { Truncate, Overflow };
 
-struct TextSettings {
-    Font* font = nullptr;
+/// How a text is set, as a text widget and the layout both describe it.
+struct TextFormat {
     int fontSize = 14;
     bool bold = false, italic = false;
     TextAnchor alignment = TextAnchor::UpperLeft;
@@ -29,6 +29,12 @@ struct TextSettings {
     VerticalWrap verticalOverflow = VerticalWrap::Truncate;
     float lineSpacing = 1.f;
     bool richText = true;
+    bool operator==(const TextFormat&) const = default;
+};
+
+/// Everything one layout depends on besides the text.
+struct TextSettings : TextFormat {
+    Font* font = nullptr;
     /// Smallest size the text may shrink to so that it fits the rect (every size scales
     /// alike); 0 = never shrink and never add an ellipsis.
     int minFontSize = 0;

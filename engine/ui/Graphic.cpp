@@ -31,4 +31,10 @@ void Graphic::Configure(const JsonValue& props) {
     raycastTarget = JsonBool(props, "raycastTarget", raycastTarget);
 }
 
+void Graphic::CopyGraphicTo(Graphic& copy) const {
+    copy.SetConfigJson(ConfigJson());
+    copy.color = color;
+    copy.raycastTarget = raycastTarget;
+}
+
 } // namespace engine

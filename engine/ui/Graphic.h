@@ -54,6 +54,10 @@ public:
 
     /// Reads "color" ("#RRGGBB", "#RRGGBBAA" or [r,g,b,a] in 0..1) and "raycastTarget".
     void Configure(const JsonValue& props) override;
+
+protected:
+    /// What every graphic's clone copies: the scene file's settings, colour and raycastTarget.
+    void CopyGraphicTo(Graphic& copy) const;
 };
 
 } // namespace engine

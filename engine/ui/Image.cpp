@@ -101,16 +101,8 @@ void Image::Configure(const JsonValue& props) {
 }
 
 void Image::CopySettingsTo(Image& c) const {
-    c.SetConfigJson(ConfigJson());
-    c.color = color;
-    c.raycastTarget = raycastTarget;
-    c.sprite = sprite;
-    c.preserveAspect = preserveAspect;
-    c.type = type;
-    c.cornerRadius = cornerRadius;
-    c.outlineWidth = outlineWidth;
-    c.outlineColor = outlineColor;
-    c.border = border;
+    CopyGraphicTo(c);
+    static_cast<ImageDef&>(c) = *this;
 }
 
 std::unique_ptr<Component> Image::Clone() const {

@@ -13,9 +13,8 @@
 
 namespace engine {
 
-class Image : public Graphic {
-    ENGINE_COMPONENT(Image)
-public:
+/// An image's settings: its fields and what a clone copies.
+struct ImageDef {
     enum class Type { Simple, Sliced };
 
     std::shared_ptr<Sprite> sprite;
@@ -26,6 +25,12 @@ public:
     float cornerRadius = 0;
     float outlineWidth = 0;
     Color outlineColor = Color::White();
+    bool operator==(const ImageDef&) const = default;
+};
+
+class Image : public Graphic, public ImageDef {
+    ENGINE_COMPONENT(Image)
+public:
 
     void Draw(RenderContext& ctx) override;
     /// The sprite's natural size; {0,0} without a sprite.

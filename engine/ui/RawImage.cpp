@@ -39,11 +39,8 @@ void RawImage::Configure(const JsonValue& props) {
 
 std::unique_ptr<Component> RawImage::Clone() const {
     auto c = std::make_unique<RawImage>();
-    c->SetConfigJson(ConfigJson());
-    c->color = color;
-    c->raycastTarget = raycastTarget;
-    c->texture = texture;
-    c->uvRect = uvRect;
+    CopyGraphicTo(*c);
+    static_cast<RawImageDef&>(*c) = *this;
     return c;
 }
 

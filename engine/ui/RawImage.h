@@ -12,11 +12,16 @@ namespace engine {
 
 class Texture;
 
-class RawImage : public Graphic {
-    ENGINE_COMPONENT(RawImage)
-public:
+/// A raw image's settings: its fields and what a clone copies.
+struct RawImageDef {
     std::shared_ptr<Texture> texture;
     Rect uvRect{0, 0, 1, 1};
+    bool operator==(const RawImageDef&) const = default;
+};
+
+class RawImage : public Graphic, public RawImageDef {
+    ENGINE_COMPONENT(RawImage)
+public:
 
     void Draw(RenderContext& ctx) override;
     /// The texture's size times the uv rect's; {0,0} without a texture.

@@ -14,15 +14,8 @@ Font* Text::ResolvedFont() const { return Font::Get(font); }
 
 TextSettings Text::Settings() const {
     TextSettings s;
+    static_cast<TextFormat&>(s) = *this;
     s.font = ResolvedFont();
-    s.fontSize = fontSize;
-    s.bold = bold;
-    s.italic = italic;
-    s.alignment = alignment;
-    s.horizontalOverflow = horizontalOverflow;
-    s.verticalOverflow = verticalOverflow;
-    s.lineSpacing = lineSpacing;
-    s.richText = richText;
     s.minFontSize = EffectiveMinFontSize();
     if (Node* n = GetNode()) s.rect = n->LocalRect();
     return s;
@@ -30,8 +23,7 @@ TextSettings Text::Settings() const {
 
 Text::Key Text::CurrentKey() const {
     Rect r = GetNode() ? GetNode()->LocalRect() : Rect{};
-    return {text, font, fontSize, bold, italic, richText, alignment, horizontalOverflow, verticalOverflow, lineSpacing,
-            minFontSize, r};
+    return {text, *this, r};
 }
 
 int Text::EffectiveMinFontSize() const {
@@ -119,20 +111,9 @@ void Text::Configure(const JsonValue& props) {
 
 std::unique_ptr<Component> Text::Clone() const {
     auto c = std::make_unique<Text>();
-    c->SetConfigJson(ConfigJson());
-    c->color = color;
-    c->raycastTarget = raycastTarget;
+    CopyGraphicTo(*c);
     c->text = text;
-    c->font = font;
-    c->fontSize = fontSize;
-    c->bold = bold;
-    c->italic = italic;
-    c->alignment = alignment;
-    c->horizontalOverflow = horizontalOverflow;
-    c->verticalOverflow = verticalOverflow;
-    c->lineSpacing = lineSpacing;
-    c->richText = richText;
-    c->minFontSize = minFontSize;
+    static_cast<TextStyle&>(*c) = *this;
     return c;
 }
 

@@ -20,28 +20,25 @@ namespace engine {
 
 class Font;
 
-class Text : public Graphic {
+/// A text widget's settings: its fields, its layout cache key and what a clone copies.
+struct TextStyle : TextFormat {
+    /// Font family; "" is the default font.
+    std::string font;
+    static constexpr int AUTO = -1;
+    /// Smallest size to fit the rect at: AUTO (Text::AUTO_MIN_SCALE of fontSize), 0 (off) or a size.
+    int minFontSize = AUTO;
+    bool operator==(const TextStyle&) const = default;
+};
+
+class Text : public Graphic, public TextStyle {
     ENGINE_COMPONENT(Text)
 public:
     /// Text starts dark grey (not white), so a text without a colour stays readable.
     Text() { color = Color::Bytes(50, 50, 50); }
 
     std::string text;
-    /// Font family; "" is the default font.
-    std::string font;
-    int fontSize = 14;
-    bool bold = false;
-    bool italic = false;
-    TextAnchor alignment = TextAnchor::UpperLeft;
-    HorizontalWrap horizontalOverflow = HorizontalWrap::Wrap;
-    VerticalWrap verticalOverflow = VerticalWrap::Truncate;
-    float lineSpacing = 1.f;
-    bool richText = true;
     /// The share of fontSize a text shrinks to at most when minFontSize is AUTO.
     static constexpr float AUTO_MIN_SCALE = 0.6f;
-    static constexpr int AUTO = -1;
-    /// Smallest size to fit the rect at: AUTO (AUTO_MIN_SCALE of fontSize), 0 (off) or a size.
-    int minFontSize = AUTO;
     /// The minimum size in effect (0 when fitting is off).
     int EffectiveMinFontSize() const;
 
@@ -70,14 +67,8 @@ public:
 private:
     TextSettings Settings() const;
     struct Key {
-        std::string text, font;
-        int fontSize;
-        bool bold, italic, richText;
-        TextAnchor alignment;
-        HorizontalWrap h;
-        VerticalWrap v;
-        float lineSpacing;
-        int minFontSize;
+        std::string text;
+        TextStyle style;
         Rect rect;
         bool operator==(const Key&) const = default;
     };

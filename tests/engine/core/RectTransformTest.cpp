@@ -146,4 +146,18 @@ TEST_F(RectMath, ReparentingCanKeepTheWorldPlacement) {
     EXPECT_EQ(b->Parent(), root);
 }
 
+TEST_F(RectMath, ATreeDeeperThanTheResolverSaysSoOnce) {
+    Node* deepest = canvas.get();
+    for (int i = 0; i < 63; ++i) deepest = deepest->CreateChild("Level");
+    deepest->LocalToWorld({0, 0});
+    EXPECT_FALSE(h.HasLog(LogKind::Error, "nested deeper")) << "64 levels resolve in full";
+
+    deepest = deepest->CreateChild("Deepest");
+    deepest->LocalToWorld({0, 0});
+    deepest->WorldRect();
+    auto logs = h.LogsWith(LogKind::Error, "nested deeper");
+    ASSERT_EQ(logs.size(), 1u) << "logged once, not on every resolve";
+    EXPECT_NE(logs[0].text.find("/Deepest"), std::string::npos) << logs[0].text;
+}
+
 } // namespace
