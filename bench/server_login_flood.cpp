@@ -1,6 +1,8 @@
 // Latency of "update" and "statistic/total" while 400 wrong logins flood the server (Argon2id at
 // its real cost), against the same requests without a flood: the figure of the password pool,
-// its bounded queue and the sign-in limits. Starts the server in-process on loopback.
+// its bounded queue and the sign-in limits. Each case starts the server in a child process on
+// loopback, so that the clients' threads do not share its memory map (the hashes' mappings would
+// stall the clients' allocations, which a real client elsewhere never sees).
 //
 //   bench_server_login_flood [--flooders 16] [--logins 400] [--samples 200]
 
@@ -12,6 +14,9 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,17 +34,65 @@ struct Figures {
     int floodAnswered = 0;
 };
 
+/// The server of one case in a child process: it sends its REST port and CA file, then runs
+/// until the parent closes its end of `stop`.
+class ChildServer {
+public:
+    explicit ChildServer(bool limits) {
+        int ready[2], stop[2];
+        if (pipe(ready) != 0 || pipe(stop) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(stop[1]);
+            TestServer server("", [limits](ServerSettings& settings) {
+                settings.passwordCost = Credentials::Cost::Interactive;
+                if (!limits) settings.signInAttempts = 1000000;
+            });
+            const std::string line = server.Started() ? std::to_string(server.RestPort()) + " " + server.CaFile()
+                                                      : "0 " + server.Started().Error();
+            (void)!write(ready[1], line.data(), line.size());
+            close(ready[1]);
+            char byte;
+            while (read(stop[0], &byte, 1) > 0) {}
+            server.Server().Stop();
+            _exit(0);
+        }
+        close(ready[1]);
+        close(stop[0]);
+        stop_ = stop[1];
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(ready[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+        close(ready[0]);
+        const auto space = text.find(' ');
+        if (space == std::string::npos) return;
+        port_ = std::atoi(text.substr(0, space).c_str());
+        detail_ = text.substr(space + 1);
+    }
+    ~ChildServer() {
+        if (stop_ >= 0) close(stop_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    int Port() const { return port_; }
+    /// The CA file, or the start-up error when Port() is 0.
+    const std::string& Detail() const { return detail_; }
+
+private:
+    pid_t pid_ = -1;
+    int stop_ = -1;
+    int port_ = 0;
+    std::string detail_;
+};
+
 Figures Measure(const Options& options, bool flood, bool limits) {
-    TestServer server("", [limits](ServerSettings& settings) {
-        settings.passwordCost = Credentials::Cost::Interactive;
-        if (!limits) settings.signInAttempts = 1000000;
-    });
     Figures figures;
-    if (!server.Started()) {
-        std::fprintf(stderr, "server: %s\n", server.Started().Error().c_str());
+    ChildServer server(limits);
+    if (server.Port() == 0) {
+        std::fprintf(stderr, "server: %s\n", server.Detail().c_str());
         return figures;
     }
-    HttpsClient client = server.Client();
+    HttpsClient client(server.Detail(), server.Port());
     const std::string token = RegisterUser(client, "measured");
     // The flooders connect first: what is measured is the flood of logins, not TLS handshakes.
     std::atomic<int> connected{0}, answered{0};
@@ -48,7 +101,7 @@ Figures Measure(const Options& options, bool flood, bool limits) {
     const int perFlooder = flood ? options.logins / options.flooders : 0;
     for (int c = 0; c < (flood ? options.flooders : 0); ++c) {
         flooders.emplace_back([&, perFlooder]() {
-            HttpsClient attacker = server.Client();
+            HttpsClient attacker(server.Detail(), server.Port());
             attacker.Post("/update", "{}");
             ++connected;
             while (!go) std::this_thread::yield();
@@ -97,6 +150,7 @@ int main(int argc, char** argv) {
     for (const auto& c : cases) {
         Figures f = Measure(options, c.flood, c.limits);
         std::printf("%-34s %8.1f %8.1f %8.1f %10d\n", c.name, f.p50, f.p99, f.max, f.floodAnswered);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -27,15 +27,24 @@ public:
     /// opening a new one.
     Result<Connection*> Take() {
         std::unique_lock<std::mutex> lock(mutex_);
-        freed_.wait(lock, [this]() { return !free_.empty() || static_cast<int>(all_.size()) < limit_; });
+        freed_.wait(lock, [this]() { return !free_.empty() || opened_ < limit_; });
         if (!free_.empty()) {
             Connection* connection = free_.back();
             free_.pop_back();
             return connection;
         }
-        auto opened = open_();
-        if (!opened) return Result<Connection*>::Failure(opened.Error());
-        all_.push_back(std::move(*opened));
+        // Opened outside the lock: opening takes long (files, mappings, a network round trip),
+        // and the others' connections keep coming and going meanwhile.
+        ++opened_;
+        lock.unlock();
+        auto made = open_();
+        lock.lock();
+        if (!made) {
+            --opened_;
+            freed_.notify_one();
+            return Result<Connection*>::Failure(made.Error());
+        }
+        all_.push_back(std::move(*made));
         return all_.back().get();
     }
 
@@ -52,6 +61,7 @@ private:
     Factory open_;
     std::mutex mutex_;
     std::condition_variable freed_;
+    int opened_ = 0;  ///< connections made or being made
     std::vector<std::unique_ptr<Connection>> all_;
     std::vector<Connection*> free_;
 };

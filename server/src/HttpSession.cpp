@@ -7,9 +7,6 @@
 
 #include <array>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace train {
 
 namespace {
@@ -60,13 +57,6 @@ std::optional<http::status> FramingFailure(const beast::error_code& ec) {
         return std::nullopt;
     }
     return http::status::bad_request;
-}
-
-/// Lowers the priority of the calling thread of the password pool, once: hashing then takes the
-/// cores the other requests leave.
-void YieldToOtherRequests() {
-    thread_local const bool lowered = ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10) == 0;
-    (void)lowered;
 }
 
 }  // namespace
@@ -140,10 +130,8 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
                 step.throttled = true;
             } else {
                 const HttpRequest* pending = &request;
-                step = co_await RunOnPool(shared.passwords, [&api, pending, client]() {
-                    YieldToOtherRequests();
-                    return BeginRequest(*pending, api, *client);
-                });
+                step = co_await RunOnPool(shared.passwords,
+                                          [&api, pending, client]() { return BeginRequest(*pending, api, *client); });
             }
             shared.passwordQueued.fetch_sub(1);
         } else {

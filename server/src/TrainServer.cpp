@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <future>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -70,6 +72,37 @@ int UsableCores() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void ReserveHeapsForRequests() {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+}
+
+/// Has each of the `count` threads running `executor`'s work allocate once, so that each makes
+/// its heap now (a heap is made by mapping memory, which would wait behind the hashes' mappings
+/// later). Returns when all have.
+template <class Executor>
+void MakeThreadHeaps(Executor executor, int count) {
+    struct Gathering {
+        std::mutex mutex;
+        std::condition_variable allArrived;
+        int arrived = 0;
+    };
+    // Shared with the tasks: the last of them may still be waking up when this returns.
+    auto gathering = std::make_shared<Gathering>();
+    for (int i = 0; i < count; ++i) {
+        net::post(executor, [gathering, count]() {
+            std::free(std::malloc(64));
+            // Holding the thread until every task has started gives each task a thread of its own.
+            std::unique_lock<std::mutex> lock(gathering->mutex);
+            if (++gathering->arrived == count) gathering->allArrived.notify_all();
+            gathering->allArrived.wait(lock, [&]() { return gathering->arrived == count; });
+        });
+    }
+    std::unique_lock<std::mutex> lock(gathering->mutex);
+    gathering->allArrived.wait(lock, [&]() { return gathering->arrived == count; });
 }
 
 Result<std::unique_ptr<tcp::acceptor>> Listen(net::io_context& io, const std::string& address, int port) {
@@ -178,10 +211,11 @@ Status TrainServer::Start() {
     if (s.running) return {};
     ServerLog::SetQuiet(s.settings.quiet);
     if (!Credentials::Initialise()) return Status::Failure("libsodium could not start");
-    // Each Argon2id hash takes 64 MiB: from the heap, where the next hash finds it again, rather
-    // than a fresh mapping per hash, whose page faults and unmapping stall every other
-    // thread's allocations during a flood of sign-ins.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    // Each Argon2id hash maps 64 MiB of its own, fills it in and unmaps it, holding the process's
+    // address-space lock for milliseconds each time. Request threads must then not need that
+    // lock: their heaps keep what they have grown to (no trimming, no mapping per large answer)
+    // and grow in large steps, or a flood of sign-ins stalls every other request behind it.
+    ReserveHeapsForRequests();
 
     std::error_code fsError;
     const bool madeDataDir = std::filesystem::create_directories(s.settings.dataDir, fsError);
@@ -253,6 +287,9 @@ Status TrainServer::Start() {
         return st;
     }
     for (int i = 0; i < threads; ++i) s.threads.emplace_back([&io = *s.io]() { io.run(); });
+    MakeThreadHeaps(s.requestPool->get_executor(), requestThreads);
+    MakeThreadHeaps(s.passwordPool->get_executor(), passwordThreads);
+    MakeThreadHeaps(s.io->get_executor(), threads);
     s.running = true;
     return {};
 }
