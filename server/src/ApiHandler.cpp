@@ -246,8 +246,10 @@ HttpResponse MalformedRequestResponse(http::status status) {
 
 HttpResponse BodyTooLargeResponse(const http::request_header<>& header) {
     Language language = ParseAcceptLanguage(header[http::field::accept_language]);
-    // The unread rest of the body makes the connection unusable: close it after answering.
-    return JsonResponse(http::status::ok, ErrorEnvelope(ErrorCode::BodyTooLarge, language), header.version(), false);
+    // The unread rest of the body makes the connection unusable: close it after answering. The
+    // envelope's errcode says the same as the status to clients that read only the body.
+    return JsonResponse(http::status::payload_too_large, ErrorEnvelope(ErrorCode::BodyTooLarge, language),
+                        header.version(), false);
 }
 
 }  // namespace train

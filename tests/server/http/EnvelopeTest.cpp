@@ -44,7 +44,7 @@ TEST_F(Envelope, WrongTypeNamesTheFieldInTheUsersLanguage) {
 TEST_F(Envelope, OversizedBodyIsRefusedWithTheEnvelopeAndTheServerGoesOn) {
     std::string huge = R"({"log": ")" + std::string(2 * 1024 * 1024, 'x') + R"("})";
     HttpAnswer answer = client.Post("/crash", huge);
-    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.status, 413);
     EXPECT_EQ(ErrCode(answer), 1002);
     EXPECT_EQ(ErrCode(client.Post("/update", "{}")), 0) << "the next request works on a new connection";
 }

@@ -230,18 +230,21 @@ TEST_F(Hardening, MalformedFramingIsAnsweredBeforeTheConnectionCloses) {
         const char* what;
         std::string bytes;
         int status;
+        int errcode = 1006;
     } cases[] = {
         {"not HTTP", "\x01\x02 hello\r\n\r\n", 400},
         {"a bad header line", "POST /login HTTP/1.1\r\nHost: x\r\nNo colon here\r\n\r\n", 400},
         {"a bad content length", "POST /login HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n", 400},
         {"a bad chunk", "POST /login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
         {"a header too large", "POST /login HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n", 431},
+        {"a declared body over the limit", "POST /crash HTTP/1.1\r\nHost: x\r\nContent-Length: 5000000\r\n\r\n{", 413,
+         1002},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto [status, body] = SendRaw(server, c.bytes);
         EXPECT_EQ(status, c.status) << body;
-        EXPECT_EQ(ParseJson(body).value("errcode", 0), 1006) << body;
+        EXPECT_EQ(ParseJson(body).value("errcode", 0), c.errcode) << body;
     }
     EXPECT_EQ(ErrCode(client.Post("/update", "{}")), 0) << "the server goes on";
 }
