@@ -19,6 +19,7 @@
 #include "Scripts/Game/Game_12.h"
 #include "Scripts/Game/Game_13.h"
 #include "Scripts/Game/Game_15.h"
+#include "Scripts/Game/Game_16.h"
 #include "Scripts/Game/Game_20.h"
 #include "Scripts/Game/Game_21.h"
 #include "Scripts/Game/Game_22.h"
@@ -174,6 +175,18 @@ Moment MomentOf(int gameIndex, int page) {
                 if (auto* button = candy ? candy->GetComponent<engine::Button>() : nullptr) button->Press();
                 return false;
             };
+        break;
+    case 15: // two pieces of dough on the tray, the first placed on the plate where it lands
+        moment.seconds = 1.5;
+        moment.crop = {560, 900};
+        moment.actAt = 1;
+        moment.act = [](GameBase* game) {
+            if (auto* tray = dynamic_cast<Game_16*>(game)) {
+                tray->SetLevel(1);
+                tray->CreateQuestion();
+                tray->Answer(tray->answerList.back());
+            }
+        };
         break;
     case 13: // the six cards
         moment.crop = {370, 860};
