@@ -5,6 +5,7 @@
 #include "Scripts/AnalyzePanel.h"
 #include "Scripts/Define.h"
 #include "Scripts/Game/GameTraits.h"
+#include "Scripts/MenuPanel.h"
 #include "Scripts/Network/Restful.h"
 #include "Scripts/RankPanel.h"
 #include "Scripts/TrainPanel.h"
@@ -18,7 +19,6 @@
 #include "platform/Device.h"
 #include "platform/Settings.h"
 #include "ui/Button.h"
-#include "ui/Dropdown.h"
 #include "ui/Image.h"
 #include "ui/ScrollRect.h"
 #include "ui/Text.h"
@@ -45,8 +45,8 @@ constexpr const char* PATH_MASK = "Panel/Panel_Mask";
 constexpr const char* PATH_EXIT_BOX = "Panel/Image_Exit";
 constexpr const char* PATH_MENU_SCROLL = "Scroll View";
 constexpr const char* PATH_GROUP_TITLES = "Scroll View/Viewport/Content/ScrollView_";
-constexpr const char* PATH_MENU_VERSION = "Scroll View/Viewport/Content/Panel_Version/Text";
-constexpr const char* PATH_MENU_LANGUAGE = "Scroll View/Viewport/Content/Panel_Language/Dropdown";
+/// The menu tab's holder, where the menu's component sits.
+constexpr const char* PATH_MENU_HOLDER = "Panel/Panel_Menu";
 const engine::Color TAB_SELECTED = engine::Color::Bytes(0x4C, 0x7D, 0xF0);
 const engine::Color TAB_NORMAL = engine::Color::Bytes(0x9A, 0xA3, 0xB8);
 /// Squared distance below which the marker counts as arrived.
@@ -322,14 +322,6 @@ void HomePanel::ChangeTrainLang(int languageIndex) {
 }
 
 void HomePanel::ShowMenuState() {
-    engine::Node* menu = TabPanel(Tab::Menu);
-    if (!menu) return;
-    if (engine::Text* version = TextAt(menu, PATH_MENU_VERSION)) version->text += Define::VERSION_CLIENT();
-    engine::Node* dropdown = menu->FindOrNull(PATH_MENU_LANGUAGE);
-    if (auto* languages = dropdown ? dropdown->GetComponent<engine::Dropdown>() : nullptr) {
-        languages->ClearOptions();
-        languages->AddOptions({Lang::getString("lang_1"), Lang::getString("lang_2")});
-        languages->SetValueWithoutNotify(StoredLanguageIndex());
-        languages->RefreshShownValue();
-    }
+    if (engine::Node* holder = GetNode()->FindOrNull(PATH_MENU_HOLDER))
+        if (auto* menu = holder->GetComponent<MenuPanel>()) menu->Setup(*this);
 }

@@ -131,8 +131,7 @@ class HomePanel : public engine::Component {
     void FindElements();
     void WireTabs();
     void WireExitBox();
-    /// The menu's version line and its language choice set to the stored language (the choice's
-    /// change handler belongs to the menu's own code).
+    /// Sets up the menu tab (its MenuPanel on "Panel/Panel_Menu").
     void ShowMenuState();
     /// The first opening: update, then the login check.
     void StartUp();

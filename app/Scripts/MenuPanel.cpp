@@ -42,6 +42,7 @@ constexpr const char* PATH_NEWS_LIST = "Scroll View/Viewport/Content";
 constexpr const char* PATH_HOME_CHALLENGE = "Panel/Panel_Home";
 constexpr const char* PATH_MASK = "Panel/Panel_Mask";
 constexpr const char* PATH_EXIT_BOX = "Panel/Image_Exit";
+constexpr const char* PATH_EXIT_BUTTON = "Panel/Button_Exit";
 
 /// Room below a news row's content, canvas units.
 constexpr float NEWS_ROW_BOTTOM = 44;
@@ -262,6 +263,7 @@ void MenuPanel::OpenNews() {
     engine::Node* menu = Menu();
     if (!news || news->ActiveSelf()) return;
     news->SetActive(true);
+    ShowExitButton(false); // it sits where the page's back button is
     Play(news, CLIP_IN);
     engine::NodeRef menuRef = menu;
     Play(menu, CLIP_FADE_OUT, [menuRef] { SetActiveLater(menuRef, false); });
@@ -290,6 +292,11 @@ void MenuPanel::CloseNews() {
         menu->SetActive(true);
         Play(menu, CLIP_FADE_IN);
     }
+    ShowExitButton(true);
+}
+
+void MenuPanel::ShowExitButton(bool shown) {
+    if (engine::Node* button = home_ ? home_->GetNode()->FindOrNull(PATH_EXIT_BUTTON) : nullptr) button->SetActive(shown);
 }
 
 void MenuPanel::ShowNews(const engine::JsonValue& news) {

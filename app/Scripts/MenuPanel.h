@@ -79,6 +79,8 @@ class MenuPanel : public engine::Component {
     void WireAccount();
     /// The version line: its localized prefix and the app's version.
     void ShowVersion();
+    /// The home screen's exit button, hidden while the news page is up.
+    void ShowExitButton(bool shown);
     /// Back on the home tab, the exit box closed, before a sign-out request.
     void LeaveToHomeTab();
     /// The end of a sign-out or deletion: no user, no reminder, no pushes, the launch screen on top.
