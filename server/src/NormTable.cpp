@@ -171,6 +171,11 @@ ScoreDistribution NormTable::Blend(const std::optional<ScoreDistribution>& prior
     return ScoreDistribution{mean, std::max(sd, 1.0), weight};
 }
 
+std::pair<double, double> NormTable::Fence(const ScoreDistribution& band) {
+    if (band.weight < MIN_WEIGHT) return {-HUGE_VAL, HUGE_VAL};
+    return {band.mean - FENCE_SDS * band.sd, band.mean + FENCE_SDS * band.sd};
+}
+
 double NormTable::NormalCdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
 
 double NormTable::Percentile(double score, const ScoreDistribution& distribution) {

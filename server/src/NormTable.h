@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace train {
@@ -32,6 +33,8 @@ public:
     static constexpr double DEFAULT_REFERENCE_MS = 1500;
     /// Fewer users than this behind a distribution give no percentile.
     static constexpr double MIN_WEIGHT = 3;
+    /// How far from a band's mean, in standard deviations, one user's best counts as it is.
+    static constexpr double FENCE_SDS = 3;
 
     /// Reads `path`; a missing or broken file gives the default bands and no priors, with a
     /// sentence in Warnings().
@@ -50,6 +53,11 @@ public:
 
     /// The prior blended with the real users' bests: weighted means of the first two moments.
     static ScoreDistribution Blend(const std::optional<ScoreDistribution>& prior, const BandStats& real);
+    /// The range within which a best enters a band's aggregate as it is: mean -/+ FENCE_SDS sd of
+    /// the band as it stands (unbounded while it has fewer than MIN_WEIGHT users). A best outside
+    /// enters as the nearer end, so one extreme run moves the band's figures by little
+    /// (winsorizing); ranks and the run's own percentile still use the best itself.
+    static std::pair<double, double> Fence(const ScoreDistribution& band);
     /// P(best < score) under `distribution` (normal), or -1 when it has fewer than MIN_WEIGHT users.
     static double Percentile(double score, const ScoreDistribution& distribution);
     /// The standard normal cumulative distribution.

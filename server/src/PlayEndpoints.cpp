@@ -75,7 +75,8 @@ std::variant<Json, PreparedRun> PlayEndpoints::PrepareStatistic(ApiCall& call) {
     run.idempotencyKey = call.idempotencyKey;
     run.band = ctx.norms.BandForAge(ctx.CurrentYear() - call.user->profile.birthYear).key;
     run.now = ctx.Now();
-    run.parts.push_back({"", RunScorer::Score(*history, referenceMs, countLevels, {}, firstResponse).score});
+    run.parts.push_back({"", RunScorer::Score(*history, referenceMs, countLevels, {}, firstResponse).score,
+                         ctx.norms.Prior(game, "", run.band)});
     // One page per key of extra.level, in key order, as the app builds its result pages. A block
     // is stored under its Chinese name (its position fixes it) and matched in either language.
     if (game == PER_BLOCK_GAME && entry) {
@@ -86,7 +87,12 @@ std::variant<Json, PreparedRun> PlayEndpoints::PrepareStatistic(ApiCall& call) {
             std::vector<std::string> aliases{i < chinese.size() ? chinese[i] : names[i]};
             if (i < english.size() && english[i] != aliases[0]) aliases.push_back(english[i]);
             if (names[i] != aliases[0] && (aliases.size() < 2 || names[i] != aliases[1])) aliases.push_back(names[i]);
-            run.parts.push_back({aliases[0], RunScorer::Score(*history, referenceMs, false, aliases, firstResponse).score});
+            std::optional<ScoreDistribution> prior;
+            for (const auto& alias : aliases) {
+                if (!prior) prior = ctx.norms.Prior(game, alias, run.band);
+            }
+            run.parts.push_back(
+                {aliases[0], RunScorer::Score(*history, referenceMs, false, aliases, firstResponse).score, prior});
             prepared.blockAliases.push_back(std::move(aliases));
         }
     }
@@ -106,15 +112,7 @@ Json PlayEndpoints::AnswerStatistic(const PreparedRun& prepared, const TrainStor
     const size_t parts = std::min(run.parts.size(), outcomes->size());
     auto resultFor = [&](size_t i) {
         const PartOutcome& outcome = (*outcomes)[i];
-        std::optional<ScoreDistribution> prior;
-        if (i == 0) {
-            prior = ctx.norms.Prior(run.gameIndex, "", run.band);
-        } else {
-            for (const auto& alias : prepared.blockAliases.at(i - 1)) {
-                if (!prior) prior = ctx.norms.Prior(run.gameIndex, alias, run.band);
-            }
-        }
-        ScoreDistribution distribution = NormTable::Blend(prior, outcome.band);
+        ScoreDistribution distribution = NormTable::Blend(run.parts[i].prior, outcome.band);
         return ResultObject(outcome.score, outcome, NormTable::Percentile(outcome.score, distribution));
     };
     if (parts == 0) return ErrorEnvelope(ErrorCode::ServerFailure, prepared.language);

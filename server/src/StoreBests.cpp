@@ -1,5 +1,6 @@
 #include "StoreBests.h"
 
+#include "NormTable.h"
 #include "TrainStore.h"
 
 #include <algorithm>
@@ -35,6 +36,15 @@ BandStats ReadBandStats(const SqlRow& row, size_t first) {
     return BandStats{row.Int(first), row.Double(first + 1), row.Double(first + 2)};
 }
 
+constexpr const char* SELECT_BAND =
+    "SELECT users, total, total_sq FROM band_stats WHERE game_index = ? AND block = ? AND band = ?";
+
+Result<BandStats> ReadBand(SqlSession& session, int gameIndex, const std::string& block, const std::string& band) {
+    auto rows = session.Run(SELECT_BAND, {int64_t{gameIndex}, block, band});
+    if (!rows) return Result<BandStats>::Failure(rows.Error());
+    return rows->rows.empty() ? BandStats{} : ReadBandStats(rows->rows[0], 0);
+}
+
 }  // namespace
 
 namespace StoreBests {
@@ -44,25 +54,28 @@ Result<PartOutcome> RecordPart(SqlSession& session, SqlDatabase::Dialect dialect
     using R = Result<PartOutcome>;
     // PostgreSQL runs several server processes on one database: lock the row so two runs of
     // the same user cannot both read the old best. SQLite writes are serialised already.
-    const std::string select = std::string("SELECT best, plays, band FROM bests WHERE user_id = ? AND game_index = ? "
-                                           "AND block = ?") +
+    const std::string select = std::string("SELECT best, plays, band, COALESCE(band_value, best) FROM bests "
+                                           "WHERE user_id = ? AND game_index = ? AND block = ?") +
                                (dialect == SqlDatabase::Dialect::Postgres ? " FOR UPDATE" : "");
     const int64_t game = run.gameIndex;
+    auto bandNow = ReadBand(session, run.gameIndex, part.block, run.band);
+    if (!bandNow) return R::Failure(bandNow.Error());
+    const auto [low, high] = NormTable::Fence(NormTable::Blend(part.prior, *bandNow));
+    auto fenced = [low = low, high = high](double best) { return std::clamp(best, low, high); };
     PartOutcome outcome;
     outcome.block = part.block;
     outcome.score = part.score;
     auto existing = session.Run(select, {run.userId, game, part.block});
     if (!existing) return R::Failure(existing.Error());
     if (existing->rows.empty()) {
+        const double counted = fenced(part.score);
         auto inserted = session.Run(
-            "INSERT INTO bests (user_id, game_index, block, best, plays, band) VALUES (?, ?, ?, ?, 1, ?) "
+            "INSERT INTO bests (user_id, game_index, block, best, plays, band, band_value) VALUES (?, ?, ?, ?, 1, ?, ?) "
             "ON CONFLICT (user_id, game_index, block) DO NOTHING",
-            {run.userId, game, part.block, part.score, run.band});
+            {run.userId, game, part.block, part.score, run.band, counted});
         if (!inserted) return R::Failure(inserted.Error());
         if (inserted->changes == 1) {
-            if (Status s = AddBest(session, run.gameIndex, part.block, run.band, part.score); !s) {
-                return R::Failure(s.Error());
-            }
+            if (Status s = AddBest(session, run.gameIndex, part.block, run.band, counted); !s) return R::Failure(s.Error());
             outcome.best = part.score;
             outcome.plays = 1;
         } else {
@@ -73,41 +86,46 @@ Result<PartOutcome> RecordPart(SqlSession& session, SqlDatabase::Dialect dialect
     if (outcome.plays == 0) {
         if (existing->rows.empty()) return R::Failure("best score row vanished");
         const SqlRow& row = existing->rows[0];
-        double oldBest = row.Double(0);
-        std::string oldBand = row.Text(2);
+        const double oldBest = row.Double(0);
+        const std::string oldBand = row.Text(2);
+        const double oldCounted = row.Double(3);
         outcome.best = std::max(oldBest, part.score);
         outcome.plays = row.Int(1) + 1;
+        double counted = oldCounted;
         if (oldBand == run.band) {
-            if (Status s = AddToBand(session, run.gameIndex, part.block, run.band, 0, outcome.best - oldBest,
-                                     outcome.best * outcome.best - oldBest * oldBest);
+            // Only a better best changes what the user adds to the band.
+            if (outcome.best > oldBest) counted = std::max(oldCounted, fenced(outcome.best));
+            if (Status s = AddToBand(session, run.gameIndex, part.block, run.band, 0, counted - oldCounted,
+                                     counted * counted - oldCounted * oldCounted);
                 !s) {
                 return R::Failure(s.Error());
             }
         } else {
-            if (Status s = RemoveBest(session, run.gameIndex, part.block, oldBand, oldBest); !s) {
+            counted = fenced(outcome.best);
+            if (Status s = RemoveBest(session, run.gameIndex, part.block, oldBand, oldCounted); !s) {
                 return R::Failure(s.Error());
             }
-            if (Status s = AddBest(session, run.gameIndex, part.block, run.band, outcome.best); !s) {
+            if (Status s = AddBest(session, run.gameIndex, part.block, run.band, counted); !s) {
                 return R::Failure(s.Error());
             }
         }
-        if (Status s = session.Execute(
-                "UPDATE bests SET best = ?, plays = ?, band = ? WHERE user_id = ? AND game_index = ? AND block = ?",
-                {outcome.best, outcome.plays, run.band, run.userId, game, part.block});
+        if (Status s = session.Execute("UPDATE bests SET best = ?, plays = ?, band = ?, band_value = ? "
+                                       "WHERE user_id = ? AND game_index = ? AND block = ?",
+                                       {outcome.best, outcome.plays, run.band, counted, run.userId, game, part.block});
             !s) {
             return R::Failure(s.Error());
         }
     }
-    auto stats = session.Run("SELECT users, total, total_sq FROM band_stats WHERE game_index = ? AND block = ? AND band = ?",
-                             {game, part.block, run.band});
-    if (!stats) return R::Failure(stats.Error());
-    if (!stats->rows.empty()) outcome.band = ReadBandStats(stats->rows[0], 0);
+    auto bandAfter = ReadBand(session, run.gameIndex, part.block, run.band);
+    if (!bandAfter) return R::Failure(bandAfter.Error());
+    outcome.band = *bandAfter;
     return outcome;
 }
 
 Status MoveBests(SqlSession& session, int64_t userId, const std::string& band) {
-    auto rows = session.Run("SELECT game_index, block, best, band FROM bests WHERE user_id = ? AND band <> ?",
-                            {userId, band});
+    auto rows = session.Run(
+        "SELECT game_index, block, COALESCE(band_value, best), band FROM bests WHERE user_id = ? AND band <> ?",
+        {userId, band});
     if (!rows) return Status::From(rows);
     for (const auto& row : rows->rows) {
         const int game = static_cast<int>(row.Int(0));
@@ -118,7 +136,8 @@ Status MoveBests(SqlSession& session, int64_t userId, const std::string& band) {
 }
 
 Status DeleteBests(SqlSession& session, int64_t userId) {
-    auto bests = session.Run("SELECT game_index, block, best, band FROM bests WHERE user_id = ?", {userId});
+    auto bests = session.Run("SELECT game_index, block, COALESCE(band_value, best), band FROM bests WHERE user_id = ?",
+                             {userId});
     if (!bests) return Status::From(bests);
     for (const auto& row : bests->rows) {
         if (Status s = RemoveBest(session, static_cast<int>(row.Int(0)), row.Text(1), row.Text(3), row.Double(2)); !s) {
@@ -164,8 +183,7 @@ Result<std::vector<GameRank>> TrainStore::Ranks(int64_t userId) {
 
 Result<BandStats> TrainStore::GetBandStats(int gameIndex, const std::string& block, const std::string& band) {
     return database_->Query<BandStats>(
-        Access::Read, "SELECT users, total, total_sq FROM band_stats WHERE game_index = ? AND block = ? AND band = ?",
-        {int64_t{gameIndex}, block, band},
+        Access::Read, SELECT_BAND, {int64_t{gameIndex}, block, band},
         [](const SqlRows& rows) { return rows.rows.empty() ? BandStats{} : ReadBandStats(rows.rows[0], 0); });
 }
 

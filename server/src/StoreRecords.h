@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NormTable.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +42,9 @@ struct BandStats {
 struct ScoredPart {
     std::string block;
     double score = 0;
+    /// The shipped prior of the part in the user's band, if any: with the users' bests it fences
+    /// what one best adds to the band's aggregate (NormTable::Fence).
+    std::optional<ScoreDistribution> prior;
 };
 
 /// What storing a run changed for one scored part.

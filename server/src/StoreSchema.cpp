@@ -55,6 +55,7 @@ const char* const SCHEMA[] = {
     " best DOUBLE PRECISION NOT NULL,"
     " plays BIGINT NOT NULL,"
     " band TEXT NOT NULL,"
+    " band_value DOUBLE PRECISION,"
     " PRIMARY KEY (user_id, game_index, block))",
     "CREATE INDEX IF NOT EXISTS bests_game_best ON bests (game_index, block, best)",
     "CREATE TABLE IF NOT EXISTS band_stats ("
@@ -82,28 +83,34 @@ constexpr const char* RUN_KEY_INDEX =
     "CREATE UNIQUE INDEX IF NOT EXISTS runs_user_key ON runs (user_id, idempotency_key) "
     "WHERE idempotency_key IS NOT NULL";
 
-/// Databases made before runs kept their idempotency key gain the columns.
-Status AddRunKeyColumns(SqlSession& session, SqlDatabase::Dialect dialect) {
-    if (dialect == SqlDatabase::Dialect::Postgres) {
-        for (const char* sql : {"ALTER TABLE runs ADD COLUMN IF NOT EXISTS idempotency_key TEXT",
-                                "ALTER TABLE runs ADD COLUMN IF NOT EXISTS outcome TEXT"}) {
+struct AddedColumn {
+    const char* table;
+    const char* column;
+    const char* type;
+};
+
+// Columns that came after the first schema, added to databases made before them: a run's
+// idempotency key and its answer; what a best adds to its band's aggregate (NULL: the best).
+constexpr AddedColumn ADDED_COLUMNS[] = {
+    {"runs", "idempotency_key", "TEXT"},
+    {"runs", "outcome", "TEXT"},
+    {"bests", "band_value", "DOUBLE PRECISION"},
+};
+
+Status AddMissingColumns(SqlSession& session, SqlDatabase::Dialect dialect) {
+    for (const auto& added : ADDED_COLUMNS) {
+        const std::string table(added.table);
+        if (dialect == SqlDatabase::Dialect::Postgres) {
+            const std::string sql = "ALTER TABLE " + table + " ADD COLUMN IF NOT EXISTS " + added.column + " " + added.type;
             if (Status s = session.Execute(sql, {}); !s) return s;
+            continue;
         }
-    } else {
-        auto columns = session.Run("SELECT name FROM pragma_table_info('runs')", {});
+        auto columns = session.Run("SELECT 1 FROM pragma_table_info('" + table + "') WHERE name = ?",
+                                   {std::string(added.column)});
         if (!columns) return Status::From(columns);
-        bool hasKey = false;
-        bool hasOutcome = false;
-        for (const auto& row : columns->rows) {
-            hasKey = hasKey || row.Text(0) == "idempotency_key";
-            hasOutcome = hasOutcome || row.Text(0) == "outcome";
-        }
-        if (!hasKey) {
-            if (Status s = session.Execute("ALTER TABLE runs ADD COLUMN idempotency_key TEXT", {}); !s) return s;
-        }
-        if (!hasOutcome) {
-            if (Status s = session.Execute("ALTER TABLE runs ADD COLUMN outcome TEXT", {}); !s) return s;
-        }
+        if (!columns->rows.empty()) continue;
+        const std::string sql = "ALTER TABLE " + table + " ADD COLUMN " + added.column + " " + added.type;
+        if (Status s = session.Execute(sql, {}); !s) return s;
     }
     return session.Execute(RUN_KEY_INDEX, {});
 }
@@ -118,7 +125,7 @@ Status CreateStoreSchema(SqlDatabase& database) {
             if (auto at = sql.find("@ID"); at != std::string::npos) sql.replace(at, 3, id);
             if (Status s = session.Execute(sql, {}); !s) return s;
         }
-        return AddRunKeyColumns(session, dialect);
+        return AddMissingColumns(session, dialect);
     });
 }
 

@@ -34,13 +34,14 @@ protected:
         return id && *id ? **id : 0;
     }
     std::vector<PartOutcome> Record(int64_t user, int game, double score, const std::string& band,
-                                    std::vector<ScoredPart> blocks = {}) {
+                                    std::vector<ScoredPart> blocks = {},
+                                    std::optional<ScoreDistribution> prior = std::nullopt) {
         RunRecord run;
         run.userId = user;
         run.gameIndex = game;
         run.uploadJson = "[{\"success\":true}]";
         run.band = band;
-        run.parts.push_back({"", score});
+        run.parts.push_back({"", score, prior});
         for (auto& block : blocks) run.parts.push_back(block);
         run.now = 2000;
         auto outcome = store_->RecordRun(run);
@@ -162,6 +163,43 @@ TEST_P(Store, ABandChangeMovesTheUsersBestsAndDeletionRemovesThem) {
     EXPECT_TRUE(store_->Bests(user)->empty());
     EXPECT_TRUE(store_->RecentReports("crash", 5)->empty());
     EXPECT_FALSE(*store_->FindAccount("mover"));
+}
+
+TEST_P(Store, OneExtremeBestMovesTheBandFiguresOnlyUpToItsFence) {
+    const ScoreDistribution prior{100, 10, 20};
+    std::vector<int64_t> steady;
+    for (int i = 0; i < 5; ++i) {
+        steady.push_back(NewUser("steady" + std::to_string(i)));
+        Record(steady.back(), 2, 100, "30-44", {}, prior);
+    }
+    const BandStats before = *store_->GetBandStats(2, "", "30-44");
+    const double fence = NormTable::Fence(NormTable::Blend(prior, before)).second;
+    ASSERT_GT(fence, 110);
+    ASSERT_LT(fence, 140);
+
+    const int64_t forger = NewUser("forger");
+    auto forged = Record(forger, 2, 1e6, "30-44", {}, prior);
+    EXPECT_DOUBLE_EQ(forged[0].best, 1e6) << "the best itself is kept";
+    EXPECT_EQ(store_->Ranks(forger)->at(0).rank, 1) << "and ranks see it";
+    EXPECT_EQ(forged[0].band.users, before.users + 1);
+    EXPECT_DOUBLE_EQ(forged[0].band.total - before.total, fence);
+    const ScoreDistribution after = NormTable::Blend(prior, forged[0].band);
+    EXPECT_LT(after.mean, 102) << "one run moves the band's mean by little";
+    EXPECT_LT(after.sd, 12);
+
+    // A best inside the fence counts as it is; playing again without a better best changes nothing.
+    auto improved = Record(steady[0], 2, 110, "30-44", {}, prior);
+    EXPECT_DOUBLE_EQ(improved[0].band.total - forged[0].band.total, 10);
+    auto repeated = Record(forger, 2, 1e6, "30-44", {}, prior);
+    EXPECT_DOUBLE_EQ(repeated[0].band.total, improved[0].band.total);
+
+    // Moving and deleting take out what was counted, not the best.
+    ASSERT_TRUE(store_->UpdateProfile(forger, 1950, 2, "65-74", 3000));
+    EXPECT_DOUBLE_EQ(store_->GetBandStats(2, "", "30-44")->total, before.total + 10);
+    EXPECT_DOUBLE_EQ(store_->GetBandStats(2, "", "65-74")->total, fence);
+    ASSERT_TRUE(store_->DeleteUser(forger));
+    EXPECT_EQ(store_->GetBandStats(2, "", "65-74")->users, 0);
+    EXPECT_DOUBLE_EQ(store_->GetBandStats(2, "", "65-74")->total, 0);
 }
 
 TEST_P(Store, ReportsKeepTheirTextAndOptionalUser) {
