@@ -23,7 +23,7 @@ TEST(GameTraitsTest, EachKindOfGameHasItsFacts) {
         bool chineseOnly;
     } cases[] = {
         {0, 2, U::Responses, false, false},  {1, 1, U::Responses, true, false},
-        {4, 1, U::Characters, false, false}, {19, 2, U::Characters, false, false},
+        {4, 1, U::Characters, false, false}, {19, 2, U::Characters, true, false},
         {7, 2, U::Parts, false, false},      {14, 3, U::Parts, false, false},
         {17, 1, U::Responses, true, false},  {20, 2, U::Parts, false, true},
         {21, 2, U::Responses, false, true},  {25, 1, U::Responses, false, false},
