@@ -22,8 +22,6 @@
 #include "scene/SceneManager.h"
 #include "ui/Text.h"
 
-#include <thread>
-
 // The home screen's first opening: the server addresses, the catalogue synchronisation, the login
 // check, the "enter" request with its greeting and profile check, and the initial fill.
 
@@ -64,10 +62,10 @@ void HomePanel::StartUp() {
 }
 
 engine::Routine HomePanel::StartUpRoutine() {
-    // The IPv6-only test resolves a host name; it runs beside the frames so the screen keeps drawing.
-    auto ipv6Only = std::make_shared<engine::AsyncState<bool>>();
-    std::thread([ipv6Only] { ipv6Only->Complete(Utils::IsIPv6Only()); }).detach();
-    const bool isIPv6 = co_await engine::AsyncOp<bool>{ipv6Only};
+    // The IPv6-only test resolves a host name on the lookup worker; the screen keeps drawing.
+    const Utils::IPv6OnlyCheck ipv6Only = Utils::StartIPv6OnlyCheck();
+    co_await engine::WaitUntil([ipv6Only] { return ipv6Only.Ready(); });
+    const bool isIPv6 = ipv6Only.Answer();
     Define::InitURL(Define::Taiwan, isIPv6);
     std::weak_ptr<HomePanel*> weak = self_;
     CatalogueSync::Create()->Run([weak] {

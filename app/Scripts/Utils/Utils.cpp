@@ -11,14 +11,11 @@
 #include "core/Node.h"
 #include "input/Input.h"
 #include "net/Fetch.h"
-#include "platform/AddressLookup.h"
 #include "platform/Device.h"
 #include "platform/Notifications.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <filesystem>
-#include <thread>
 
 // The frame hooks (reminders, the back key), error reports, network and device facts, screen
 // changes and file writes. Downloads and pictures: UtilsDownloads.cpp; the reminder:
@@ -99,23 +96,44 @@ std::string Utils::IPv6CheckHost() {
     return Define::HOST_LIST[Define::Taiwan];
 }
 
-bool Utils::IsIPv6Only(std::chrono::milliseconds limit) {
-    if (!IsNetwork()) return false;
-    // The lookup may hang on a broken network: it runs on one worker owned here, which keeps the
-    // device alive while it asks it, and an answer after the limit is dropped.
-    static engine::AddressLookup lookup;
-    const std::optional<engine::AddressFamilies> answer =
-        lookup.Start(engine::Device::CurrentShared(), IPv6CheckHost())->Wait(limit);
+namespace {
+
+bool IsIPv6OnlyAnswer(const std::optional<engine::AddressFamilies>& answer) {
     if (!answer) {
         engine::Log::Warning("[Utils] The IPv6-only check got no answer in time; assuming IPv4 works");
         return false;
     }
-    const engine::AddressFamilies& families = *answer;
-    if (!families.resolved) {
-        engine::Log::Info("[Utils] The IPv6-only check failed: " + families.error);
+    if (!answer->resolved) {
+        engine::Log::Info("[Utils] The IPv6-only check failed: " + answer->error);
         return false;
     }
-    return families.hasV6 && !families.hasV4;
+    return answer->hasV6 && !answer->hasV4;
+}
+
+} // namespace
+
+Utils::IPv6OnlyCheck Utils::StartIPv6OnlyCheck(std::chrono::milliseconds limit) {
+    IPv6OnlyCheck check;
+    check.deadline = std::chrono::steady_clock::now() + limit;
+    if (!IsNetwork()) return check;
+    // The lookup may hang on a broken network: it runs on one worker owned here, which keeps the
+    // device alive while it asks it, and an answer after the limit is dropped.
+    static engine::AddressLookup lookup;
+    check.lookup = lookup.Start(engine::Device::CurrentShared(), IPv6CheckHost());
+    return check;
+}
+
+bool Utils::IPv6OnlyCheck::Ready() const {
+    return !lookup || lookup->Ready() || std::chrono::steady_clock::now() >= deadline;
+}
+
+bool Utils::IPv6OnlyCheck::Answer() const {
+    return lookup && IsIPv6OnlyAnswer(lookup->Wait(std::chrono::milliseconds(0)));
+}
+
+bool Utils::IsIPv6Only(std::chrono::milliseconds limit) {
+    IPv6OnlyCheck check = StartIPv6OnlyCheck(limit);
+    return check.lookup && IsIPv6OnlyAnswer(check.lookup->Wait(limit));
 }
 
 std::string Utils::GetDeviceID() {

@@ -17,6 +17,7 @@
 // UtilsDownloads.cpp, UtilsNotifications.cpp, UtilsSafeArea.cpp.
 #include "Scripts/Utils/Singleton.h"
 #include "core/Log.h"
+#include "platform/AddressLookup.h"
 #include "platform/Files.h"
 
 #include <chrono>
@@ -115,10 +116,19 @@ class Utils : public Singleton<Utils> {
     /// host (Define's host list), so that start-up looks up no outside name.
     static std::string IPv6CheckHost();
     static constexpr std::chrono::milliseconds IPV6_CHECK_LIMIT{3000};
-    /// False without network (no lookup); otherwise resolves IPv6CheckHost() on a worker thread
+    /// False without network (no lookup); otherwise resolves IPv6CheckHost() on the lookup worker
     /// and answers true when only IPv6 addresses came back. A failed lookup, or none within
     /// `limit`, answers false. Blocks the caller for at most `limit`.
     static bool IsIPv6Only(std::chrono::milliseconds limit = IPV6_CHECK_LIMIT);
+    /// The same check without blocking, for a routine: Ready() once the lookup answered or
+    /// `limit` passed; Answer() then gives IsIPv6Only's answer.
+    struct IPv6OnlyCheck {
+        std::shared_ptr<engine::AddressLookup::Pending> lookup; ///< nullptr without network
+        std::chrono::steady_clock::time_point deadline;
+        bool Ready() const;
+        bool Answer() const;
+    };
+    static IPv6OnlyCheck StartIPv6OnlyCheck(std::chrono::milliseconds limit = IPV6_CHECK_LIMIT);
     /// The installation's device identifier.
     static std::string GetDeviceID();
 
