@@ -5,6 +5,7 @@
 
 #include "Language/LanguageText.h"
 #include "testing/Screenshot.h"
+#include "ui/ScrollRect.h"
 
 #include <filesystem>
 
@@ -53,15 +54,20 @@ TEST_P(MenuScreenshotTest, TheMenuAndTheNewsListInTheScreensLanguage) {
     ExpectShownLabelsLocalized();
     EXPECT_EQ(TextOf("Panel/Panel_Menu/Panel_Menu/Scroll View/Viewport/Content/Panel_Version/Text"),
               LanguageService::Instance().GetFromFile("UIMain", "UIMain.TextVersion", "?") + Define::VERSION_CLIENT());
+    auto* list = Get<engine::ScrollRect>(MAIN, "Panel/Panel_Menu/Panel_Menu/Scroll View");
+    list->SetVerticalNormalizedPosition(0); // the account rows, sign-out and version at the end
+    Shoot("menu_end_" + language);
+    list->SetVerticalNormalizedPosition(1);
+    harness.StepFrames(2);
 
     Tap(MAIN, "Panel/Panel_Menu/Panel_Menu/Scroll View/Viewport/Content/Button_News");
     Settle();
     Shoot("news_" + language);
     ExpectShownLabelsLocalized();
-    engine::Node* list = InScene(MAIN, NEWS_LIST);
-    ASSERT_EQ(list->Children().size(), 3u);
-    float above = list->WorldRect().y + list->WorldRect().h;
-    for (const auto& row : list->Children()) {
+    engine::Node* rows = InScene(MAIN, NEWS_LIST);
+    ASSERT_EQ(rows->Children().size(), 3u);
+    float above = rows->WorldRect().y + rows->WorldRect().h;
+    for (const auto& row : rows->Children()) {
         const engine::Rect rect = row->WorldRect();
         EXPECT_LE(rect.y + rect.h, above + 0.5f) << row->Path() << ": rows do not overlap";
         const engine::Rect content = row->Find("Text_Content")->WorldRect();

@@ -231,11 +231,14 @@ TEST_F(ProfileScreensTest, AFailedCheckSendsNothingAndAPendingResetIsNotSentTwic
     EXPECT_EQ(TakeBox(), Lang::getString("input_password_len"));
     EXPECT_TRUE(Bodies("account/reset-password").empty());
 
-    Answer("account/reset-password", R"({"success": true})");
+    // An answer slow enough that the second tap comes before it.
+    engine::FakeHttpReply slow = engine::FakeHttpReply::Status(200, R"({"success": true})");
+    slow.delayMs = 300;
+    fakes.http->Script("account/reset-password", slow);
     Type("Panel_Password", "abcd");
     Type("Panel_Password_2", "abcd");
     Tap(RESET, "Panel/Panel/Button_Reset");
-    Tap(RESET, "Panel/Panel/Button_Reset"); // before the answer
+    Tap(RESET, "Panel/Panel/Button_Reset");
     Settle();
     EXPECT_EQ(Bodies("account/reset-password").size(), 1u);
 }

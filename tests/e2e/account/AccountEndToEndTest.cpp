@@ -29,6 +29,7 @@
 #include "ui/InputField.h"
 #include "ui/ScrollRect.h"
 #include "ui/Text.h"
+#include "e2e/support/ScreenDriver.h"
 #include "server/support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -64,38 +65,20 @@ class AccountEndToEndTest : public ::testing::Test {
     }
 
     // [SECTION] stepping and the message box (answers come in real time)
-    bool Wait(const std::function<bool()>& done, double realSeconds = 30) {
-        return apptest::StepForRealTime(harness, done, realSeconds);
-    }
-    bool Settled() { return Restful::Instance()->PendingCount() == 0 && !LoadingPanel::IsShow(); }
-    engine::Node* InScene(const char* scene, const std::string& path) { return apptest::InScene(harness, scene, path); }
-    template <class T> T* Get(const char* scene, const std::string& path) {
-        return apptest::InSceneComponent<T>(harness, scene, path);
-    }
+    bool Wait(const std::function<bool()>& done, double realSeconds = 30) { return screen.Wait(done, realSeconds); }
+    bool Settled() { return screen.Settled(); }
+    engine::Node* InScene(const char* scene, const std::string& path) { return screen.InScene(scene, path); }
+    template <class T> T* Get(const char* scene, const std::string& path) { return screen.Get<T>(scene, path); }
     void Tap(const char* scene, const std::string& path) {
-        harness.StepFrames(2);
-        engine::Node* node = InScene(scene, path);
-        ASSERT_TRUE(node && node->ActiveInHierarchy()) << scene << ": " << path;
-        input.Tap(engine::InputDriver::CenterOf(node));
+        screen.Tap(scene, path);
         harness.StepFrames(3);
     }
-    std::string NextBox(double realSeconds = 10) {
-        Wait([this] { return MessagePanel::IsShow() && InScene("Message", "Panel_Message/Text_Content"); }, realSeconds);
-        auto* text = Get<engine::Text>("Message", "Panel_Message/Text_Content");
-        return text ? text->text : "<no box>";
-    }
-    /// Presses the box's OK (or its one button) and lets it go.
+    std::string NextBox(double realSeconds = 10) { return screen.NextBox(realSeconds); }
     void ConfirmBox() {
-        for (const char* path : {"Panel_Message/Button_Enter", "Panel_Message/Button_Ok"})
-            if (engine::Node* button = InScene("Message", path); button && button->ActiveInHierarchy()) {
-                input.Tap(engine::InputDriver::CenterOf(button));
-                break;
-            }
+        screen.ConfirmBox();
         harness.StepSeconds(0.5);
     }
-    void ConfirmBoxes() {
-        while (NextBox(1.5) != "<no box>") ConfirmBox();
-    }
+    void ConfirmBoxes() { screen.ConfirmBoxes(); }
     static std::string Localized(const char* key) { return LanguageService::Instance().GetStringByKey(key, "?"); }
 
     // [SECTION] the app's screens
@@ -167,6 +150,7 @@ class AccountEndToEndTest : public ::testing::Test {
     engine::FakeServices fakes;
     engine::Harness harness{{.echoLog = false}};
     engine::InputDriver input{harness};
+    e2etest::ScreenDriver screen{harness, input};
 };
 
 TEST_F(AccountEndToEndTest, APasswordChangedInTheMenuSignsInAfterASignOutAndTheOldOneNoLonger) {

@@ -31,6 +31,7 @@
 #include "ui/Text.h"
 #include "ui/Toggle.h"
 #include "ErrorMessages.h"
+#include "e2e/support/ScreenDriver.h"
 #include "server/support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,7 @@ class StartupEndToEndTest : public ::testing::Test {
         WaitForWorkers();
         engine::Settings::Current().Flush();
         ResetApp();
+        harness.RestartEngine();
         UseRealStorage();
         Define::Deployment deployment;
         deployment.restfulPort = std::to_string(server.RestPort());
@@ -80,39 +82,15 @@ class StartupEndToEndTest : public ::testing::Test {
     }
 
     // [SECTION] stepping: answers come in real time, so frames run with short real pauses
-    bool Wait(const std::function<bool()>& done, double realSeconds = 30) {
-        return apptest::StepForRealTime(harness, done, realSeconds);
-    }
-    bool Settled() { return Restful::Instance()->PendingCount() == 0 && !LoadingPanel::IsShow(); }
-
-    engine::Node* InScene(const char* scene, const std::string& path) { return apptest::InScene(harness, scene, path); }
-    template <class T> T* Get(const char* scene, const std::string& path) {
-        return apptest::InSceneComponent<T>(harness, scene, path);
-    }
-    void Tap(const char* scene, const std::string& path) {
-        harness.StepFrames(2);
-        engine::Node* node = InScene(scene, path);
-        ASSERT_TRUE(node && node->ActiveInHierarchy()) << scene << ": " << path;
-        input.Tap(engine::InputDriver::CenterOf(node));
-    }
-    /// Waits for the next message box and returns its text ("<no box>" when none came).
-    std::string NextBox(double realSeconds = 10) {
-        Wait([this] { return MessagePanel::IsShow() && InScene("Message", "Panel_Message/Text_Content"); }, realSeconds);
-        auto* text = Get<engine::Text>("Message", "Panel_Message/Text_Content");
-        return text ? text->text : "<no box>";
-    }
-    void ConfirmBox() {
-        for (const char* path : {"Panel_Message/Button_Enter", "Panel_Message/Button_Ok"})
-            if (engine::Node* button = InScene("Message", path); button && button->ActiveInHierarchy()) {
-                input.Tap(engine::InputDriver::CenterOf(button));
-                break;
-            }
-        harness.StepFrames(3);
-    }
+    bool Wait(const std::function<bool()>& done, double realSeconds = 30) { return screen.Wait(done, realSeconds); }
+    bool Settled() { return screen.Settled(); }
+    engine::Node* InScene(const char* scene, const std::string& path) { return screen.InScene(scene, path); }
+    template <class T> T* Get(const char* scene, const std::string& path) { return screen.Get<T>(scene, path); }
+    void Tap(const char* scene, const std::string& path) { screen.Tap(scene, path); }
+    std::string NextBox(double realSeconds = 10) { return screen.NextBox(realSeconds); }
+    void ConfirmBox() { screen.ConfirmBox(); }
     /// Confirms the boxes that come up (greeting, news) until none is left.
-    void ConfirmBoxes() {
-        while (NextBox(1.5) != "<no box>") ConfirmBox();
-    }
+    void ConfirmBoxes() { screen.ConfirmBoxes(); }
     bool HomeShown() {
         engine::Node* root = InScene(Define::SCENE_MAIN, "");
         return root && root->ActiveInHierarchy() && !harness.Scenes().IsLoaded(Define::SCENE_LAUNCH);
@@ -152,6 +130,7 @@ class StartupEndToEndTest : public ::testing::Test {
     engine::FakeServices fakes;
     engine::Harness harness{{.echoLog = false}};
     engine::InputDriver input{harness};
+    e2etest::ScreenDriver screen{harness, input};
 };
 
 TEST_F(StartupEndToEndTest, AFirstStartRegistersEntersAndARestartKeepsTheLogin) {
