@@ -38,7 +38,6 @@ struct Errors {
 
 int main() {
     engine::Harness harness({.frameSeconds = FRAME, .echoLog = false});
-    SingletonBase::ResetAllForTests();
     GameData data;
     data.index = 0;
     data.caption = "Game 1";
@@ -90,6 +89,5 @@ int main() {
                 measured.n, measured.sum / measured.n, measured.max);
     std::printf("frame-quantised measurement for comparison:   mean %.4f ms, max %.4f ms\n",
                 quantised.sum / quantised.n, quantised.max);
-    SingletonBase::ResetAllForTests();
     return measured.max < 1.0 ? 0 : 1;
 }

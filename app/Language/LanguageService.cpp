@@ -13,23 +13,13 @@ namespace {
 constexpr std::string_view CONFIG_ASSET = "LocalizationConfig";
 constexpr std::string_view DEFAULT_KEY = "Default";
 
-std::unique_ptr<LanguageService>& InstanceSlot() {
-    static std::unique_ptr<LanguageService> instance;
-    return instance;
-}
-
 } // namespace
 
 LanguageService& LanguageService::Instance() {
-    auto& slot = InstanceSlot();
-    if (!slot) {
-        engine::Engine* engine = engine::Engine::CurrentOrNull();
-        slot = std::make_unique<LanguageService>(engine ? engine->AssetsDir() : engine::Engine::DefaultAssetsDir());
-    }
-    return *slot;
+    engine::Engine& engine = engine::Engine::Current();
+    return engine.Services().GetOr<LanguageService>(
+        [&engine] { return std::make_shared<LanguageService>(engine.AssetsDir()); });
 }
-
-void LanguageService::ResetForTests() { InstanceSlot().reset(); }
 
 LanguageService::LanguageService(std::filesystem::path assetsRoot) : assets_(std::move(assetsRoot)) { LoadContent(); }
 

@@ -28,11 +28,9 @@ class LanguageService {
 public:
     using Table = std::map<std::string, std::string, std::less<>>;
 
-    /// The process-wide service, made on first use from the running engine's assets folder (or
-    /// the default assets folder without an engine); it loads the configuration at once.
+    /// The running engine's service, made on first use from its assets folder; it loads the
+    /// configuration at once. Needs a running engine.
     static LanguageService& Instance();
-    /// Drops the process-wide service, so the next Instance() reads the assets again (tests).
-    static void ResetForTests();
 
     /// A service reading the assets under `assetsRoot`; loads the configuration and the start
     /// language's files (LoadContent).

@@ -31,6 +31,8 @@ engine::SceneManager* Scenes() {
 
 // [SECTION] static operations
 
+std::shared_ptr<LoadingPanel::Shared> LoadingPanel::Hand() { return engine::CurrentServiceShared<Shared>(); }
+
 void LoadingPanel::Show(const std::string& text) {
     if (!engine::Log::IsMainThread()) {
         engine::Dispatcher::Main().Post([text] { ShowOnMainThread(text); });
@@ -41,13 +43,15 @@ void LoadingPanel::Show(const std::string& text) {
 
 void LoadingPanel::ShowOnMainThread(const std::string& text) {
     std::lock_guard lock(lock_);
-    DisableInput();
-    if (!loadingPanel && state == State::Close) {
-        detailString = text;
-        state = State::Opening;
+    const auto hand = Hand();
+    if (!hand) return;
+    DisableInput(*hand);
+    if (!hand->loadingPanel && hand->state == State::Close) {
+        hand->detailString = text;
+        hand->state = State::Opening;
         if (engine::SceneManager* scenes = Scenes()) scenes->LoadAdditive(Define::SCENE_LOADING);
-    } else if (!loadingPanel && state == State::Closing) {
-        state = State::Opening; // the overlay that is loading stays
+    } else if (!hand->loadingPanel && hand->state == State::Closing) {
+        hand->state = State::Opening; // the overlay that is loading stays
     } else if (!text.empty()) {
         PostDetail(text);
     }
@@ -63,70 +67,69 @@ void LoadingPanel::Close() {
 
 void LoadingPanel::CloseOnMainThread() {
     std::lock_guard lock(lock_);
-    EnableInput();
-    if (state == State::Opening) {
-        state = State::Closing; // the overlay removes itself on its first frame
+    const auto hand = Hand();
+    if (!hand) return;
+    EnableInput(*hand);
+    if (hand->state == State::Opening) {
+        hand->state = State::Closing; // the overlay removes itself on its first frame
         return;
     }
-    detailString.clear();
-    if (loadingPanel) {
-        state = State::Close;
-        loadingPanel = nullptr;
+    hand->detailString.clear();
+    if (hand->loadingPanel) {
+        hand->state = State::Close;
+        hand->loadingPanel = nullptr;
         if (engine::SceneManager* scenes = Scenes()) scenes->Unload(Define::SCENE_LOADING);
     }
 }
 
 void LoadingPanel::SetDetail(const std::string& text) {
     std::lock_guard lock(lock_);
-    if (!loadingPanel)
-        detailString = text;
+    const auto hand = Hand();
+    if (!hand) return;
+    if (!hand->loadingPanel)
+        hand->detailString = text;
     else
         PostDetail(text);
 }
 
 bool LoadingPanel::IsShow() {
     std::lock_guard lock(lock_);
-    return state == State::Opening || state == State::Open;
+    const auto hand = Hand();
+    return hand && (hand->state == State::Opening || hand->state == State::Open);
 }
 
 LoadingPanel::State LoadingPanel::CurrentState() {
     std::lock_guard lock(lock_);
-    return state;
+    const auto hand = Hand();
+    return hand ? hand->state : State::Close;
 }
 
-void LoadingPanel::ResetForTests() {
-    std::lock_guard lock(lock_);
-    state = State::Close;
-    loadingPanel = nullptr;
-    detailString.clear();
-    eventSystemList.clear();
-}
-
-void LoadingPanel::DisableInput() {
+void LoadingPanel::DisableInput(Shared& hand) {
     engine::SceneManager* scenes = Scenes();
     if (!scenes) return;
     for (engine::InputDispatcher* dispatcher : scenes->FindAll<engine::InputDispatcher>(true)) {
         if (!dispatcher->Enabled()) continue;
-        eventSystemList.push_back({dispatcher->GetNode(), dispatcher});
+        hand.eventSystemList.push_back({dispatcher->GetNode(), dispatcher});
         dispatcher->SetEnabled(false);
     }
 }
 
-void LoadingPanel::EnableInput() {
-    for (const Remembered& remembered : eventSystemList) {
+void LoadingPanel::EnableInput(Shared& hand) {
+    for (const Remembered& remembered : hand.eventSystemList) {
         engine::Node* node = remembered.node.Get();
         if (!node || node->IsDestroying()) continue;
         // The node may have lost the component meanwhile; only a dispatcher still on it is touched.
         for (engine::InputDispatcher* dispatcher : node->GetComponents<engine::InputDispatcher>())
             if (dispatcher == remembered.dispatcher) dispatcher->SetEnabled(true);
     }
-    eventSystemList.clear();
+    hand.eventSystemList.clear();
 }
 
 void LoadingPanel::PostDetail(const std::string& text) {
     engine::Dispatcher::Main().Post([text] {
         std::lock_guard lock(lock_);
-        if (loadingPanel) loadingPanel->SetDetailText(text);
+        const auto hand = Hand();
+        if (hand && hand->loadingPanel) hand->loadingPanel->SetDetailText(text);
     });
 }
 
@@ -134,16 +137,19 @@ void LoadingPanel::PostDetail(const std::string& text) {
 
 void LoadingPanel::OnCreate() {
     std::lock_guard lock(lock_);
-    loadingPanel = this;
-    SetDetailText(detailString);
-    if (state != State::Closing) state = State::Open;
+    const auto hand = Hand();
+    if (!hand) return;
+    hand->loadingPanel = this;
+    SetDetailText(hand->detailString);
+    if (hand->state != State::Closing) hand->state = State::Open;
     if (engine::OpacityGroup* group = Group()) group->alpha = 0;
 }
 
 void LoadingPanel::Update() {
     {
         std::lock_guard lock(lock_);
-        if (state == State::Closing && loadingPanel == this) {
+        const auto hand = Hand();
+        if (hand && hand->state == State::Closing && hand->loadingPanel == this) {
             CloseOnMainThread();
             return;
         }
@@ -160,11 +166,13 @@ void LoadingPanel::Update() {
 
 void LoadingPanel::OnDestroy() {
     std::lock_guard lock(lock_);
-    if (loadingPanel != this) return;
-    loadingPanel = nullptr;
+    const auto hand = Hand();
+    if (!hand) return;
+    if (hand->loadingPanel != this) return;
+    hand->loadingPanel = nullptr;
     // Gone without Close() (a screen change replaced every scene): nothing is shown any more,
     // so the next Show() must bring the overlay up again.
-    if (state == State::Open) state = State::Close;
+    if (hand->state == State::Open) hand->state = State::Close;
 }
 
 engine::OpacityGroup* LoadingPanel::Group() const {

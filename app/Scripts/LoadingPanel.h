@@ -6,8 +6,8 @@
 //   Restful::Instance()->RequestAsync(Define::API_Rank, body, [](JsonValue r) { LoadingPanel::Close(); ...
 //   });
 //
-// The static operations keep process-wide state under one lock, so they may be called from any
-// thread; from a thread other than the main one, Show and Close are handed to the main thread
+// The static operations keep the running engine's overlay state under one lock, so they may be
+// called from any thread; from a thread other than the main one, Show and Close are handed to the main thread
 // (they touch scenes and dispatchers), while SetDetail and IsShow act at once.
 //
 // States: Close -> Show() -> Opening -> overlay created -> Open -> Close() -> Close.
@@ -20,6 +20,7 @@
 #include "core/Component.h"
 #include "core/Node.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,9 +46,6 @@ class LoadingPanel : public engine::Component {
     static bool IsShow();
     static State CurrentState();
 
-    /// Forgets every state (tests).
-    static void ResetForTests();
-
     void OnCreate() override;
     void Update() override;
     void OnDestroy() override;
@@ -64,18 +62,24 @@ class LoadingPanel : public engine::Component {
 
     static void ShowOnMainThread(const std::string& text);
     static void CloseOnMainThread();
-    static void DisableInput();
-    static void EnableInput();
+    /// What the static operations share, kept in the running engine's services.
+    struct Shared {
+        State state = State::Close;
+        LoadingPanel* loadingPanel = nullptr;
+        std::string detailString;
+        std::vector<Remembered> eventSystemList;
+    };
+    /// The running engine's state; nullptr without an engine.
+    static std::shared_ptr<Shared> Hand();
+
+    static void DisableInput(Shared& hand);
+    static void EnableInput(Shared& hand);
     /// Hands the detail text to the overlay object on the main thread, if it is still up then.
     static void PostDetail(const std::string& text);
     void SetDetailText(const std::string& text);
     engine::OpacityGroup* Group() const;
 
     inline static std::recursive_mutex lock_;
-    inline static State state = State::Close;
-    inline static LoadingPanel* loadingPanel = nullptr;
-    inline static std::string detailString;
-    inline static std::vector<Remembered> eventSystemList;
 
     float shownSeconds_ = 0;
 };

@@ -59,6 +59,8 @@ void RunHandler(const std::function<void()>& handler) {
 
 // [SECTION] queue
 
+MessagePanel::Shared& MessagePanel::Hand() { return engine::Engine::Current().Services().Get<Shared>(); }
+
 void MessagePanel::ShowMessage(const std::string& text, Action handler, const std::string& ok) {
     MessageData data;
     data.message = text;
@@ -80,16 +82,16 @@ void MessagePanel::ShowOkCancel(const std::string& text, Action okAction, Action
 }
 
 void MessagePanel::Enqueue(MessageData data) {
-    dataList.push_back(std::move(data));
-    if (dataList.size() == 1) {
+    Hand().dataList.push_back(std::move(data));
+    if (Hand().dataList.size() == 1) {
         LoadBox();
-    } else if (!isShow || MessageSceneLoaded()) {
+    } else if (!Hand().isShow || MessageSceneLoaded()) {
         // A box is loading or up: this request waits its turn.
     } else {
         // The flag says a box is up but none is: recover with the newest request only.
-        MessageData newest = std::move(dataList.back());
-        dataList.clear();
-        dataList.push_back(std::move(newest));
+        MessageData newest = std::move(Hand().dataList.back());
+        Hand().dataList.clear();
+        Hand().dataList.push_back(std::move(newest));
         LoadBox();
     }
 }
@@ -99,25 +101,19 @@ void MessagePanel::LoadBox() {
 }
 
 void MessagePanel::CloseAll() {
-    if (dataList.empty()) return;
-    if (isShow && MessageSceneLoaded()) UnloadBox();
-    if (current_) current_->MarkClosed();
-    dataList.clear();
-    isShow = false;
+    if (Hand().dataList.empty()) return;
+    if (Hand().isShow && MessageSceneLoaded()) UnloadBox();
+    if (Hand().current) Hand().current->MarkClosed();
+    Hand().dataList.clear();
+    Hand().isShow = false;
 }
 
 bool MessagePanel::IsShow() {
-    return isShow;
+    return Hand().isShow;
 }
 
 std::size_t MessagePanel::QueueCount() {
-    return dataList.size();
-}
-
-void MessagePanel::ResetForTests() {
-    dataList.clear();
-    isShow = false;
-    current_ = nullptr;
+    return Hand().dataList.size();
 }
 
 void MessagePanel::PlayClick() {
@@ -127,13 +123,13 @@ void MessagePanel::PlayClick() {
 // [SECTION] the box object
 
 void MessagePanel::OnCreate() {
-    if (dataList.empty()) {
+    if (Hand().dataList.empty()) {
         Exit();
         return;
     }
-    isShow = true;
-    current_ = this;
-    Fill(dataList.front());
+    Hand().isShow = true;
+    Hand().current = this;
+    Fill(Hand().dataList.front());
     if (engine::OpacityGroup* group = GetNode()->GetComponent<engine::OpacityGroup>()) group->alpha = 0;
 }
 
@@ -216,12 +212,12 @@ void MessagePanel::MarkClosed() {
 void MessagePanel::Exit() {
     if (exited_) return;
     MarkClosed();
-    if (current_ == this) current_ = nullptr;
-    isShow = false;
+    if (Hand().current == this) Hand().current = nullptr;
+    Hand().isShow = false;
     UnloadBox();
-    if (!dataList.empty()) {
-        dataList.pop_front();
-        if (!dataList.empty()) LoadBox();
+    if (!Hand().dataList.empty()) {
+        Hand().dataList.pop_front();
+        if (!Hand().dataList.empty()) LoadBox();
     }
 }
 
@@ -242,5 +238,5 @@ void MessagePanel::Update() {
 void MessagePanel::OnDestroy() {
     *alive_ = false;
     alive_.reset();
-    if (current_ == this) current_ = nullptr;
+    if (Hand().current == this) Hand().current = nullptr;
 }

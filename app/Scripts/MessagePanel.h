@@ -13,7 +13,7 @@
 //
 // The component sits on the root of "Message"; it finds "Panel_Message" with "Text_Content",
 // "Button_Ok", "Button_Cancel", "Button_Enter" (each with a child "Text"), and "EventSystem".
-// Main thread only.
+// The queue belongs to the running engine. Main thread only.
 #include "core/Component.h"
 
 #include <cstddef>
@@ -51,8 +51,6 @@ class MessagePanel : public engine::Component {
     static bool IsShow();
     /// Requests waiting or on screen (the head is the one on screen or about to be).
     static std::size_t QueueCount();
-    /// Forgets the queue and the flag (tests).
-    static void ResetForTests();
 
     void OnCreate() override;
     void Update() override;
@@ -76,9 +74,13 @@ class MessagePanel : public engine::Component {
     /// Sizes the card to the text (canvas units), between one line and most of the screen.
     void FitPanel();
 
-    inline static std::deque<MessageData> dataList;
-    inline static bool isShow = false;
-    inline static MessagePanel* current_ = nullptr;
+    /// The queue and the box on screen, kept in the running engine's services.
+    struct Shared {
+        std::deque<MessageData> dataList;
+        bool isShow = false;
+        MessagePanel* current = nullptr;
+    };
+    static Shared& Hand();
 
     Action okAction;
     Action backAction_;

@@ -45,6 +45,7 @@ struct Engine::Impl {
         bool removed = false;
     };
     std::unique_ptr<NodeWorld> world; ///< made by the scene module on first use
+    ServiceRegistry services;
     std::vector<Hook> hooks;
     int nextToken = 1;
     bool hooksDirty = false;
@@ -139,15 +140,17 @@ Engine::Engine(EngineDef def) : impl_(std::make_unique<Impl>()) {
 Engine::~Engine() {
     // Components see their OnDisable and OnDestroy, but no listener runs: what listeners reach
     // (fixtures, screens, managers) may already be gone.
+    shuttingDown_ = true;
     ListenerScope::SetShuttingDown(true);
     if (impl_->world) impl_->world->Shutdown();
     NodeLifecycle::FlushDestroyQueue();
     routines_.StopAll();
     {
-        // Module instances kept alive by their hooks go here, while the engine is still current.
         auto hooks = std::move(impl_->hooks);
         impl_->hooks.clear();
     }
+    // Services go after the hooks that may point at them, while the engine is still current.
+    impl_->services.Clear();
     routines_.StopAll();
     impl_->world.reset();
     Engine* self = this;
@@ -168,6 +171,7 @@ Engine* Engine::CurrentOrNull() { return g_current.load(); }
 
 NodeWorld* Engine::InternalWorld() const { return impl_->world.get(); }
 void Engine::InternalSetWorld(std::unique_ptr<NodeWorld> world) { impl_->world = std::move(world); }
+ServiceRegistry& Engine::Services() { return impl_->services; }
 bool Engine::InFrame() const { return impl_->inFrame; }
 
 void Engine::Frame() {

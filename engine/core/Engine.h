@@ -12,7 +12,9 @@
 #include "core/CommandLine.h"
 #include "core/Dispatcher.h"
 #include "core/Routine.h"
+#include "core/ServiceRegistry.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -52,6 +54,11 @@ public:
     /// which makes them on first use; the core walks them only through NodeWorld.
     SceneManager& Scenes();
     Assets& GetAssets();
+    /// The engine's shared state (managers, modules, platform services); emptied, newest first,
+    /// when the engine goes away, after its scenes.
+    ServiceRegistry& Services();
+    /// True from the start of the destructor: nothing new should be made for this engine.
+    bool ShuttingDown() const { return shuttingDown_; }
     const std::filesystem::path& DataDir() const { return dataDir_; }
     const std::filesystem::path& AssetsDir() const { return assetsDir_; }
     bool Headless() const { return headless_; }
@@ -98,6 +105,20 @@ private:
     bool headless_ = false;
     bool quitRequested_ = false;
     bool paused_ = false;
+    std::atomic<bool> shuttingDown_{false};
 };
+
+/// The running engine's service of type T, default-constructed on first use; nullptr without an
+/// engine. Hold the result only for the current call: it goes with the engine.
+template <class T> T* CurrentService() {
+    Engine* e = Engine::CurrentOrNull();
+    return e ? &e->Services().Get<T>() : nullptr;
+}
+
+/// The same, shared: for worker threads, whose engine may go away while they hold it.
+template <class T> std::shared_ptr<T> CurrentServiceShared() {
+    Engine* e = Engine::CurrentOrNull();
+    return e ? e->Services().GetSharedOr<T>([] { return std::make_shared<T>(); }) : nullptr;
+}
 
 } // namespace engine

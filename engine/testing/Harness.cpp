@@ -48,14 +48,25 @@ Harness::Harness(HarnessDef def) {
     Screen::SetPixelSize(def.screenWidth, def.screenHeight);
     if (def.today) SetToday(*def.today);
 
-    auto clock = std::make_unique<FakeClock>(def.frameSeconds);
+    assetsDir_ = def.assetsDir.empty() ? SourceAssetsDir() : def.assetsDir;
+    frameSeconds_ = def.frameSeconds;
+    MakeEngine();
+}
+
+void Harness::MakeEngine() {
+    auto clock = std::make_unique<FakeClock>(frameSeconds_);
     clock_ = clock.get();
     EngineDef ed;
     ed.clock = std::move(clock);
-    ed.assetsDir = def.assetsDir.empty() ? SourceAssetsDir() : def.assetsDir;
+    ed.assetsDir = assetsDir_;
     ed.dataDir = dataDir_;
     ed.headless = true;
     engine_ = std::make_unique<Engine>(std::move(ed));
+}
+
+void Harness::RestartEngine() {
+    engine_.reset();
+    MakeEngine();
 }
 
 Harness::~Harness() {

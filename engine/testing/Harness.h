@@ -56,6 +56,10 @@ public:
     /// Loads the scene asynchronously and steps frames until it is loaded (at most maxFrames).
     bool Boot(std::string_view name, int maxFrames = 10);
 
+    /// A later start of the app: a new Engine (fresh services, a new clock at 0) on the same
+    /// data and assets folders. Pointers into the old engine are gone.
+    void RestartEngine();
+
     void StepFrame() { engine_->Frame(); }
     void StepFrames(int n);
     /// Steps whole frames until at least `seconds` of game time passed.
@@ -84,7 +88,10 @@ public:
     static std::filesystem::path SourceAssetsDir();
 
 private:
-    std::filesystem::path dataDir_;
+    void MakeEngine();
+
+    std::filesystem::path dataDir_, assetsDir_;
+    float frameSeconds_ = 1.f / 60.f;
     FakeClock* clock_ = nullptr;
     std::unique_ptr<Engine> engine_;
     std::vector<LogEntry> logs_;

@@ -322,9 +322,7 @@ std::shared_ptr<engine::Texture> CropRounded(const engine::Texture& frame, const
 }
 
 void ResetApp() {
-    SingletonBase::ResetAllForTests();
     Define::ResetForTests();
-    LanguageService::ResetForTests();
 }
 
 /// Plays game `gameIndex` up to the moment of `page` in `language` and writes the picture.

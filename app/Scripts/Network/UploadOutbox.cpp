@@ -28,12 +28,14 @@ constexpr int CLIENT_FAILURE = 417;
 /// Refusals that sending the same upload again cannot change.
 constexpr int FINAL_ERRCODES[] = {1000, 1001, 1002, 413, 3001, 3002};
 
-UploadOutbox::WriteFault& Fault() {
-    static UploadOutbox::WriteFault fault;
-    return fault;
-}
+/// The write fault a test installed for the running engine.
+struct WriteFaultHolder {
+    UploadOutbox::WriteFault fault;
+};
 
-/// What the outbox knows beyond its files, for this process.
+UploadOutbox::WriteFault& Fault() { return engine::Engine::Current().Services().Get<WriteFaultHolder>().fault; }
+
+/// What the outbox knows beyond its files, for the running engine.
 struct DeliveryState {
     std::set<std::string> onTheirWay;
     std::map<std::string, int> entryFailures; ///< key -> failed tries the server answered
@@ -44,10 +46,7 @@ struct DeliveryState {
     bool delivering = false;
 };
 
-DeliveryState& State() {
-    static DeliveryState state;
-    return state;
-}
+DeliveryState& State() { return engine::Engine::Current().Services().Get<DeliveryState>(); }
 
 int Errcode(const engine::JsonValue& result) {
     if (!result.is_object()) return CLIENT_FAILURE;
@@ -436,11 +435,6 @@ engine::Routine UploadOutbox::RetryAfter(float seconds) {
     retry = {};
     State().retryAt = 0;
     Deliver();
-}
-
-void UploadOutbox::ResetForTests() {
-    State() = DeliveryState{};
-    Fault() = nullptr;
 }
 
 void UploadOutbox::SetWriteFaultForTests(WriteFault fault) { Fault() = std::move(fault); }

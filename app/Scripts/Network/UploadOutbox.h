@@ -15,7 +15,8 @@
 // so that a kill at any moment leaves every stored entry whole. A file that does not read back is set aside in "upload_outbox/aside/"
 // with the refused entries; the others are kept. The outbox holds at most MAX_ENTRIES entries
 // and the aside folder MAX_ASIDE; beyond that the oldest goes, with an error line (errors are
-// reported to the server). Main thread only.
+// reported to the server). What is on its way and the pauses belong to the running engine.
+// Main thread only.
 #include "Scripts/Network/Restful.h"
 #include "Scripts/Utils/Singleton.h"
 #include "core/Json.h"
@@ -67,8 +68,6 @@ class UploadOutbox : public Singleton<UploadOutbox> {
     /// (3002).
     static bool IsFinalRefusal(const engine::JsonValue& result);
 
-    /// Forgets what is on its way and the pauses (tests; the stored entries stay).
-    static void ResetForTests();
     /// Called before each entry file is written with its path and bytes; returning false makes
     /// the outbox act as if the app were killed there (nothing after it happens). Tests only.
     using WriteFault = std::function<bool(const std::filesystem::path& file, std::string_view bytes)>;

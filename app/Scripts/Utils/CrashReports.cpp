@@ -24,10 +24,8 @@ struct BurstState {
     int overflow = 0;                    ///< reports not sent because MAX_BURSTS were in flight
 };
 
-BurstState& State() {
-    static BurstState state;
-    return state;
-}
+/// The running engine's bursts; nullptr without an engine (nothing can be sent then).
+BurstState* State() { return engine::CurrentService<BurstState>(); }
 
 void Send(const std::string& text, const std::string& stack, int count) {
     UploadOutbox::SendReport(Define::API_Crash, CrashReports::Body(text, stack, count));
@@ -92,7 +90,9 @@ std::string CrashReports::WithoutSecrets(std::string_view text) {
 
 void CrashReports::Report(std::string_view text, std::string_view stack) {
     Flush();
-    BurstState& state = State();
+    BurstState* bursts = State();
+    if (!bursts) return;
+    BurstState& state = *bursts;
     const std::string clean = WithoutSecrets(text);
     const std::string cleanStack = WithoutSecrets(stack);
     std::string key = clean;
@@ -111,8 +111,9 @@ void CrashReports::Report(std::string_view text, std::string_view stack) {
 }
 
 void CrashReports::Flush() {
-    BurstState& state = State();
-    if (state.bursts.empty()) return;
+    BurstState* bursts = State();
+    if (!bursts || bursts->bursts.empty()) return;
+    BurstState& state = *bursts;
     const double now = engine::Time::realtimeSinceStartup();
     bool windowEnded = false;
     for (auto it = state.bursts.begin(); it != state.bursts.end();) {
@@ -138,5 +139,3 @@ void CrashReports::Flush() {
         state.overflow = 0;
     }
 }
-
-void CrashReports::ResetForTests() { State() = BurstState{}; }

@@ -15,7 +15,7 @@
 // "count" (the repeats) goes and the window starts again; a window without repeats ends the
 // burst. Beyond MAX_BURSTS different reports in flight, further ones are counted and summed up
 // in one report when a window ends. So a loop of errors sends about one report per window.
-// Main thread only.
+// The bursts belong to the running engine. Main thread only.
 #include "core/Json.h"
 
 #include <string>
@@ -39,7 +39,4 @@ class CrashReports {
     static std::string OneLine(std::string_view text);
     /// `text` with every credential it shows replaced by HIDDEN.
     static std::string WithoutSecrets(std::string_view text);
-
-    /// Forgets the bursts (tests).
-    static void ResetForTests();
 };

@@ -1,6 +1,7 @@
 #include "Scripts/Utils/FPS.h"
 
 #include "core/Clock.h"
+#include "core/Engine.h"
 #include "core/Log.h"
 
 #include <cstdio>
@@ -10,25 +11,38 @@ ENGINE_REGISTER_COMPONENT(FPS)
 namespace {
 constexpr int LABEL_FONT_SIZE = 32;
 constexpr float LABEL_MARGIN = 16;
+
+/// The running engine's counter in use.
+struct InUse {
+    FPS* instance = nullptr;
+};
+
+FPS*& InUseSlot() { return engine::Engine::Current().Services().Get<InUse>().instance; }
 } // namespace
+
+FPS* FPS::Current() {
+    InUse* inUse = engine::CurrentService<InUse>();
+    return inUse ? inUse->instance : nullptr;
+}
 
 void FPS::Configure(const engine::JsonValue& props) {
     _UpdateInterval = engine::JsonFloat(props, "updateInterval", _UpdateInterval);
 }
 
 void FPS::OnCreate() {
-    if (instance_ && instance_ != this) {
+    FPS*& inUse = InUseSlot();
+    if (inUse && inUse != this) {
         engine::Log::Info("[FPS] " + GetNode()->Path() +
                           ": a frame-rate counter runs already; this one is off");
         SetEnabled(false);
         return;
     }
-    instance_ = this;
+    inUse = this;
     Init();
 }
 
 void FPS::OnDestroy() {
-    if (instance_ == this) instance_ = nullptr;
+    if (FPS*& inUse = InUseSlot(); inUse == this) inUse = nullptr;
 }
 
 void FPS::Init() {

@@ -1,7 +1,7 @@
 #pragma once
 // A frame-rate counter with an overlay label "FPS: <rate>" at the top left. It counts frames and,
 // each time more than _UpdateInterval seconds of real time have passed, turns the count into a
-// rate. One instance per process: a second one switches itself off. Main thread only.
+// rate. One instance per engine: a second one switches itself off. Main thread only.
 #include "core/Component.h"
 #include "ui/Overlay.h"
 
@@ -23,14 +23,11 @@ class FPS : public engine::Component, public engine::OverlayClient {
     /// "FPS: " followed by the rate.
     std::string Label() const;
     /// The instance in use, or nullptr.
-    static FPS* Current() { return instance_; }
+    static FPS* Current();
 
     void Configure(const engine::JsonValue& props) override;
     void OnCreate() override;
     void OnDestroy() override;
     void Update() override;
     void OnOverlay(engine::Overlay& overlay) override;
-
-  private:
-    inline static FPS* instance_ = nullptr;
 };

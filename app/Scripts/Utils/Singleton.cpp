@@ -1,36 +1,5 @@
 #include "Scripts/Utils/Singleton.h"
 
-#include <vector>
-
-namespace {
-
-std::mutex& ResetLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::vector<std::function<void()>>& Resets() {
-    static std::vector<std::function<void()>> resets;
-    return resets;
-}
-
-} // namespace
-
-void SingletonBase::ResetAllForTests() {
-    std::vector<std::function<void()>> resets;
-    {
-        std::lock_guard lock(ResetLock());
-        resets = Resets();
-    }
-    for (auto& reset : resets)
-        reset();
-}
-
-void SingletonBase::RegisterReset(std::function<void()> reset) {
-    std::lock_guard lock(ResetLock());
-    Resets().push_back(std::move(reset));
-}
-
 void SingletonBase::LogCreated(std::string_view typeName, std::string_view nodeName) {
     engine::Log::Info("[Singleton] An instance of " + std::string(typeName) +
                       " is needed in the scene, so '" + std::string(nodeName) +

@@ -1,32 +1,28 @@
 #pragma once
-// One instance per process of a manager component.
+// One instance per running engine of a manager component.
 //
 //   class SystemManager : public Singleton<SystemManager> { ENGINE_COMPONENT(SystemManager) ... };
 //   SystemManager::Instance()->GetInt("practise_menu", 1);
 //
 // Instance() takes an existing T from the loaded scenes (and persistent nodes), or creates a
 // persistent node "(singleton) " + type name carrying a new T. Destroying the instance marks
-// the application as quitting: from then on Instance() returns nullptr. Creation happens on the
-// main thread only; from another thread Instance() returns the instance already made, or nullptr.
+// the application as quitting: from then on Instance() returns nullptr. The instance and the
+// quitting flag live in the engine's services, so a new Engine starts without either.
+// Creation happens on the main thread only; from another thread Instance() returns the instance
+// already made, or nullptr.
 #include "core/Component.h"
 #include "core/Engine.h"
 #include "core/Log.h"
 #include "scene/SceneManager.h"
 
-#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
-/// Process-wide bookkeeping shared by every Singleton<T>.
+/// The log lines every Singleton<T> shares.
 class SingletonBase {
-public:
-    /// Forgets every instance and clears every quitting flag, so that a test may start a fresh
-    /// engine. A live instance node is destroyed first.
-    static void ResetAllForTests();
-
 protected:
-    static void RegisterReset(std::function<void()> reset);
     static void LogCreated(std::string_view typeName, std::string_view nodeName);
     static void LogQuitting(std::string_view typeName);
     static void LogDuplicate();
@@ -38,9 +34,7 @@ protected:
 template <class T> class Singleton : public engine::Component, public SingletonBase {
 public:
     static T* Instance();
-    /// Forgets this type's instance (destroying a live one) and clears its quitting flag.
-    static void ResetForTests();
-    /// Set when the instance is destroyed; Instance() then refuses to create another.
+    /// Set when the running engine's instance is destroyed; Instance() then refuses to create another.
     static bool ApplicationIsQuitting();
 
 protected:
@@ -48,75 +42,89 @@ protected:
     ~Singleton() override;
 
 private:
-    static T* Create(engine::Engine& engine);
-    static void EnsureResetRegistered();
+    /// One engine's instance of T and its quitting flag.
+    struct InstanceState {
+        T* _instance = nullptr;
+        bool applicationIsQuitting = false;
+    };
 
-    inline static T* _instance = nullptr;
+    static std::shared_ptr<InstanceState> InstanceStateOf(engine::Engine& engine, bool make);
+    static T* Create(engine::Engine& engine, const std::shared_ptr<InstanceState>& state);
+    void Adopt(const std::shared_ptr<InstanceState>& state);
+
+    /// Guards creation; worker threads read the instance too.
     inline static std::recursive_mutex _lock;
-    inline static bool applicationIsQuitting = false;
+    std::weak_ptr<InstanceState> instanceState_; ///< set while this component is the instance
 };
 
+template <class T> std::shared_ptr<typename Singleton<T>::InstanceState> Singleton<T>::InstanceStateOf(engine::Engine& engine, bool make) {
+    if (!make) return engine.Services().template FindShared<InstanceState>();
+    return engine.Services().template GetSharedOr<InstanceState>([] { return std::make_shared<InstanceState>(); });
+}
+
 template <class T> T* Singleton<T>::Instance() {
-    EnsureResetRegistered();
     std::lock_guard lock(_lock);
-    if (applicationIsQuitting) {
-        LogQuitting(T::TYPE_NAME);
-        return nullptr;
-    }
-    if (_instance) return _instance;
-    if (!engine::Log::IsMainThread()) {
-        LogNotOnMainThread(T::TYPE_NAME);
-        return nullptr;
-    }
     engine::Engine* engine = engine::Engine::CurrentOrNull();
     if (!engine) {
         LogNoEngine(T::TYPE_NAME);
         return nullptr;
     }
+    const bool onMainThread = engine::Log::IsMainThread();
+    std::shared_ptr<InstanceState> state = InstanceStateOf(*engine, onMainThread);
+    if (state && state->applicationIsQuitting) {
+        LogQuitting(T::TYPE_NAME);
+        return nullptr;
+    }
+    if (state && state->_instance) return state->_instance;
+    if (!onMainThread) {
+        LogNotOnMainThread(T::TYPE_NAME);
+        return nullptr;
+    }
+    if (engine->ShuttingDown()) {
+        LogQuitting(T::TYPE_NAME);
+        return nullptr;
+    }
     const std::vector<T*> found = engine->Scenes().template FindAll<T>(true);
     if (!found.empty()) {
-        _instance = found.front();
+        T* taken = found.front();
+        taken->Adopt(state);
         if (found.size() > 1) {
             LogDuplicate();
-            return _instance;
+            return taken;
         }
-        LogReused(_instance->GetNode() ? _instance->GetNode()->Name() : std::string());
-        return _instance;
+        LogReused(taken->GetNode() ? taken->GetNode()->Name() : std::string());
+        return taken;
     }
-    return Create(*engine);
+    return Create(*engine, state);
 }
 
-template <class T> T* Singleton<T>::Create(engine::Engine& engine) {
+template <class T> void Singleton<T>::Adopt(const std::shared_ptr<InstanceState>& state) {
+    state->_instance = static_cast<T*>(this);
+    instanceState_ = state;
+}
+
+template <class T> T* Singleton<T>::Create(engine::Engine& engine, const std::shared_ptr<InstanceState>& state) {
     const std::string name = "(singleton) " + std::string(T::TYPE_NAME);
     auto node = std::make_unique<engine::Node>(name);
     // Published before the node enters the tree, so a T whose hooks ask for Instance() gets itself.
-    _instance = node->template AddComponent<T>();
+    T* made = node->template AddComponent<T>();
+    made->Adopt(state);
     engine.Scenes().DontDestroyOnLoad(std::move(node));
     LogCreated(T::TYPE_NAME, name);
-    return _instance;
+    return made;
 }
 
 template <class T> Singleton<T>::~Singleton() {
     std::lock_guard lock(_lock);
-    if (_instance == this) {
-        _instance = nullptr;
-        applicationIsQuitting = true;
+    if (auto state = instanceState_.lock(); state && state->_instance == this) {
+        state->_instance = nullptr;
+        state->applicationIsQuitting = true;
     }
 }
 
 template <class T> bool Singleton<T>::ApplicationIsQuitting() {
     std::lock_guard lock(_lock);
-    return applicationIsQuitting;
-}
-
-template <class T> void Singleton<T>::ResetForTests() {
-    std::lock_guard lock(_lock);
-    if (_instance && _instance->GetNode()) _instance->GetNode()->DestroyNow();
-    _instance = nullptr;
-    applicationIsQuitting = false;
-}
-
-template <class T> void Singleton<T>::EnsureResetRegistered() {
-    static const bool registered = (RegisterReset([] { Singleton<T>::ResetForTests(); }), true);
-    (void)registered;
+    engine::Engine* engine = engine::Engine::CurrentOrNull();
+    std::shared_ptr<InstanceState> state = engine ? InstanceStateOf(*engine, false) : nullptr;
+    return state && state->applicationIsQuitting;
 }

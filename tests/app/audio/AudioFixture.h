@@ -25,12 +25,10 @@ class AudioTest : public ::testing::Test {
     static constexpr const char* MUSIC = "Sounds/Snack_Time";
 
     void SetUp() override {
-        SingletonBase::ResetAllForTests();
         Define::ResetForTests();
         harness.StepFrame(); // frames from here on last 0.25 s
     }
     void TearDown() override {
-        SingletonBase::ResetAllForTests();
         Define::ResetForTests();
     }
 

@@ -25,7 +25,7 @@ TEST_F(AudioTest, SwitchesComeFromTheStoredSettings) {
         {-1, -3, false, false},
     };
     for (const auto& c : cases) {
-        SingletonBase::ResetAllForTests();
+        harness.RestartEngine(); // the switches are read when the manager is made
         fakes.settings->DeleteAll();
         if (c.sound) fakes.settings->SetInt(Define::PP_Sound, *c.sound);
         if (c.music) fakes.settings->SetInt(Define::PP_Music, *c.music);
@@ -257,7 +257,8 @@ TEST_F(AudioTest, DownloadedMusicIsKeptAsALocalCopyThatLaterLoadsUse) {
 
     Audio()->LoadMusic("song", report);
     EXPECT_EQ(reports.back(), true);
-    SingletonBase::ResetAllForTests();
+    harness.RestartEngine(); // a later start of the app
+    Define::InitURL(Define::Taiwan, false);
     Audio()->AddSoundURL("song", "song.ogg");
     Audio()->LoadMusic("song", report);
     harness.StepFrames(2);

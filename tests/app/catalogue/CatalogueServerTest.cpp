@@ -121,15 +121,11 @@ class ServerProcess {
 class CatalogueServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SingletonBase::ResetAllForTests();
-        LoadingPanel::ResetForTests();
-        MessagePanel::ResetForTests();
         Define::ResetForTests();
     }
     void TearDown() override {
         for (int i = 0; i < 2000 && Restful::Instance() && Restful::Instance()->PendingCount() > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        SingletonBase::ResetAllForTests();
         Define::ResetForTests();
         engine::TlsSettings::ClearCaFile();
     }

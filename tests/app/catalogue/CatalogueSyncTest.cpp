@@ -199,7 +199,7 @@ TEST_F(CatalogueSyncTest, LevelAndThresholdTextsGiveTheRuleAndTheCount) {
         int rule, count;
     } cases[] = {{"5", 0, 5}, {" 10 , 7 ", 10, 7}, {"3,", 0, 0}, {"many", 0, 0}, {"", 0, 0}};
     for (const auto& c : cases) {
-        SystemManager::ResetForTests();
+        harness.RestartEngine();
         JsonValue games = JsonValue::parse(R"([{"group_index": 0, "index": 4, "caption": "Eggs"}])");
         games[0]["level"] = c.text;
         games[0]["threshold"] = c.text;
@@ -220,7 +220,7 @@ TEST_F(CatalogueSyncTest, ServerValuesSlogansAndTheMenuLinksOfTheStoredLanguage)
       {"key": "link_en_1", "value": "https://en.test/1"}, {"key": "notification_train", "value": "3"}])");
     for (const auto& [language, first, fourth] :
          {std::tuple{"Chinese", "https://tw.test/1", "https://tw.test/4"}, std::tuple{"English", "https://en.test/1", ""}}) {
-        SystemManager::ResetForTests();
+        harness.RestartEngine();
         Stored().SetString(Define::PP_Language, language);
         sync = CatalogueSync::Create();
         sync->HandleResponse(

@@ -33,7 +33,7 @@ TEST_F(DeviceServicesTest, TheReminderFiresAfterTheIntervalAndRepeatsOrIsCancell
         std::int64_t interval;
     } cases[] = {{"3", 3 * DAY}, {"1", DAY}, {"0", 0}, {nullptr, 0}, {"-2", 0}, {"soon", 0}};
     for (const auto& c : cases) {
-        SystemManager::ResetForTests();
+        SystemManager::Instance()->Release(); // the previous case's server values
         SetReminderDays(c.days);
         fakes.notifications->Schedule({.title = "old", .fireTime = START + 10});
 
@@ -165,7 +165,7 @@ TEST_F(DeviceServicesTest, StartUpKeepsTheDisplayAwakeAndPicksTheFrameRateFromTh
         fakes.device->SetScreen(screen);
         fakes.device->SetKeepAwake(false);
         fakes.device->SetTextureDownscale(2);
-        Utils::ResetForTests();
+        harness.RestartEngine();
         Utils::Instance();
         EXPECT_EQ(fakes.device->TargetFrameRate(), fps) << hz << " Hz";
         EXPECT_TRUE(fakes.device->KeepAwake());

@@ -27,13 +27,11 @@ protected:
     static std::filesystem::path Fixtures() { return std::filesystem::path(__FILE__).parent_path() / "fixtures"; }
 
     void SetUp() override {
-        SingletonBase::ResetAllForTests();
         EmojiText::StopAll();
         ASSERT_TRUE(h.LoadScene("Empty"));
     }
     void TearDown() override {
         EmojiText::StopAll();
-        SingletonBase::ResetAllForTests();
     }
 
     /// A 1000 x 300 text element at the canvas centre (font size 100).

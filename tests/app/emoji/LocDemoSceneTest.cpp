@@ -20,16 +20,12 @@ namespace {
 class LocDemoScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        SingletonBase::ResetAllForTests();
-        LanguageService::ResetForTests();
         EmojiText::StopAll();
         ASSERT_TRUE(h.LoadScene("LocDemo"));
         h.StepFrames(4);
     }
     void TearDown() override {
         EmojiText::StopAll();
-        LanguageService::ResetForTests();
-        SingletonBase::ResetAllForTests();
     }
 
     void ExpectLabelsFromTheFiles() {

@@ -21,8 +21,6 @@ const char* const TWO_LANGUAGES = R"(<?xml version="1.0" encoding="utf-8"?>
 
 class LangTest : public ::testing::Test {
   protected:
-    void SetUp() override { SingletonBase::ResetAllForTests(); }
-    void TearDown() override { SingletonBase::ResetAllForTests(); }
 
     std::size_t ErrorsWith(std::string_view fragment) const {
         return harness.LogsWith(engine::LogKind::Error, fragment).size();

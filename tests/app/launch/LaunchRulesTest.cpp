@@ -47,14 +47,10 @@ TEST(LaunchChecks, TheProfilePageAsksForTheYearFirst) {
 class ProfileOptionsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SingletonBase::ResetAllForTests();
-        LanguageService::ResetForTests();
         Lang::Instance()->LoadAsset("Chinese");
         LanguageService::Instance().SetLanguage(LanguageInfo("Chinese"));
     }
     void TearDown() override {
-        SingletonBase::ResetAllForTests();
-        LanguageService::ResetForTests();
     }
     engine::Harness harness{{.echoLog = false}};
 };

@@ -21,8 +21,6 @@ const char* const LABELS_SCENE = R"({"root": {"name": "Canvas", "components": [{
 
 class LanguageTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { LanguageService::ResetForTests(); }
-    void TearDown() override { LanguageService::ResetForTests(); }
 
     std::string TextOf(const char* path) { return h.Find(path)->GetComponent<engine::Text>()->text; }
 

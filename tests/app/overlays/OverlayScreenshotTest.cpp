@@ -28,17 +28,11 @@ struct Rgb {
 class OverlayScreenshotTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SingletonBase::ResetAllForTests();
-        LoadingPanel::ResetForTests();
-        MessagePanel::ResetForTests();
         ASSERT_TRUE(harness.Boot("Gallery"));
         background = engine::CaptureFrame(harness.GetEngine(), SHOT_WIDTH, SHOT_HEIGHT);
         ASSERT_TRUE(background);
     }
     void TearDown() override {
-        SingletonBase::ResetAllForTests();
-        LoadingPanel::ResetForTests();
-        MessagePanel::ResetForTests();
     }
 
     /// Lets the overlay finish appearing, writes the frame as `name`.png and keeps it for reads.

@@ -30,12 +30,8 @@ constexpr const char* TOKEN = "tok-9f8e7d6c5b4a";
 class CrashReportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SingletonBase::ResetAllForTests();
         Define::ResetForTests();
         Define::RESTFUL_URL = "https://api.test/";
-        UploadOutbox::ResetForTests();
-        CrashReports::ResetForTests();
-        MessagePanel::ResetForTests();
         UserInfo::Instance()->SetAccount("ann");
         UserInfo::Instance()->SetAccessToken(TOKEN);
         Restful::Instance()->SetAuthorization(std::string("Bearer ") + TOKEN);
@@ -44,10 +40,6 @@ class CrashReportTest : public ::testing::Test {
     }
     void TearDown() override {
         Settle();
-        CrashReports::ResetForTests();
-        UploadOutbox::ResetForTests();
-        MessagePanel::ResetForTests();
-        SingletonBase::ResetAllForTests();
         Define::ResetForTests();
     }
     void Settle() {
@@ -155,7 +147,7 @@ TEST_F(CrashReportTest, OfflineReportsWaitInTheOutboxAndGoOnceWithoutASignIn) {
     ASSERT_EQ(UploadOutbox::Entries().size(), 1u);
 
     // A new process, signed out, online again.
-    UploadOutbox::ResetForTests();
+    harness.RestartEngine();
     UserInfo::Instance()->SetAccessToken("");
     UploadOutbox::Deliver();
     Settle();

@@ -20,7 +20,6 @@ class RestTest : public ::testing::Test {
     static constexpr const char* SERVER_TIMEOUT_TEXT = "Server busy";
 
     void SetUp() override {
-        SingletonBase::ResetAllForTests();
         Define::ResetForTests();
         Define::RESTFUL_URL = "https://api.test/";
         Lang::Instance()->setLanguage(std::string("<lang><English><string name=\"timeout\">") + TIMEOUT_TEXT +
@@ -30,7 +29,6 @@ class RestTest : public ::testing::Test {
     }
     void TearDown() override {
         WaitForWorkers();
-        SingletonBase::ResetAllForTests();
         Define::ResetForTests();
     }
 

@@ -112,7 +112,7 @@ TEST_F(RestTest, TheAuthorizationLivesInTheCredentialStoreAndIsNeverLogged) {
     for (const engine::LogEntry& entry : harness.Logs())
         EXPECT_EQ(entry.text.find("6f1c"), std::string::npos) << entry.text;
 
-    Restful::ResetForTests(); // a later start of the app
+    harness.RestartEngine(); // a later start of the app
     EXPECT_EQ(Restful::Instance()->Authorization(), token);
 }
 

@@ -24,16 +24,12 @@ class ResultsTest : public gametest::GameTest {
 
     void SetUp() override {
         GameTest::SetUp();
-        UploadOutbox::ResetForTests();
-        MessagePanel::ResetForTests();
         // Runs are played signed in; their uploads belong to that account.
         UserInfo::Instance()->SetAccount("player");
         UserInfo::Instance()->SetAccessToken("token");
     }
     void TearDown() override {
         WaitForWorkers();
-        UploadOutbox::ResetForTests();
-        MessagePanel::ResetForTests();
         GameTest::TearDown();
     }
 

@@ -21,16 +21,12 @@ namespace fs = std::filesystem;
 class UploadOutboxTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SingletonBase::ResetAllForTests();
         Define::ResetForTests();
         Define::RESTFUL_URL = "https://api.test/";
-        UploadOutbox::ResetForTests();
         SignIn("ann");
     }
     void TearDown() override {
         Settle();
-        UploadOutbox::ResetForTests();
-        SingletonBase::ResetAllForTests();
         Define::ResetForTests();
     }
     /// What a sign-in leaves: the account, its token and the Authorization header.
@@ -200,7 +196,7 @@ TEST_F(UploadOutboxTest, ADamagedEntryOrAnInterruptedWriteLosesNoOtherEntry) {
         return false;
     });
     Send(3);
-    UploadOutbox::ResetForTests();
+    harness.RestartEngine();
     EXPECT_EQ(fakes.http->RequestsTo("statistic/create").size(), 2u) << "the killed app sent nothing";
     // The first entry's file is damaged on disk.
     const auto files = [&] {

@@ -467,7 +467,7 @@ TEST_F(ActionManagerTest, OwnedWorkEndsWithTheManager) {
     am->StartDelayProcess(owner, 0.5f, [&] { ran = true; });
     am->Lerp(owner, 0, 1, 1, [&](float, bool) { ran = true; });
     ran = false;
-    ActionManager::ResetForTests();
+    am->GetNode()->DestroyNow();
     harness.StepSeconds(2);
     EXPECT_FALSE(ran);
 }

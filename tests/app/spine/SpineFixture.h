@@ -16,11 +16,9 @@ protected:
     }
 
     void SetUp() override {
-        SingletonBase::ResetAllForTests();
         Define::ResetForTests();
     }
     void TearDown() override {
-        SingletonBase::ResetAllForTests();
         Define::ResetForTests();
     }
 

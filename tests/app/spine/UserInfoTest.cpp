@@ -10,10 +10,8 @@
 namespace {
 
 /// A later run of the app: the stores are reopened from their files and a new UserInfo is made.
-UserInfo* Restart() {
-    UserInfo::ResetForTests();
-    engine::Settings::ResetCurrent();
-    engine::SecureStore::ResetCurrent();
+UserInfo* Restart(engine::Harness& harness) {
+    harness.RestartEngine();
     return UserInfo::Instance();
 }
 
@@ -52,7 +50,7 @@ TEST_F(SpineTest, SignOutKeepsOnlyTheRefreshTokenAcrossARestart) {
     EXPECT_EQ(user->Account(), "");
     EXPECT_EQ(user->RefreshToken(), "refresh-2");
 
-    UserInfo* later = Restart();
+    UserInfo* later = Restart(harness);
     EXPECT_EQ(later->AccessToken(), "");
     EXPECT_EQ(later->Account(), "");
     EXPECT_EQ(later->RefreshToken(), "refresh-2");
@@ -70,7 +68,7 @@ TEST_F(SpineTest, CredentialsNeverReachThePlainSettingsOrAnyFileInTheClear) {
     EXPECT_TRUE(engine::Settings::Current().Has("account"));
     EXPECT_FALSE(AnyFileContains(harness.DataDir(), "plain-access-secret"));
     EXPECT_FALSE(AnyFileContains(harness.DataDir(), "plain-refresh-secret"));
-    EXPECT_EQ(Restart()->AccessToken(), "plain-access-secret");
+    EXPECT_EQ(Restart(harness)->AccessToken(), "plain-access-secret");
 }
 
 TEST_F(SpineTest, CurrentGameIndexFollowsTheStageAndRefusesOneOutsideTheRoom) {

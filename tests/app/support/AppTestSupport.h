@@ -27,13 +27,8 @@ namespace apptest {
 
 /// Every manager, overlay queue and process-wide setting of the app as a new process has them.
 inline void ResetAppState() {
-    SingletonBase::ResetAllForTests();
     Define::ResetForTests();
     HomePanel::ResetForTests();
-    LoadingPanel::ResetForTests();
-    MessagePanel::ResetForTests();
-    UploadOutbox::ResetForTests();
-    LanguageService::ResetForTests();
     Game::mode = GameMode::Exam;
 }
 

@@ -21,12 +21,10 @@ class TransitionTest : public ::testing::Test {
     static constexpr float FRAME = 1.f / 16;
 
     void SetUp() override {
-        SingletonBase::ResetAllForTests();
         Define::ResetForTests();
         ASSERT_TRUE(harness.Boot("DemoA"));
     }
     void TearDown() override {
-        SingletonBase::ResetAllForTests();
         Define::ResetForTests();
     }
 

@@ -54,6 +54,7 @@ class RankEndToEndTest : public ::testing::Test {
     void StartAs(const ServerProcess& server, const std::string& account, const std::string& bearer) {
         apptest::WaitForRequestWorkers();
         apptest::ResetAppState();
+        harness.RestartEngine();
         engine::Settings::ResetCurrent();
         engine::SecureStore::ResetCurrent();
         ASSERT_TRUE(apptest::PointAppAt(server.restPort, server.wsPort, server.caFile));

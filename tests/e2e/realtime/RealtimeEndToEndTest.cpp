@@ -32,7 +32,6 @@ class RealtimeEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
         apptest::ResetAppState();
-        CrashReports::ResetForTests();
         // Real requests and WebSockets; the other platform services stay fake.
         engine::HttpClient::SetTransport(nullptr);
         engine::WebSocketClient::SetFactory(nullptr);
@@ -51,7 +50,6 @@ class RealtimeEndToEndTest : public ::testing::Test {
     void TearDown() override {
         apptest::WaitForRequestWorkers();
         apptest::ResetAppState();
-        CrashReports::ResetForTests();
         engine::TlsSettings::ClearCaFile();
     }
     bool Wait(const std::function<bool()>& done, double seconds = 10) {

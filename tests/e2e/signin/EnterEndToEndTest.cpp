@@ -54,6 +54,7 @@ class EnterEndToEndTest : public ::testing::Test {
         apptest::WaitForRequestWorkers();
         engine::Settings::Current().Flush();
         apptest::ResetAppState();
+        harness.RestartEngine();
         engine::Settings::ResetCurrent();
         engine::SecureStore::ResetCurrent();
         ASSERT_TRUE(apptest::PointAppAt(server.restPort, server.wsPort, server.caFile));

@@ -39,8 +39,6 @@ class UploadEndToEndTest : public gametest::GameTest {
     }
     void TearDown() override {
         WaitForWorkers();
-        UploadOutbox::ResetForTests();
-        MessagePanel::ResetForTests();
         GameTest::TearDown();
         engine::Settings::SetCurrent(nullptr);
         engine::TlsSettings::SetCaFile({});
@@ -50,9 +48,6 @@ class UploadEndToEndTest : public gametest::GameTest {
     /// the server's address and the stored sign-in.
     void StartApp(const ServerProcess& server) {
         WaitForWorkers();
-        SingletonBase::ResetAllForTests();
-        UploadOutbox::ResetForTests();
-        MessagePanel::ResetForTests();
         engine::Settings::SetCurrent(nullptr);
         std::string error;
         std::shared_ptr<engine::Settings> settings = engine::SqliteSettings::Open(settingsFile, &error);
@@ -243,7 +238,7 @@ TEST_F(UploadEndToEndTest, AnUploadWhoseAnswerIsLostAfterTheServerStoredItIsStor
     EXPECT_EQ(StoredRuns(server), 1) << "the server stored it; only its answer was lost";
     ASSERT_EQ(UploadOutbox::Entries().size(), 1u);
 
-    UploadOutbox::ResetForTests(); // no pause: send it again now
+    harness.StepSeconds(UploadOutbox::FIRST_RETRY_SECONDS); // the pause after the lost answer
     UploadOutbox::Deliver();
     ASSERT_TRUE(StepUntilAnswered([] { return UploadOutbox::Entries().empty(); }));
     EXPECT_EQ(StoredRuns(server), 1) << "the repeat is answered without storing the run again";

@@ -20,8 +20,6 @@ namespace {
 
 class BoardTemplatesTest : public ::testing::Test {
   protected:
-    void SetUp() override { SingletonBase::ResetAllForTests(); }
-    void TearDown() override { SingletonBase::ResetAllForTests(); }
 
     /// The screen's tree, built without running its hooks (no game starts).
     std::unique_ptr<engine::Node> BuildScene(const std::string& name) {

@@ -20,8 +20,6 @@ namespace {
 
 class LevelUpBannerTest : public ::testing::Test {
   protected:
-    void SetUp() override { SingletonBase::ResetAllForTests(); }
-    void TearDown() override { SingletonBase::ResetAllForTests(); }
 
     /// A game node on a canvas holding the banner template; the system value set first when given.
     LevelUpBanner* Make(const char* seconds = nullptr) {

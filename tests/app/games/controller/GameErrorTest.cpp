@@ -36,17 +36,11 @@ class GameErrorTest : public GameTest {
         http->SetDefault(engine::FakeHttpReply::Status(200, R"({"score":0,"best_score":0,"pr_percent":-1})"));
         engine::HttpClient::SetTransport(http);
         Define::RESTFUL_URL = "https://api.test/";
-        UploadOutbox::ResetForTests();
-        CrashReports::ResetForTests();
-        MessagePanel::ResetForTests();
         ASSERT_TRUE(Utils::Instance());
     }
     void TearDown() override {
         for (int i = 0; i < 200 && Restful::Instance() && Restful::Instance()->PendingCount() > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        CrashReports::ResetForTests();
-        UploadOutbox::ResetForTests();
-        MessagePanel::ResetForTests();
         engine::HttpClient::SetTransport(nullptr);
         GameTest::TearDown();
     }

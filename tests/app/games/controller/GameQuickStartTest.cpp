@@ -30,7 +30,7 @@ TEST_F(GameQuickStartTest, UsesTheStoredLanguageAndBuiltInValuesWithoutFiles) {
     ASSERT_TRUE(GameQuickStart::Prepare(0, GameQuickStart::DefaultCatalogueDir()));
     EXPECT_EQ(SystemManager::Instance()->GetGameData(0).caption, "Arrow Swipe");
 
-    SingletonBase::ResetAllForTests();
+    harness.RestartEngine();
     ASSERT_TRUE(GameQuickStart::Prepare(5, harness.DataDir() / "no-catalogue"));
     const GameData data = SystemManager::Instance()->GetGameData(5);
     EXPECT_EQ(data.caption, "Game 6");

@@ -22,7 +22,6 @@ namespace gametest {
 class ArrowPathTest : public GameTest {
   protected:
     void TearDown() override {
-        LanguageService::ResetForTests();
         GameTest::TearDown();
     }
 

@@ -65,7 +65,6 @@ TEST(Game2Colors, TheTableTakesTheRecordsListsOnlyWhenComplete) {
 class Game2Test : public GameTest {
   protected:
     void TearDown() override {
-        LanguageService::ResetForTests();
         GameTest::TearDown();
     }
 

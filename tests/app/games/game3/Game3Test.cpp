@@ -57,7 +57,6 @@ class Game3Test : public GameTest {
   protected:
     void TearDown() override {
         engine::Fetch::SetTransport(nullptr);
-        LanguageService::ResetForTests();
         GameTest::TearDown();
     }
 

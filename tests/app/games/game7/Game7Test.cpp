@@ -27,7 +27,6 @@ using engine::JsonValue;
 class Game7Test : public GameTest {
   protected:
     void TearDown() override {
-        LanguageService::ResetForTests();
         GameTest::TearDown();
     }
 

@@ -31,7 +31,6 @@ constexpr double TURN = 0.3 + 2 * FRAME;
 class Game8Test : public GameTest {
   protected:
     void TearDown() override {
-        LanguageService::ResetForTests();
         GameTest::TearDown();
     }
 

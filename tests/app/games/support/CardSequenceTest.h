@@ -22,7 +22,6 @@ namespace gametest {
 class CardSequenceTest : public GameTest {
   protected:
     void TearDown() override {
-        LanguageService::ResetForTests();
         GameTest::TearDown();
     }
 

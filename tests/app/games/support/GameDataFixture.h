@@ -30,10 +30,8 @@ class GameDataTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        MessagePanel::ResetForTests();
     }
     void TearDown() override {
-        MessagePanel::ResetForTests();
         GameTest::TearDown();
     }
 

@@ -127,13 +127,11 @@ private:
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SingletonBase::ResetAllForTests();
         Define::ResetForTests();
         Game::mode = GameMode::Exam;
         ASSERT_TRUE(Lang::Instance()->LoadAsset("Chinese"));
     }
     void TearDown() override {
-        SingletonBase::ResetAllForTests();
         Game::mode = GameMode::Exam;
     }
 

@@ -14,15 +14,14 @@
 
 namespace gametest {
 
-/// The string table and the screens' words in `language` ("Chinese" or "English"); the
-/// language service is reset when the object goes away.
+/// The string table and the screens' words in `language` ("Chinese" or "English") for the
+/// running engine.
 class ScreenLanguage {
   public:
     explicit ScreenLanguage(const std::string& language) {
         EXPECT_TRUE(Lang::Instance()->LoadAsset(language));
         LanguageService::Instance().SetLanguage(LanguageInfo(language));
     }
-    ~ScreenLanguage() { LanguageService::ResetForTests(); }
     ScreenLanguage(const ScreenLanguage&) = delete;
     ScreenLanguage& operator=(const ScreenLanguage&) = delete;
 
