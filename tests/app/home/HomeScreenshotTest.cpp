@@ -3,7 +3,7 @@
 // the selected tab's colour and every label filled in the screen's language.
 #include "HomeFixture.h"
 
-#include "Language/LanguageText.h"
+#include "app/support/LabelChecks.h"
 #include "testing/Screenshot.h"
 #include "ui/Dropdown.h"
 #include "ui/Image.h"
@@ -46,15 +46,7 @@ class HomeScreenshotTest : public HomeTest, public ::testing::WithParamInterface
         return std::abs(c.r * 255 - r) < 12 && std::abs(c.g * 255 - g) < 12 && std::abs(c.b * 255 - b) < 12;
     }
     /// Every label on screen shows its text in the screen's language.
-    void ExpectShownLabelsLocalized() {
-        for (LanguageText* label : LanguageText::All()) {
-            engine::Node* node = label->GetNode();
-            if (!InScene(MAIN, "")->IsAncestorOf(node) || !node->ActiveInHierarchy()) continue;
-            EXPECT_EQ(node->GetComponent<engine::Text>()->text,
-                      LanguageService::Instance().GetFromFile(label->File, label->Key, "<missing>"))
-                << node->Path();
-        }
-    }
+    void ExpectShownLabelsLocalized() { apptest::ExpectShownLabelsLocalized(InScene(MAIN, "")); }
 
     std::shared_ptr<engine::Texture> frame;
 };

@@ -3,7 +3,7 @@
 // screen's language, the version line, the news rows one below the other inside the list.
 #include "HomeFixture.h"
 
-#include "Language/LanguageText.h"
+#include "app/support/LabelChecks.h"
 #include "testing/Screenshot.h"
 #include "ui/ScrollRect.h"
 
@@ -21,15 +21,7 @@ class MenuScreenshotTest : public HomeTest, public ::testing::WithParamInterface
         const auto file = std::filesystem::path(TRAIN_BIN_DIR) / "screenshots" / "menu" / (name + ".png");
         ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), file, SHOT_WIDTH, SHOT_HEIGHT));
     }
-    void ExpectShownLabelsLocalized() {
-        for (LanguageText* label : LanguageText::All()) {
-            engine::Node* node = label->GetNode();
-            if (!InScene(MAIN, "")->IsAncestorOf(node) || !node->ActiveInHierarchy()) continue;
-            EXPECT_EQ(node->GetComponent<engine::Text>()->text,
-                      LanguageService::Instance().GetFromFile(label->File, label->Key, "<missing>"))
-                << node->Path();
-        }
-    }
+    void ExpectShownLabelsLocalized() { apptest::ExpectShownLabelsLocalized(InScene(MAIN, "")); }
 };
 
 TEST_P(MenuScreenshotTest, TheMenuAndTheNewsListInTheScreensLanguage) {
