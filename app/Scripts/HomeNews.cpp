@@ -75,7 +75,7 @@ void HomePanel::LoadFirstNews() {
     body["type"] = 1;
     Restful::Instance()->RequestAsync(Define::API_News, std::move(body), [](engine::JsonValue result) {
         LoadingPanel::Close();
-        isFirstNewsLoad = true;
+        Hand().isFirstNewsLoad = true;
         if (Restful::IsRefused(result)) {
             MessagePanel::ShowMessage(Restful::RefusalMessage(result));
             return;

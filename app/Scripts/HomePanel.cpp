@@ -54,13 +54,7 @@ constexpr float BAR_ARRIVED_SQUARED = 9.99999944e-11f;
 
 } // namespace
 
-void HomePanel::ResetForTests() {
-    panelIndex = 0;
-    enterCB = nullptr;
-    isInit = false;
-    isFirstNewsLoad = false;
-    isNewUser = false;
-}
+HomePanel::HandOver& HomePanel::Hand() { return engine::Engine::Current().Services().Get<HandOver>(); }
 
 engine::Text* HomePanel::TextAt(engine::Node* parent, const char* path) {
     engine::Node* node = parent ? parent->FindOrNull(path) : nullptr;
@@ -136,10 +130,10 @@ void HomePanel::OnStart() {
     ChangeTrainLang(StoredLanguageIndex());
 
     std::weak_ptr<HomePanel*> weak = self_;
-    enterCB = [weak] {
+    Hand().enterCB = [weak] {
         if (auto self = weak.lock(); self && *self) (*self)->Enter();
     };
-    if (isInit) {
+    if (Hand().isInit) {
         InitialFill();
         return;
     }

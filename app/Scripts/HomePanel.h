@@ -50,21 +50,23 @@ class HomePanel : public engine::Component {
     enum class Tab { Home = 0, Train = 1, Rank = 2, Analyze = 3, Menu = 4 };
     static constexpr int TAB_COUNT = 5;
 
-    // [SECTION] hand-over between screens (process-wide; main thread only)
+    // [SECTION] hand-over between screens (main thread only)
     /// 1 asks the next opening to show the training tab at once; reset to 0 when used.
     inline static int panelIndex = 0;
-    /// The "enter" step; set by every opening. The launch screen runs it after a sign-in.
-    inline static Action enterCB;
-    /// Set once an "enter" call succeeded in this process; later openings skip synchronisation
-    /// and "enter".
-    inline static bool isInit = false;
-    /// Set once the first-news request was answered; cleared by logout.
-    inline static bool isFirstNewsLoad = false;
-    /// Set by the launch screen after a registration: the next greeting welcomes a new user
-    /// (not "welcome back"); cleared by that greeting.
-    inline static bool isNewUser = false;
-    /// Forgets the process-wide values (tests).
-    static void ResetForTests();
+    /// What the screens hand over to the home screen, kept in the running engine's services.
+    struct HandOver {
+        /// The "enter" step; set by every opening. The launch screen runs it after a sign-in.
+        Action enterCB;
+        /// Set once an "enter" call succeeded with this engine; later openings skip
+        /// synchronisation and "enter".
+        bool isInit = false;
+        /// Set once the first-news request was answered; cleared by logout.
+        bool isFirstNewsLoad = false;
+        /// Set by the launch screen after a registration: the next greeting welcomes a new user
+        /// (not "welcome back"); cleared by that greeting.
+        bool isNewUser = false;
+    };
+    static HandOver& Hand();
 
     /// The notification permission asked for after "enter".
     static constexpr const char* NOTIFICATION_PERMISSION = "android.permission.POST_NOTIFICATIONS";

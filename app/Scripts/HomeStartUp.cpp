@@ -142,13 +142,13 @@ void HomePanel::OnEnterAnswer(const engine::JsonValue& result) {
     if (auto it = result.find("analyze"); it != result.end() && it->is_number()) user->analyze = it->get<int>();
     engine::JsonValue needInfo = engine::JsonValue();
     if (auto it = result.find("need_info"); it != result.end() && it->is_object()) needInfo = *it;
-    MessagePanel::ShowMessage(user->Account() + " " + Lang::getString(isNewUser ? "enter_hi_new" : "enter_hi"),
+    MessagePanel::ShowMessage(user->Account() + " " + Lang::getString(Hand().isNewUser ? "enter_hi_new" : "enter_hi"),
                               [needInfo] { ProfileCheck(needInfo); });
-    if (isNewUser) GreetNewUser();
-    isNewUser = false;
+    if (Hand().isNewUser) GreetNewUser();
+    Hand().isNewUser = false;
     AskNotificationPermission();
     InitialFill();
-    isInit = true;
+    Hand().isInit = true;
     if (Services* services = Services::Instance()) services->Init(); // pushes for this sign-in
 }
 
@@ -157,7 +157,7 @@ void HomePanel::ProfileCheck(const engine::JsonValue& needInfo) {
     MessagePanel::ShowOkCancel(
         ProfileCheckText(needInfo),
         [needInfo] {
-            InfoPanel::infoJSON = needInfo;
+            InfoPanel::Hand().infoJSON = needInfo;
             ScreenOpener::LoadOnTop(Define::SCENE_INFO);
         },
         [needInfo] {
@@ -195,5 +195,5 @@ void HomePanel::InitialFill() {
         if (SystemManager* system = SystemManager::Instance()) slogan->text = system->GetSlogan();
     if (engine::Node* train = TabPanel(Tab::Train))
         if (auto* panel = train->GetComponent<TrainPanel>()) panel->RefreshGameMenu();
-    if (!isFirstNewsLoad) LoadFirstNews();
+    if (!Hand().isFirstNewsLoad) LoadFirstNews();
 }

@@ -9,6 +9,7 @@
 #include "Scripts/ProfileOptions.h"
 #include "Scripts/Utils/AudioManager.h"
 #include "Scripts/Utils/Lang.h"
+#include "core/Engine.h"
 #include "Scripts/Utils/Utils.h"
 #include "core/Clock.h"
 #include "ui/Button.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 
 ENGINE_REGISTER_COMPONENT(InfoPanel)
+
+InfoPanel::HandOver& InfoPanel::Hand() { return engine::Engine::Current().Services().Get<HandOver>(); }
 
 namespace {
 
@@ -63,8 +66,8 @@ void InfoPanel::OnStart() {
     yearDropdown = ComponentAt<engine::Dropdown>(root, "Dropdown_Year");
     educationDropdown = ComponentAt<engine::Dropdown>(root, "Dropdown_Education");
     const std::vector<std::string> years = ProfileOptions::YearList(engine::Dates::Today().year);
-    Fill(yearDropdown, years, YearIndex(years, infoJSON));
-    Fill(educationDropdown, ProfileOptions::EducationList(), EducationIndex(infoJSON));
+    Fill(yearDropdown, years, YearIndex(years, Hand().infoJSON));
+    Fill(educationDropdown, ProfileOptions::EducationList(), EducationIndex(Hand().infoJSON));
 
     if (auto* ok = ComponentAt<engine::Button>(root, "Button_Ok")) ok->onClick.AddListener([this] { OnOkPressed(); });
 }

@@ -24,8 +24,12 @@ class Dropdown;
 class InfoPanel : public engine::Component {
     ENGINE_COMPONENT(InfoPanel)
   public:
-    /// The profile handed over before "Info" is loaded: {"birth": year as text, "education": code}.
-    inline static engine::JsonValue infoJSON = engine::JsonValue::object();
+    /// What the home screen hands over, kept in the running engine's services.
+    struct HandOver {
+        /// The profile handed over before "Info" is loaded: {"birth": year as text, "education": code}.
+        engine::JsonValue infoJSON = engine::JsonValue::object();
+    };
+    static HandOver& Hand();
 
     /// The option of `years` (a ProfileOptions::YearList) whose text is the "birth" of `info`;
     /// 0 (the placeholder) when it is missing or not offered.

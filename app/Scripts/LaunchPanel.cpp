@@ -353,7 +353,7 @@ void LaunchPanel::OnSignedIn(const engine::JsonValue& result, const std::string&
         return;
     }
     if (registered) ShowKey("register_success");
-    HomePanel::isNewUser = registered;
+    HomePanel::Hand().isNewUser = registered;
     const std::string accessToken = StringField(result, "access_token");
     const std::string refreshToken = StringField(result, "refresh_token");
     UserInfo* user = UserInfo::Instance();
@@ -368,9 +368,9 @@ void LaunchPanel::OnSignedIn(const engine::JsonValue& result, const std::string&
     signedIn_ = true;
     if (engine::Engine* engine = engine::Engine::CurrentOrNull()) engine->Scenes().Unload(Define::SCENE_LAUNCH);
     RemoveBackActions();
-    if (HomePanel::enterCB) {
+    if (HomePanel::Hand().enterCB) {
         // Copied: the step may replace enterCB while it runs.
-        const std::function<void()> enter = HomePanel::enterCB;
+        const std::function<void()> enter = HomePanel::Hand().enterCB;
         enter();
     }
     LoadingPanel::Close();

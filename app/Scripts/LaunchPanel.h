@@ -9,7 +9,7 @@
 //
 // A successful "login" or "register" stores the tokens (the credential store) and the account,
 // sets the Authorization header, unloads the screen, takes its back actions off the stack and
-// hands over to HomePanel::enterCB. A refusal shows the server's "msg" and keeps every field.
+// hands over to HomePanel::Hand().enterCB. A refusal shows the server's "msg" and keeps every field.
 // Passwords are only ever sent in the request body; nothing here logs or stores them.
 //
 // The component sits on the node that holds the four pages (fitted to the safe area).

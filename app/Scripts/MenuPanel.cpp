@@ -347,7 +347,7 @@ void MenuPanel::WireAccount() {
                 if (!panel || !*panel) return;
                 if (AnalyzePanel* analyze = (*panel)->home_ ? (*panel)->home_->Analyze() : nullptr)
                     analyze->isAnalyzeInit = false;
-                HomePanel::isFirstNewsLoad = false;
+                HomePanel::Hand().isFirstNewsLoad = false;
                 (*panel)->SignOutLocally();
             });
         });

@@ -32,8 +32,8 @@ TEST_F(HomeTest, AStoredLoginSynchronisesThenEntersGreetsAndFillsTheHome) {
 
     EXPECT_FALSE(Loaded("Launch"));
     EXPECT_TRUE(Root()->ActiveSelf());
-    EXPECT_TRUE(HomePanel::isInit);
-    EXPECT_TRUE(HomePanel::isFirstNewsLoad);
+    EXPECT_TRUE(HomePanel::Hand().isInit);
+    EXPECT_TRUE(HomePanel::Hand().isFirstNewsLoad);
     EXPECT_EQ(UserInfo::Instance()->analyze, 1);
     EXPECT_EQ(TextOf("Panel/Panel_Home/Text_Account"), "ID: amy");
     EXPECT_EQ(TextOf("Panel/Panel_Home/Text_Slogan"), "每天進步一點點");
@@ -61,21 +61,21 @@ TEST_F(HomeTest, WithoutAStoredLoginTheLaunchScreenComesOnTopOfTheHiddenHome) {
     EXPECT_FALSE(Root()->ActiveSelf());
     EXPECT_FALSE(LoadingPanel::IsShow());
     EXPECT_TRUE(Bodies("enter").empty());
-    EXPECT_FALSE(HomePanel::isInit);
-    ASSERT_TRUE(HomePanel::enterCB);
+    EXPECT_FALSE(HomePanel::Hand().isInit);
+    ASSERT_TRUE(HomePanel::Hand().enterCB);
 
     // The launch screen hands over after a registration: the home shows again and enters, and
     // the new user is welcomed, not welcomed back.
     UserInfo::Instance()->SetAccount("amy");
-    HomePanel::isNewUser = true;
-    HomePanel::enterCB();
+    HomePanel::Hand().isNewUser = true;
+    HomePanel::Hand().enterCB();
     Settle();
     EXPECT_TRUE(Root()->ActiveSelf());
     EXPECT_EQ(Bodies("enter").size(), 1u);
-    EXPECT_TRUE(HomePanel::isInit);
+    EXPECT_TRUE(HomePanel::Hand().isInit);
     EXPECT_EQ(NextBox(), "amy " + Lang::getString("enter_hi_new"));
     EXPECT_EQ(TextOf("Panel/Panel_Home/Image_Hello/Text_Hello"), "歡迎加入！");
-    EXPECT_FALSE(HomePanel::isNewUser) << "only the first greeting";
+    EXPECT_FALSE(HomePanel::Hand().isNewUser) << "only the first greeting";
 }
 
 TEST_F(HomeTest, ARefusedEnterClearsTheLoginAndShowsTheLaunchScreen) {
@@ -86,7 +86,7 @@ TEST_F(HomeTest, ARefusedEnterClearsTheLoginAndShowsTheLaunchScreen) {
     EXPECT_EQ(UserInfo::Instance()->AccessToken(), "");
     EXPECT_EQ(fakes.secureStore->GetString("access_token"), "");
     EXPECT_EQ(fakes.settings->GetString("account"), "");
-    EXPECT_FALSE(HomePanel::isInit);
+    EXPECT_FALSE(HomePanel::Hand().isInit);
     EXPECT_FALSE(Loaded("Launch")) << "the launch screen waits for the box's OK";
     ConfirmBox();
     harness.StepFrames(3);
@@ -102,7 +102,7 @@ TEST_F(HomeTest, AnOutdatedAppShowsTheMessageAndQuitsOnOk) {
     EXPECT_EQ(NextBox(), "請更新 App");
     ConfirmBox();
     EXPECT_EQ(fakes.device->QuitCount(), 1);
-    EXPECT_FALSE(HomePanel::isInit);
+    EXPECT_FALSE(HomePanel::Hand().isInit);
     EXPECT_TRUE(Bodies("news").empty());
 }
 
@@ -124,7 +124,7 @@ TEST_F(HomeTest, TheProfileCheckFollowsTheGreetingAndItsTwoAnswers) {
     for (bool modify : {false, true}) {
         SCOPED_TRACE(modify ? "修改" : "略過");
         StoreLogin();
-        HomePanel::ResetForTests();
+        HomePanel::Hand() = {}; // the next opening starts up and enters again
         Open();
         EXPECT_EQ(NextBox(), "amy " + Lang::getString("enter_hi"));
         ConfirmBox();
@@ -135,7 +135,7 @@ TEST_F(HomeTest, TheProfileCheckFollowsTheGreetingAndItsTwoAnswers) {
         EXPECT_EQ(Get<engine::Text>("Message", "Panel_Message/Button_Cancel/Text")->text, "略過");
         if (modify) {
             ConfirmBox();
-            EXPECT_EQ(InfoPanel::infoJSON, JsonValue::parse(R"({"birth": "1980", "education": 6})"));
+            EXPECT_EQ(InfoPanel::Hand().infoJSON, JsonValue::parse(R"({"birth": "1980", "education": 6})"));
             if (ScreenOpener::Exists(Define::SCENE_INFO))
                 EXPECT_TRUE(Loaded(Define::SCENE_INFO));
             else
@@ -159,7 +159,7 @@ TEST_F(HomeTest, ARefusedPermissionSchedulesNoReminder) {
     Open();
     EXPECT_EQ(fakes.permissions->Requests(), std::vector<std::string>{HomePanel::NOTIFICATION_PERMISSION});
     EXPECT_TRUE(engine::Notifications::Current().Pending().empty());
-    EXPECT_TRUE(HomePanel::isInit) << "the start-up goes on";
+    EXPECT_TRUE(HomePanel::Hand().isInit) << "the start-up goes on";
 }
 
 TEST_F(HomeTest, LaterOpeningsSendNeitherUpdateNorEnterAndNewsOnlyUntilAnswered) {
@@ -170,11 +170,11 @@ TEST_F(HomeTest, LaterOpeningsSendNeitherUpdateNorEnterAndNewsOnlyUntilAnswered)
     ConfirmBox();
     EXPECT_EQ(NextBox(), "稍後再試") << "a refused first news shows its message";
     ConfirmBox();
-    EXPECT_TRUE(HomePanel::isFirstNewsLoad) << "and is not asked for again";
+    EXPECT_TRUE(HomePanel::Hand().isFirstNewsLoad) << "and is not asked for again";
 
     for (bool answered : {true, false}) {
         SCOPED_TRACE(answered ? "news answered" : "news not answered yet");
-        HomePanel::isFirstNewsLoad = answered;
+        HomePanel::Hand().isFirstNewsLoad = answered;
         ForgetRequests();
         Open(); // back from a game: the screen opens again in the same process
         EXPECT_TRUE(Bodies("update").empty());

@@ -254,7 +254,7 @@ TEST_F(MenuTest, SignOutEndsOnTheLaunchScreenEvenWhenTheServerFails) {
     EXPECT_TRUE(fakes.http->RequestsTo("logout")[0].body.empty());
     EXPECT_TRUE(UserInfo::Instance()->AccessToken().empty());
     EXPECT_TRUE(fakes.secureStore->GetString("access_token").empty());
-    EXPECT_FALSE(HomePanel::isFirstNewsLoad);
+    EXPECT_FALSE(HomePanel::Hand().isFirstNewsLoad);
     EXPECT_FALSE(Get<AnalyzePanel>(MAIN, "Panel/Panel_Analyze")->isAnalyzeInit);
     EXPECT_TRUE(fakes.notifications->Pending().empty());
     EXPECT_TRUE(Loaded(Define::SCENE_LAUNCH));

@@ -21,7 +21,7 @@ class LaunchScreenTest : public AppScreenTest {
   protected:
     void SetUp() override {
         AppScreenTest::SetUp();
-        HomePanel::enterCB = [this] { ++enterCalls; };
+        HomePanel::Hand().enterCB = [this] { ++enterCalls; };
         // The home screen underneath: its input dispatcher (on again once "enter" shows it) and its
         // own entry at the bottom of the back stack. Utils turns the back key into Back().
         harness.Scenes().DontDestroyOnLoad(harness.Scenes().Build(

@@ -33,7 +33,7 @@ class ProfileScreensTest : public AppScreenTest {
         ASSERT_EQ(Stack(), 2u) << "the close action is on the back stack";
     }
     void OpenInfo(const std::string& profile) {
-        InfoPanel::infoJSON = engine::JsonValue::parse(profile);
+        InfoPanel::Hand().infoJSON = engine::JsonValue::parse(profile);
         OpenScreen(INFO);
     }
     /// A signed-in user, as the credential store and the settings hold one.

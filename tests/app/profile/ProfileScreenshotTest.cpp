@@ -40,7 +40,7 @@ class ProfileScreenshotTest : public AppScreenTest, public ::testing::WithParamI
 };
 
 TEST_P(ProfileScreenshotTest, InfoAndBothPasswordForms) {
-    InfoPanel::infoJSON = engine::JsonValue::parse(R"({"birth": "1980", "education": 6})");
+    InfoPanel::Hand().infoJSON = engine::JsonValue::parse(R"({"birth": "1980", "education": 6})");
     Shoot("Info", "info");
     EXPECT_EQ(Get<engine::Dropdown>("Info", "Panel/Dropdown_Education")->SelectedText(), Lang::getString("education_7"));
 

@@ -25,10 +25,11 @@
 
 namespace apptest {
 
-/// Every manager, overlay queue and process-wide setting of the app as a new process has them.
+/// The deployment settings and the statics the app names (Game.mode, HomePanel.panelIndex) as a
+/// new process has them; everything else starts fresh with each Engine.
 inline void ResetAppState() {
     Define::ResetForTests();
-    HomePanel::ResetForTests();
+    HomePanel::panelIndex = 0;
     Game::mode = GameMode::Exam;
 }
 

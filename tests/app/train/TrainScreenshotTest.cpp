@@ -34,8 +34,8 @@ TEST_P(TrainScreenshotTest, TheHomeScreensChallengeAndTrainingTabs) {
     const engine::JsonValue all = engine::JsonValue::parse(slogans);
     SystemManager::Instance()->AddSlogan(all[language == "English" ? "en" : "zh-TW"][0].get<std::string>());
     // A later opening in the process: only the initial fill runs (no update, enter or news).
-    HomePanel::isInit = true;
-    HomePanel::isFirstNewsLoad = true;
+    HomePanel::Hand().isInit = true;
+    HomePanel::Hand().isFirstNewsLoad = true;
     // A challenge begun with one game played shows its progress.
     Stored().SetString(Define::PP_ChallengeIndexs, "9-12");
     ASSERT_TRUE(harness.Boot(Define::SCENE_MAIN));

@@ -103,7 +103,7 @@ class AccountEndToEndTest : public ::testing::Test {
     void SignInToHome(const std::string& account, const std::string& password) {
         ASSERT_EQ(SignIn(account, password), account + " " + Lang::getString("enter_hi"));
         ConfirmBoxes();
-        ASSERT_TRUE(Wait([this] { return HomePanel::isInit && Settled(); }));
+        ASSERT_TRUE(Wait([this] { return HomePanel::Hand().isInit && Settled(); }));
     }
     /// Taps a menu item from the home screen, the list scrolled to it.
     void TapMenuItem(const std::string& path, bool lower) {

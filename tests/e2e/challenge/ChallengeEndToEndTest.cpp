@@ -138,7 +138,7 @@ class ChallengeEndToEndTest : public ::testing::Test {
         if (boot) {
             ASSERT_TRUE(harness.Boot(Define::SCENE_MAIN));
         }
-        ASSERT_TRUE(Wait([] { return HomePanel::isInit && !LoadingPanel::IsShow(); }));
+        ASSERT_TRUE(Wait([] { return HomePanel::Hand().isInit && !LoadingPanel::IsShow(); }));
         ConfirmBoxes();
         ASSERT_TRUE(WaitForScene(Define::SCENE_MAIN));
     }

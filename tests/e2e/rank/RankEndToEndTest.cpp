@@ -62,7 +62,7 @@ class RankEndToEndTest : public ::testing::Test {
         engine::SecureStore::Current().SetString("authorization", bearer);
         engine::Settings::Current().SetString("account", account);
         ASSERT_TRUE(harness.Boot(Define::SCENE_MAIN));
-        ASSERT_TRUE(apptest::StepForRealTime(harness, [] { return HomePanel::isInit; }));
+        ASSERT_TRUE(apptest::StepForRealTime(harness, [] { return HomePanel::Hand().isInit; }));
         ConfirmBoxes();
     }
     void ConfirmBoxes() {

@@ -91,7 +91,7 @@ class EnterEndToEndTest : public ::testing::Test {
         EXPECT_EQ(engine::SecureStore::Current().GetString("access_token"), accessToken);
         EXPECT_EQ(engine::Settings::Current().GetString("account"), "keeper");
         EXPECT_FALSE(harness.Scenes().IsLoaded(Define::SCENE_LAUNCH));
-        EXPECT_FALSE(HomePanel::isInit);
+        EXPECT_FALSE(HomePanel::Hand().isInit);
     }
 
     TempFolder serverData;
@@ -139,7 +139,7 @@ TEST_F(EnterEndToEndTest, EnterWithTheServerDownKeepsTheLoginAndTheNextStartSign
     engine::HttpClient::SetTransport(nullptr);
     ASSERT_TRUE(harness.Boot(Define::SCENE_MAIN));
     EXPECT_EQ(NextBox(), "keeper " + Lang::getString("enter_hi"));
-    ASSERT_TRUE(Wait([] { return HomePanel::isInit; }));
+    ASSERT_TRUE(Wait([] { return HomePanel::Hand().isInit; }));
     EXPECT_EQ(UserInfo::Instance()->Account(), "keeper");
     EXPECT_FALSE(harness.Scenes().IsLoaded(Define::SCENE_LAUNCH));
 }

@@ -154,7 +154,7 @@ TEST_F(StartupEndToEndTest, AFirstStartRegistersEntersAndARestartKeepsTheLogin) 
     ConfirmBox();
     EXPECT_EQ(NextBox(), "newbie_01 " + Lang::getString("enter_hi_new")) << "a new user is not welcomed back";
     ConfirmBoxes(); // the greeting and the first news
-    ASSERT_TRUE(Wait([this] { return HomePanel::isInit && Settled(); }));
+    ASSERT_TRUE(Wait([this] { return HomePanel::Hand().isInit && Settled(); }));
     EXPECT_TRUE(HomeShown());
     EXPECT_EQ(AccountText(), "ID: newbie_01");
     EXPECT_FALSE(engine::SecureStore::Current().GetString("access_token").empty());
@@ -167,7 +167,7 @@ TEST_F(StartupEndToEndTest, AFirstStartRegistersEntersAndARestartKeepsTheLogin) 
     bool launchSeen = false;
     ASSERT_TRUE(Wait([&] {
         launchSeen = launchSeen || harness.Scenes().IsLoaded(Define::SCENE_LAUNCH);
-        return HomePanel::isInit && Settled();
+        return HomePanel::Hand().isInit && Settled();
     }));
     EXPECT_FALSE(launchSeen);
     EXPECT_EQ(UserInfo::Instance()->Account(), "newbie_01");
@@ -191,7 +191,7 @@ TEST_F(StartupEndToEndTest, ARefusedEnterClearsTheLoginAndTheLaunchScreenSignsIn
         << "the server's own message";
     EXPECT_EQ(UserInfo::Instance()->AccessToken(), "");
     EXPECT_EQ(engine::SecureStore::Current().GetString("access_token"), "");
-    EXPECT_FALSE(HomePanel::isInit);
+    EXPECT_FALSE(HomePanel::Hand().isInit);
     ConfirmBox();
     ASSERT_TRUE(Wait([this] { return harness.Scenes().IsLoaded(Define::SCENE_LAUNCH); }));
     EXPECT_FALSE(InScene(Define::SCENE_MAIN, "")->ActiveSelf());
@@ -207,7 +207,7 @@ TEST_F(StartupEndToEndTest, ARefusedEnterClearsTheLoginAndTheLaunchScreenSignsIn
     Tap(Define::SCENE_LAUNCH, "Panel/Image_Login/Button_Login");
     EXPECT_EQ(NextBox(30), "returning " + Lang::getString("enter_hi"));
     ConfirmBoxes();
-    ASSERT_TRUE(Wait([this] { return HomePanel::isInit && Settled(); }));
+    ASSERT_TRUE(Wait([this] { return HomePanel::Hand().isInit && Settled(); }));
     EXPECT_TRUE(HomeShown());
     EXPECT_EQ(AccountText(), "ID: returning");
     EXPECT_EQ(Restful::Instance()->Authorization(), "Bearer " + UserInfo::Instance()->AccessToken());
