@@ -116,10 +116,6 @@ std::size_t MessagePanel::QueueCount() {
     return Hand().dataList.size();
 }
 
-void MessagePanel::PlayClick() {
-    if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(Define::Click, -1);
-}
-
 // [SECTION] the box object
 
 void MessagePanel::OnCreate() {
@@ -149,7 +145,7 @@ void MessagePanel::Fill(const MessageData& data) {
 
     okAction = actions->Create([live, this, handler = data.okHandler] {
         if (!live()) return;
-        PlayClick();
+        AudioManager::PlayClick();
         RunHandler(handler);
         Exit();
     });
@@ -157,7 +153,7 @@ void MessagePanel::Fill(const MessageData& data) {
     if (data.isOkCancel) {
         backAction_ = actions->Create([live, this, handler = data.cancelHandler] {
             if (!live()) return;
-            PlayClick();
+            AudioManager::PlayClick();
             RunHandler(handler);
             Exit();
         });

@@ -62,7 +62,6 @@ class MessagePanel : public engine::Component {
   private:
     static void Enqueue(MessageData data);
     static void LoadBox();
-    static void PlayClick();
 
     void Fill(const MessageData& data);
     /// Closes this box and brings up the next request, once per box.
