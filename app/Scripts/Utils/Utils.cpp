@@ -142,15 +142,17 @@ std::string Utils::GetDeviceID() {
 
 // [SECTION] children
 
+Utils::Shared& Utils::Hand() { return engine::Engine::Current().Services().Get<Shared>(); }
+
 void Utils::RemoveAllChild(engine::Node* parent, const std::vector<engine::Node*>& ignores) {
     if (!parent) return;
     std::lock_guard lock(destroyListLock);
     for (std::size_t i = 0; i < parent->ChildCount(); ++i) {
         engine::Node* child = parent->Child(i);
-        if (std::find(ignores.begin(), ignores.end(), child) == ignores.end()) destroyList.push_back(child);
+        if (std::find(ignores.begin(), ignores.end(), child) == ignores.end()) Hand().destroyList.push_back(child);
     }
-    for (engine::Node* child : destroyList) child->DestroyNow();
-    destroyList.clear();
+    for (engine::Node* child : Hand().destroyList) child->DestroyNow();
+    Hand().destroyList.clear();
 }
 
 // [SECTION] screen changes

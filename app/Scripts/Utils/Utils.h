@@ -83,8 +83,14 @@ class Utils : public Singleton<Utils> {
     static void Log(int type, const std::string& message, const std::string& remark);
 
     // [SECTION] reminder notification
-    /// Id of the registered notification channel; "" until one is registered in this process.
-    inline static std::string channelId;
+    /// Utils' lists, kept in the running engine's services.
+    struct Shared {
+        /// Id of the registered notification channel; "" until one is registered with this engine.
+        std::string channelId;
+        /// The children RemoveAllChild is destroying (under destroyListLock).
+        std::vector<engine::Node*> destroyList;
+    };
+    static Shared& Hand();
     /// Small icon resource of notifications.
     inline static const std::string notificationIcon = "notify_icon_small";
     static constexpr const char* CHANNEL_ID = "default_channel";
@@ -210,5 +216,4 @@ class Utils : public Singleton<Utils> {
 
     int logSubscription = 0;
     inline static std::mutex destroyListLock;
-    inline static std::vector<engine::Node*> destroyList;
 };

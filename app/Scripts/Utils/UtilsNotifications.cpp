@@ -18,11 +18,11 @@ std::function<std::int64_t()> nowSource;
 // [SECTION] reminder notification
 
 void Utils::RegisterNotificationChannel(const std::string& id) {
-    if (!channelId.empty()) return;
+    if (!Hand().channelId.empty()) return;
     engine::Notifications& notifications = engine::Notifications::Current();
     notifications.CancelAll();
     notifications.RegisterChannel(id, CHANNEL_NAME, CHANNEL_DESCRIPTION, CHANNEL_IMPORTANCE_HIGH);
-    channelId = id;
+    Hand().channelId = id;
 }
 
 void Utils::SendRepeatingNotification() {

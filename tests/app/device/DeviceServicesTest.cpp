@@ -88,7 +88,7 @@ TEST_F(DeviceServicesTest, ASecondChannelRegistrationDoesNothing) {
     fakes.notifications->Schedule({.title = "kept", .fireTime = START + 10});
     Utils::RegisterNotificationChannel("second");
 
-    EXPECT_EQ(Utils::channelId, "first");
+    EXPECT_EQ(Utils::Hand().channelId, "first");
     EXPECT_EQ(fakes.notifications->RegisterCount(), 1);
     EXPECT_EQ(fakes.notifications->CancelAllCount(), 1);
     EXPECT_EQ(fakes.notifications->Pending().size(), 1u);

@@ -49,7 +49,6 @@ class AppServicesTest : public ::testing::Test {
     }
     static void Reset() {
         apptest::ResetAppState();
-        Utils::channelId.clear();
         Utils::SetNowSource({});
     }
 
