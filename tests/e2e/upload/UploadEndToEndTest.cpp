@@ -48,6 +48,7 @@ class UploadEndToEndTest : public gametest::GameTest {
     /// the server's address and the stored sign-in.
     void StartApp(const ServerProcess& server) {
         WaitForWorkers();
+        harness.RestartEngine();
         engine::Settings::SetCurrent(nullptr);
         std::string error;
         std::shared_ptr<engine::Settings> settings = engine::SqliteSettings::Open(settingsFile, &error);
