@@ -66,4 +66,15 @@ TEST_F(SpineTest, OtherThreadsGetTheExistingInstanceButNeverCreateOne) {
     EXPECT_EQ(fromWorker, made);
 }
 
+TEST_F(SpineTest, ANewEngineStartsWithoutTheOldInstanceOrQuittingFlag) {
+    SystemManager::Instance()->GetNode()->DestroyNow();
+    ASSERT_TRUE(SystemManager::ApplicationIsQuitting());
+
+    harness.RestartEngine();
+    EXPECT_FALSE(SystemManager::ApplicationIsQuitting());
+    SystemManager* fresh = SystemManager::Instance();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetNode()->Parent(), harness.GetEngine().PersistentRoot());
+}
+
 } // namespace
