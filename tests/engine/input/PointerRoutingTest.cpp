@@ -1,6 +1,6 @@
 #include "input/Input.h"
 #include "input/InputSystem.h"
-#include "input/PointerRouter.h"
+#include "ui/PointerRouter.h"
 #include "ui/Button.h"
 #include "ui/Canvas.h"
 #include "ui/Graphic.h"
