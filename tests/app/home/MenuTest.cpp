@@ -244,7 +244,9 @@ TEST_F(MenuTest, CancelOnTheSignOutOrDeletionBoxChangesNothing) {
 TEST_F(MenuTest, SignOutEndsOnTheLaunchScreenEvenWhenTheServerFails) {
     OpenMenu();
     Get<AnalyzePanel>(MAIN, "Panel/Panel_Analyze")->isAnalyzeInit = true;
-    fakes.http->Script("logout", engine::FakeHttpReply::Status(500, "{}"));
+    engine::FakeHttpReply failed = engine::FakeHttpReply::Status(500, "{}");
+    failed.delayMs = 300; // the home tab is checked before the answer comes
+    fakes.http->Script("logout", failed);
     TapItem("Button_Logout");
     ASSERT_EQ(NextBox(), Lang::getString("is_logout"));
     ConfirmBox();
