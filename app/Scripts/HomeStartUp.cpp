@@ -64,7 +64,9 @@ void HomePanel::StartUp() {
 engine::Routine HomePanel::StartUpRoutine() {
     // The IPv6-only test resolves a host name on the lookup worker; the screen keeps drawing.
     const Utils::IPv6OnlyCheck ipv6Only = Utils::StartIPv6OnlyCheck();
-    co_await engine::WaitUntil([ipv6Only] { return ipv6Only.Ready(); });
+    // The predicate refers to the frame's check: a copy inside the co_await operand would be
+    // destroyed twice by g++ 12 when the routine is stopped while it waits.
+    co_await engine::WaitUntil([&ipv6Only] { return ipv6Only.Ready(); });
     const bool isIPv6 = ipv6Only.Answer();
     Define::InitURL(Define::Taiwan, isIPv6);
     std::weak_ptr<HomePanel*> weak = self_;
