@@ -81,10 +81,8 @@ int main(int argc, char** argv) {
     if (quickStart || !language.empty())
         options.setup = [language, quickStart, gameIndex, catalogue](engine::Engine&) {
             // A run opened directly has no start-up screen to load the texts: load the stored language.
-            if (!language.empty())
-                UseLanguage(language);
-            else if (quickStart)
-                UseLanguage(engine::Settings::Current().GetString(Define::PP_Language, "Chinese"));
+            if (!language.empty()) UseLanguage(language);
+            else if (quickStart) UseLanguage(engine::Settings::Current().GetString(Define::PP_Language, "Chinese"));
             if (quickStart) GameQuickStart::Prepare(gameIndex, catalogue);
         };
     return engine::RunApp(argc, argv, options);

@@ -92,8 +92,8 @@ double RunOnce(const std::string& self, const fs::path& dataDir) {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0); // the app's log lines
     const long long spawnedAt = MonotonicNanoseconds();
-    std::vector<std::string> args = {self,          CHILD_FLAG, std::to_string(spawnedAt), "--headless",
-                                     "--data-dir",  dataDir.string(), "--frames", "30"};
+    std::vector<std::string> args = {
+        self, CHILD_FLAG, std::to_string(spawnedAt), "--headless", "--data-dir", dataDir.string(), "--frames", "30"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -122,8 +122,7 @@ double RunOnce(const std::string& self, const fs::path& dataDir) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2 && std::strcmp(argv[1], CHILD_FLAG) == 0)
-        return RunChild(argc - 2, argv + 2, std::atoll(argv[2]));
+    if (argc > 2 && std::strcmp(argv[1], CHILD_FLAG) == 0) return RunChild(argc - 2, argv + 2, std::atoll(argv[2]));
 
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -110,8 +110,7 @@ int main() {
     double ms = seconds * 1000.0 / MEASURED_FRAMES;
     std::printf("frame_loop: %d nodes, %zu running routines, %d frames\n", static_cast<int>(nodes.size()),
                 engine.Routines().RunningCount(), MEASURED_FRAMES);
-    std::printf("frame_loop: mean %.4f ms per frame (update + routines + layout, no rendering; target < 0.5 ms)\n",
-                ms);
+    std::printf("frame_loop: mean %.4f ms per frame (update + routines + layout, no rendering; target < 0.5 ms)\n", ms);
     if (checksum < 0) std::printf("%f\n", checksum);
     return 0;
 }

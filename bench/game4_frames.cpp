@@ -41,21 +41,18 @@ int main() {
         }
         const auto start = std::chrono::steady_clock::now();
         h.StepFrame();
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     ui.AttachRenderer(nullptr);
     if (ms.empty()) return 1;
     double sum = 0;
-    for (double m : ms)
-        sum += m;
+    for (double m : ms) sum += m;
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
     const double p99 = sorted[std::size_t(double(sorted.size() - 1) * 0.99)];
     const auto over = std::count_if(ms.begin(), ms.end(), [](double m) { return m > 1000.0 / 60; });
-    std::printf(
-        "game4_frames: mean %.3f ms, p99 %.3f ms, worst %.3f ms per frame at %dx%d, software renderer; "
-        "%zu frames, %ld over 16.7 ms (target: none)\n",
-        sum / double(ms.size()), p99, sorted.back(), WIDTH, HEIGHT, ms.size(), long(over));
+    std::printf("game4_frames: mean %.3f ms, p99 %.3f ms, worst %.3f ms per frame at %dx%d, software renderer; "
+                "%zu frames, %ld over 16.7 ms (target: none)\n",
+                sum / double(ms.size()), p99, sorted.back(), WIDTH, HEIGHT, ms.size(), long(over));
     return 0;
 }

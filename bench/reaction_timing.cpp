@@ -44,8 +44,7 @@ int main() {
     data.second = 3600;
     SystemManager::Instance()->SetGameData(data);
     UserInfo::Instance()->Room().GameIndexs() = {0};
-    if (!harness.Boot("Game") ||
-        !harness.StepUntil([] { return Game::self && Game::self->currentGame; }, 10)) {
+    if (!harness.Boot("Game") || !harness.StepUntil([] { return Game::self && Game::self->currentGame; }, 10)) {
         std::fprintf(stderr, "the Game screen did not open\n");
         return 1;
     }
@@ -65,8 +64,12 @@ int main() {
         auto d = Game_1::Direction(g1->currentDirection);
         if (g1->currentColor == 1) d = Game_1::Opposite(d);
         const engine::Vec2 from{540, 900};
-        const engine::Vec2 to = from + engine::Vec2{d == Game_1::gDefine::Left ? -300.f : d == Game_1::gDefine::Right ? 300.f : 0.f,
-                                                    d == Game_1::gDefine::Down ? -300.f : d == Game_1::gDefine::Up ? 300.f : 0.f};
+        const engine::Vec2 to = from + engine::Vec2{d == Game_1::gDefine::Left    ? -300.f
+                                                    : d == Game_1::gDefine::Right ? 300.f
+                                                                                  : 0.f,
+                                                    d == Game_1::gDefine::Down ? -300.f
+                                                    : d == Game_1::gDefine::Up ? 300.f
+                                                                               : 0.f};
         // Events are queued once their moment has passed, as a device delivers them.
         while (clock.GameTime() + FRAME < pressAt) harness.StepFrame();
         input->QueueTouch(0, engine::InputSystem::TouchEvent::Down, from, pressAt);
@@ -85,7 +88,8 @@ int main() {
         shownAt = game->QuestionStartTime();
         shownFrameTime = handledAt;
     }
-    std::printf("reaction_ms error at 60 fps over %d responses: mean %.4f ms, max %.4f ms (target < 1 ms; whole milliseconds are recorded)\n",
+    std::printf("reaction_ms error at 60 fps over %d responses: mean %.4f ms, max %.4f ms (target < 1 ms; whole "
+                "milliseconds are recorded)\n",
                 measured.n, measured.sum / measured.n, measured.max);
     std::printf("frame-quantised measurement for comparison:   mean %.4f ms, max %.4f ms\n",
                 quantised.sum / quantised.n, quantised.max);

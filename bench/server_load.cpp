@@ -48,8 +48,8 @@ struct Phase {
     std::vector<std::string> bodies;         // one per connection
     std::vector<std::string> authorizations; // one per connection ("" for none)
     Clock::time_point deadline;
-    std::atomic<long> budget{0};             // requests left to send
-    bool oncePerConnection = false;          // each connection sends its body exactly once
+    std::atomic<long> budget{0};    // requests left to send
+    bool oncePerConnection = false; // each connection sends its body exactly once
 };
 
 struct Tally {
@@ -64,9 +64,9 @@ net::awaitable<void> Connection(ssl::context& tls, int port, Phase& phase, size_
     auto executor = co_await net::this_coro::executor;
     beast::ssl_stream<beast::tcp_stream> stream(executor, tls);
     beast::error_code ec;
-    co_await beast::get_lowest_layer(stream).async_connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
-                                                                         static_cast<unsigned short>(port)),
-                                                           net::redirect_error(net::use_awaitable, ec));
+    co_await beast::get_lowest_layer(stream).async_connect(
+        tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)),
+        net::redirect_error(net::use_awaitable, ec));
     if (!ec) co_await stream.async_handshake(ssl::stream_base::client, net::redirect_error(net::use_awaitable, ec));
     if (ec) {
         std::lock_guard<std::mutex> lock(tally.mutex);
@@ -74,7 +74,8 @@ net::awaitable<void> Connection(ssl::context& tls, int port, Phase& phase, size_
         co_return;
     }
     // The request is serialised once and its bytes sent as they are for every round.
-    std::string wire = "POST " + phase.path + " HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+    std::string wire = "POST " + phase.path +
+                       " HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
                        "Accept-Language: zh-TW\r\n";
     if (!phase.authorizations[index].empty()) wire += "Authorization: " + phase.authorizations[index] + "\r\n";
     wire += "Content-Length: " + std::to_string(phase.bodies[index].size()) + "\r\n\r\n" + phase.bodies[index];
@@ -82,8 +83,8 @@ net::awaitable<void> Connection(ssl::context& tls, int port, Phase& phase, size_
     std::vector<double> latencies;
     long failed = 0, lost = 0;
     std::string firstFailure;
-    for (long sent = 0; (!phase.oncePerConnection || sent == 0) && Clock::now() < phase.deadline &&
-                        phase.budget.fetch_sub(1) > 0;
+    for (long sent = 0;
+         (!phase.oncePerConnection || sent == 0) && Clock::now() < phase.deadline && phase.budget.fetch_sub(1) > 0;
          ++sent) {
         auto start = Clock::now();
         co_await net::async_write(stream, net::buffer(wire), net::redirect_error(net::use_awaitable, ec));
@@ -115,7 +116,7 @@ long RunPhase(const char* name, const std::string& caFile, int port, Phase& phas
     ssl::context tls(ssl::context::tls_client);
     tls.load_verify_file(caFile);
     tls.set_verify_mode(ssl::verify_peer);
-    net::io_context io(threads);  // one thread: no locking, the connections interleave on it
+    net::io_context io(threads); // one thread: no locking, the connections interleave on it
     Tally tally;
     phase.budget = requests;
     phase.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -130,7 +131,9 @@ long RunPhase(const char* name, const std::string& caFile, int port, Phase& phas
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     auto& l = tally.latenciesMs;
     std::sort(l.begin(), l.end());
-    auto percentile = [&](double p) { return l.empty() ? 0.0 : l[std::min(l.size() - 1, static_cast<size_t>(p * l.size()))]; };
+    auto percentile = [&](double p) {
+        return l.empty() ? 0.0 : l[std::min(l.size() - 1, static_cast<size_t>(p * l.size()))];
+    };
     std::printf("%-17s %3zu connections  %7zu requests  %8.0f req/s  p50 %6.2f ms  p99 %7.2f ms  max %7.2f ms  "
                 "failed %ld  lost %ld\n",
                 name, phase.bodies.size(), l.size(), l.size() / elapsed, percentile(0.50), percentile(0.99),
@@ -194,14 +197,21 @@ private:
 std::string RunBody(int records) {
     train::Json history = train::Json::array();
     for (int i = 0; i < records; ++i) {
-        history.push_back({{"level", i / 10}, {"level_value", 3}, {"type", "N"}, {"question", "L"}, {"reaction", "L"},
-                           {"index", i}, {"reaction_ms", 700 + (i * 37) % 400}, {"average_ms", 700 + (i * 37) % 400},
-                           {"count", 1}, {"success", i % 7 != 0}});
+        history.push_back({{"level", i / 10},
+                           {"level_value", 3},
+                           {"type", "N"},
+                           {"question", "L"},
+                           {"reaction", "L"},
+                           {"index", i},
+                           {"reaction_ms", 700 + (i * 37) % 400},
+                           {"average_ms", 700 + (i * 37) % 400},
+                           {"count", 1},
+                           {"success", i % 7 != 0}});
     }
     return train::DumpJson({{"mode", 0}, {"game_index", 1}, {"game_time", 90}, {"second", 90.2}, {"history", history}});
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     int connections = 64;
@@ -266,8 +276,10 @@ int main(int argc, char** argv) {
     std::string run = std::to_string(std::chrono::system_clock::now().time_since_epoch().count() % 1000000);
     for (int i = 0; i < connections; ++i) {
         registering.bodies.push_back(train::DumpJson({{"account", "bench" + run + "_" + std::to_string(i)},
-                                                      {"password", "bench-password"}, {"sex", i % 3},
-                                                      {"birth", std::to_string(1950 + i % 50)}, {"education", i % 7}}));
+                                                      {"password", "bench-password"},
+                                                      {"sex", i % 3},
+                                                      {"birth", std::to_string(1950 + i % 50)},
+                                                      {"education", i % 7}}));
         registering.authorizations.push_back("");
     }
     RunPhase("register (setup)", server.Tls().caFile, server.RestPort(), registering, 60, connections, 1);
@@ -275,8 +287,8 @@ int main(int argc, char** argv) {
     Phase login;
     login.path = "/login";
     for (int i = 0; i < connections; ++i) {
-        login.bodies.push_back(train::DumpJson({{"account", "bench" + run + "_" + std::to_string(i)},
-                                                {"password", "bench-password"}}));
+        login.bodies.push_back(
+            train::DumpJson({{"account", "bench" + run + "_" + std::to_string(i)}, {"password", "bench-password"}}));
         login.authorizations.push_back("");
     }
     // Tokens for the next phase: one sign-in per connection, taken outside the timing.
@@ -284,9 +296,8 @@ int main(int argc, char** argv) {
         PlainClient client(server.Tls().caFile, server.RestPort());
         for (int i = 0; i < connections; ++i) {
             train::Json answer = client.Post("/login", login.bodies[i]);
-            login.authorizations[i] = answer.contains("access_token")
-                                          ? "Bearer " + answer["access_token"].get<std::string>()
-                                          : std::string();
+            login.authorizations[i] =
+                answer.contains("access_token") ? "Bearer " + answer["access_token"].get<std::string>() : std::string();
         }
     }
     Phase create;
@@ -297,8 +308,8 @@ int main(int argc, char** argv) {
     std::fill(login.authorizations.begin(), login.authorizations.end(), "");
 
     RunPhase("login", server.Tls().caFile, server.RestPort(), login, seconds, logins, 1);
-    const long created = RunPhase("statistic/create", server.Tls().caFile, server.RestPort(), create, seconds,
-                                  10'000'000, 1);
+    const long created =
+        RunPhase("statistic/create", server.Tls().caFile, server.RestPort(), create, seconds, 10'000'000, 1);
     // Every answered run must be stored exactly once: the users' play counts add up to it.
     long stored = 0;
     {

@@ -119,7 +119,8 @@ Figures Measure(const Options& options, bool flood, bool limits) {
             const Json body = std::strcmp(path, "/update") == 0 ? Json{{"version", ""}} : Json{{"game_index", 0}};
             const auto started = std::chrono::steady_clock::now();
             client.PostJson(path, body, token);
-            latencies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
         }
     }
     for (auto& thread : flooders) thread.join();
@@ -131,7 +132,7 @@ Figures Measure(const Options& options, bool flood, bool limits) {
     return figures;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     Options options;
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
     struct Case {
         const char* name;
         bool flood, limits;
-    } cases[] = {{"no flood", false, true}, {"flood, sign-in limits", true, true}, {"flood, no sign-in limits", true, false}};
+    } cases[] = {
+        {"no flood", false, true}, {"flood, sign-in limits", true, true}, {"flood, no sign-in limits", true, false}};
     for (const auto& c : cases) {
         Figures f = Measure(options, c.flood, c.limits);
         std::printf("%-34s %8.1f %8.1f %8.1f %10d\n", c.name, f.p50, f.p99, f.max, f.floodAnswered);

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     auto settings = train::ServerSettings::Parse(args);
     if (!settings) {
-        const bool help = std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
+        const bool help =
+            std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
         std::fprintf(help ? stdout : stderr, "%s\n", settings.Error().c_str());
         return help ? 0 : 2;
     }
@@ -45,10 +46,8 @@ int main(int argc, char** argv) {
         while (std::getline(std::cin, line)) {
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
             auto sent = train::PushCommand::Run(line, server.Store(), server.Pushes());
-            if (sent)
-                std::printf("train-server: pushed to %zu session(s)\n", *sent);
-            else
-                std::printf("train-server: %s\n", sent.Error().c_str());
+            if (sent) std::printf("train-server: pushed to %zu session(s)\n", *sent);
+            else std::printf("train-server: %s\n", sent.Error().c_str());
             std::fflush(stdout);
         }
     }).detach();

@@ -86,10 +86,8 @@ void LanguageService::ReadLanguageFiles() {
             }
             const std::string& str = value.get_ref<const std::string&>();
             own[key] = str;
-            if (strings_.contains(key))
-                engine::Log::Warning("Duplicate string : " + file + " : " + key);
-            else
-                strings_.emplace(key, str);
+            if (strings_.contains(key)) engine::Log::Warning("Duplicate string : " + file + " : " + key);
+            else strings_.emplace(key, str);
         }
     }
 }

@@ -156,10 +156,8 @@ void AnalyzePanel::OnAnalyzeAnswer(const engine::JsonValue& result) {
     if (ages != result.end() && ages->is_array()) {
         for (std::size_t k = 0; k < ages->size() && k < std::size_t(AXES); ++k) {
             const engine::JsonValue& age = (*ages)[k];
-            if (age.is_number())
-                SetText(infoAgeValueTexts[k], AgeText(age.get<double>()));
-            else
-                ShowLocked(infoAgeValueTexts[k], LockedAgeText());
+            if (age.is_number()) SetText(infoAgeValueTexts[k], AgeText(age.get<double>()));
+            else ShowLocked(infoAgeValueTexts[k], LockedAgeText());
         }
     } else {
         for (int k = 0; k < AXES; ++k) ShowLocked(infoAgeValueTexts[std::size_t(k)], LockedAgeText());

@@ -23,7 +23,7 @@ class RadarMap;
 
 class AnalyzePanel : public engine::Component {
     ENGINE_COMPONENT(AnalyzePanel)
-  public:
+public:
     static constexpr int AXES = 6;
 
     AnalyzePanel();
@@ -48,7 +48,7 @@ class AnalyzePanel : public engine::Component {
     void OnCreate() override;
     void OnDestroy() override;
 
-  private:
+private:
     void FindElements();
     void LockAllLabels();
 

@@ -23,9 +23,7 @@ const JsonValue* ArrayField(const JsonValue& response, const char* key) {
 }
 
 /// A string as it is; any other value as its JSON text.
-std::string TextOf(const JsonValue& value) {
-    return value.is_string() ? value.get<std::string>() : value.dump();
-}
+std::string TextOf(const JsonValue& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -35,9 +33,7 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 
 } // namespace
 
-std::shared_ptr<CatalogueSync> CatalogueSync::Create() {
-    return std::shared_ptr<CatalogueSync>(new CatalogueSync());
-}
+std::shared_ptr<CatalogueSync> CatalogueSync::Create() { return std::shared_ptr<CatalogueSync>(new CatalogueSync()); }
 
 JsonValue CatalogueSync::BuildRequest() {
     const std::string stored = engine::Settings::Current().GetString(Define::PP_DataVersion, "");

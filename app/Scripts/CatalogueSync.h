@@ -22,7 +22,7 @@
 #include <vector>
 
 class CatalogueSync : public std::enable_shared_from_this<CatalogueSync> {
-  public:
+public:
     using Step = std::function<void()>;
 
     /// The string-table key of the text shown when a picture of the catalogue could not be
@@ -44,7 +44,7 @@ class CatalogueSync : public std::enable_shared_from_this<CatalogueSync> {
     /// The menu's link targets for the stored language, set by the answer ("" when absent).
     const std::array<std::string, MENU_LINK_COUNT>& MenuLinks() const { return urls; }
 
-  private:
+private:
     CatalogueSync() = default;
 
     /// Shows `text` (after closing the loading overlay); its OK quits the app.

@@ -58,8 +58,7 @@ std::optional<std::vector<int>> DailyChallenge::Split(std::string_view text) {
 }
 
 std::optional<std::vector<int>> DailyChallenge::ParseBegun(std::string_view stored) {
-    if (stored.empty() || std::count(stored.begin(), stored.end(), '-') == GAME_COUNT - 1)
-        return std::nullopt;
+    if (stored.empty() || std::count(stored.begin(), stored.end(), '-') == GAME_COUNT - 1) return std::nullopt;
     std::optional<std::vector<int>> games = Split(stored);
     if (!games)
         engine::Log::Warning("[DailyChallenge] The stored challenge '" + std::string(stored) +
@@ -77,16 +76,14 @@ std::vector<int> DailyChallenge::Draw(const std::vector<int>& active, const std:
     }
     std::sort(keyed.begin(), keyed.end());
     std::vector<int> games;
-    for (std::size_t i = 0; i < keyed.size() && i < std::size_t(GAME_COUNT); ++i)
-        games.push_back(keyed[i].second);
+    for (std::size_t i = 0; i < keyed.size() && i < std::size_t(GAME_COUNT); ++i) games.push_back(keyed[i].second);
     return games;
 }
 
 // [SECTION] progress
 
 int DailyChallenge::DoneCount(std::string_view stored, std::string_view completedDate, std::string_view today) {
-    if (std::optional<std::vector<int>> begun = ParseBegun(stored))
-        return std::max(0, GAME_COUNT - int(begun->size()));
+    if (std::optional<std::vector<int>> begun = ParseBegun(stored)) return std::max(0, GAME_COUNT - int(begun->size()));
     return stored.empty() && !today.empty() && completedDate == today ? GAME_COUNT : 0;
 }
 
@@ -104,8 +101,8 @@ void DailyChallenge::ShowProgress() {
     auto* text = node ? node->GetComponent<engine::Text>() : nullptr;
     if (!text) return;
     engine::Settings& settings = engine::Settings::Current();
-    const int done = DoneCount(settings.GetString(Define::PP_ChallengeIndexs), settings.GetString(Define::PP_ChallengeDate),
-                               engine::Dates::Today().ToString());
+    const int done = DoneCount(settings.GetString(Define::PP_ChallengeIndexs),
+                               settings.GetString(Define::PP_ChallengeDate), engine::Dates::Today().ToString());
     text->text = ProgressText(done);
     text->color = done >= GAME_COUNT ? DONE_COLOR : PROGRESS_COLOR;
     node->SetActive(!text->text.empty());
@@ -113,17 +110,11 @@ void DailyChallenge::ShowProgress() {
 
 // [SECTION] buttons
 
-engine::Node* DailyChallenge::PlayButton() const {
-    return GetNode()->FindOrNull(PATH_PLAY);
-}
+engine::Node* DailyChallenge::PlayButton() const { return GetNode()->FindOrNull(PATH_PLAY); }
 
-engine::Node* DailyChallenge::PlayOldButton() const {
-    return GetNode()->FindOrNull(PATH_PLAY_OLD);
-}
+engine::Node* DailyChallenge::PlayOldButton() const { return GetNode()->FindOrNull(PATH_PLAY_OLD); }
 
-TrainPanel* DailyChallenge::Train() const {
-    return GetNode()->Root()->GetComponentInChildren<TrainPanel>(true);
-}
+TrainPanel* DailyChallenge::Train() const { return GetNode()->Root()->GetComponentInChildren<TrainPanel>(true); }
 
 std::vector<int> DailyChallenge::DrawForTrainList() const {
     const TrainPanel* train = Train();

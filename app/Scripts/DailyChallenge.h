@@ -20,7 +20,7 @@ class TrainPanel;
 
 class DailyChallenge : public engine::Component {
     ENGINE_COMPONENT(DailyChallenge)
-  public:
+public:
     /// Games in a new challenge.
     static constexpr int GAME_COUNT = 3;
 
@@ -57,7 +57,7 @@ class DailyChallenge : public engine::Component {
 
     void OnCreate() override;
 
-  private:
+private:
     TrainPanel* Train() const;
     /// A new challenge from the training list, without the stored language's exclusions.
     std::vector<int> DrawForTrainList() const;

@@ -28,17 +28,11 @@ std::optional<std::string> EnvironmentValue(const char* name) {
 
 } // namespace
 
-std::string Define::VERSION_CLIENT() {
-    return engine::Device::Current().AppVersion();
-}
+std::string Define::VERSION_CLIENT() { return engine::Device::Current().AppVersion(); }
 
-std::string Define::DOWNLOAD_PATH() {
-    return engine::Files::DataDir().string() + "/Downloads/";
-}
+std::string Define::DOWNLOAD_PATH() { return engine::Files::DataDir().string() + "/Downloads/"; }
 
-std::string Define::SOUND_PATH() {
-    return DOWNLOAD_PATH() + "sound/";
-}
+std::string Define::SOUND_PATH() { return DOWNLOAD_PATH() + "sound/"; }
 
 bool Define::IsCredentialKey(std::string_view key) {
     return std::find(CREDENTIAL_KEYS.begin(), CREDENTIAL_KEYS.end(), key) != CREDENTIAL_KEYS.end();
@@ -77,8 +71,7 @@ bool Define::SetDeployment(const Deployment& deployment) {
             assign(value);
             return;
         }
-        engine::Log::Error(std::string("[Define] Invalid ") + what + " '" + value +
-                           "'; keeping the previous one.");
+        engine::Log::Error(std::string("[Define] Invalid ") + what + " '" + value + "'; keeping the previous one.");
         ok = false;
     };
     apply(deployment.host, IsValidHost(deployment.host), "server host", [](const std::string& v) {

@@ -54,8 +54,8 @@ public:
     /// is the number of games.
     static constexpr std::array<int, GAME_COUNT> gameInfo = HelpPageCounts();
     /// Built-in sound assets, indexed by Define::Sound.
-    static constexpr std::array<const char*, 4> soundFiles = {"Sounds/click", "Sounds/correct",
-                                                              "Sounds/incorrect", "Sounds/end_effect"};
+    static constexpr std::array<const char*, 4> soundFiles = {"Sounds/click", "Sounds/correct", "Sounds/incorrect",
+                                                              "Sounds/end_effect"};
     /// Built-in music assets, indexed by Define::Music.
     static constexpr std::array<const char*, 1> musicFiles = {"Sounds/Snack_Time"};
 
@@ -108,8 +108,7 @@ public:
     static constexpr const char* PP_ChallengeDate = "pp_challenge_date";
     static constexpr const char* PP_ChallengeLastDate = "pp_challenge_last_date";
     /// Keys that live only in the engine's credential store, never in the plain settings.
-    static constexpr std::array<const char*, 3> CREDENTIAL_KEYS = {"access_token", "refresh_token",
-                                                                   "authorization"};
+    static constexpr std::array<const char*, 3> CREDENTIAL_KEYS = {"access_token", "refresh_token", "authorization"};
     static bool IsCredentialKey(std::string_view key);
 
     // [SECTION] operations

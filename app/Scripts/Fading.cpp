@@ -7,9 +7,7 @@
 ENGINE_REGISTER_COMPONENT(Fading)
 
 namespace {
-float SpeedFor(float seconds) {
-    return seconds > 0 ? 1.f / seconds : 1e9f;
-}
+float SpeedFor(float seconds) { return seconds > 0 ? 1.f / seconds : 1e9f; }
 } // namespace
 
 void Fading::Configure(const engine::JsonValue& props) {

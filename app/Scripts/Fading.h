@@ -17,7 +17,7 @@ class Texture;
 
 class Fading : public engine::Component, public engine::OverlayClient {
     ENGINE_COMPONENT(Fading)
-  public:
+public:
     /// Seconds of one fade.
     float fadeTime = 1;
     /// Alpha per second (1 / fadeTime).

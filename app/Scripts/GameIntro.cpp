@@ -65,9 +65,7 @@ void PlaceAtOrigin(engine::Node* node) {
     node->SetLocalPosition({0, 0, 0});
 }
 
-std::string StoredLanguage() {
-    return engine::Settings::Current().GetString(Define::PP_Language, "Chinese");
-}
+std::string StoredLanguage() { return engine::Settings::Current().GetString(Define::PP_Language, "Chinese"); }
 
 /// "_" + the variant the game's record names ("_step") when that variant has help pictures of its
 /// own (and texts with the same suffix); "" otherwise.
@@ -166,9 +164,7 @@ void GameIntro::OnStart() {
     RequestTotal();
 }
 
-void GameIntro::OnDestroy() {
-    *alive_ = false;
-}
+void GameIntro::OnDestroy() { *alive_ = false; }
 
 void GameIntro::BindBack() {
     OnClick(GetNode()->Find(PATH_BACK), [this] { Back(); });
@@ -181,15 +177,13 @@ void GameIntro::BindStartButtons() {
 }
 
 void GameIntro::FillTexts() {
-    const GameData data =
-        SystemManager::Instance() ? SystemManager::Instance()->GetGameData(gameIndex_) : GameData{};
+    const GameData data = SystemManager::Instance() ? SystemManager::Instance()->GetGameData(gameIndex_) : GameData{};
     const std::string titleKey = "UITrain.TextGroup" + std::to_string(data.groupIndex + 1);
     SetText(GetNode()->Find(PATH_TITLE), LanguageService::Instance().GetStringByKey(titleKey, ""));
     SetText(GetNode()->Find(PATH_NAME), data.caption);
     if (engine::Node* iconNode = GetNode()->FindOrNull(PATH_ICON))
         if (auto* icon = iconNode->GetComponent<engine::Image>()) {
-            icon->sprite =
-                engine::SpriteLibrary::LoadOrNull("Sprites/train/game_" + std::to_string(gameIndex_ + 1));
+            icon->sprite = engine::SpriteLibrary::LoadOrNull("Sprites/train/game_" + std::to_string(gameIndex_ + 1));
             iconNode->SetActive(icon->sprite != nullptr);
         }
 }
@@ -222,10 +216,8 @@ void GameIntro::BuildPages() {
             if (engine::Node* imageNode = pageNode->FindOrNull("Image")) {
                 auto sprite = engine::SpriteLibrary::LoadOrNull(HelpPicturePath(gameIndex_, page, language));
                 auto* image = imageNode->GetComponent<engine::Image>();
-                if (sprite && image)
-                    image->sprite = std::move(sprite);
-                else
-                    imageNode->SetActive(false);
+                if (sprite && image) image->sprite = std::move(sprite);
+                else imageNode->SetActive(false);
             }
         }
         if (pageCount_ > 1 && pagination)

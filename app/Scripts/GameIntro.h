@@ -27,7 +27,7 @@
 
 class GameIntro : public engine::Component {
     ENGINE_COMPONENT(GameIntro)
-  public:
+public:
     /// Plays of the game above which the exam may be started without practice.
     static constexpr int FREE_START_AFTER = 4;
     /// The REST client's code for "no answer" (and the server's "unknown"): the exam opens.
@@ -51,7 +51,7 @@ class GameIntro : public engine::Component {
     void OnStart() override;
     void OnDestroy() override;
 
-  private:
+private:
     void BindBack();
     void BindStartButtons();
     void FillTexts();

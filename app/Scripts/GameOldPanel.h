@@ -12,7 +12,7 @@
 
 class GameOldPanel : public engine::Component {
     ENGINE_COMPONENT(GameOldPanel)
-  public:
+public:
     /// The group list's button container of group `group` (1-based), or nullptr.
     engine::Node* GroupContainer(int group) const;
     /// The game indexes listed, in order.
@@ -20,7 +20,7 @@ class GameOldPanel : public engine::Component {
 
     void OnStart() override;
 
-  private:
+private:
     void Close();
     void Choose(int index);
 

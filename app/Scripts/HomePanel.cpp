@@ -63,9 +63,7 @@ engine::Text* HomePanel::TextAt(engine::Node* parent, const char* path) {
 
 void HomePanel::Quit() { engine::Device::Current().Quit(); }
 
-std::string HomePanel::AcceptLanguageFor(const std::string& language) {
-    return language == "Chinese" ? "zh-TW" : "en";
-}
+std::string HomePanel::AcceptLanguageFor(const std::string& language) { return language == "Chinese" ? "zh-TW" : "en"; }
 
 int HomePanel::StoredLanguageIndex() {
     return engine::Settings::Current().GetString(Define::PP_Language, "Chinese") == "Chinese" ? 0 : 1;

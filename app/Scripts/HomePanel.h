@@ -45,7 +45,7 @@ class RankPanel;
 
 class HomePanel : public engine::Component {
     ENGINE_COMPONENT(HomePanel)
-  public:
+public:
     using Action = std::function<void()>;
     enum class Tab { Home = 0, Train = 1, Rank = 2, Analyze = 3, Menu = 4 };
     static constexpr int TAB_COUNT = 5;
@@ -129,7 +129,7 @@ class HomePanel : public engine::Component {
     void Update() override;
     void OnDestroy() override;
 
-  private:
+private:
     void FindElements();
     void WireTabs();
     void WireExitBox();

@@ -44,8 +44,9 @@ std::string HomePanel::ProfileCheckText(const engine::JsonValue& needInfo) {
     if (auto it = needInfo.find("birth"); it != needInfo.end() && it->is_string()) birth = it->get<std::string>();
     if (auto it = needInfo.find("education"); it != needInfo.end() && it->is_number_integer())
         education = it->get<int>();
-    const std::string text = Localized("UIMain.TextProfileCheck",
-                                       "為正確評估認知表現，\n請確認出生年份和教育程度。\n\n出生年: {0}年\n教育程度: {{0}}\n");
+    const std::string text =
+        Localized("UIMain.TextProfileCheck",
+                  "為正確評估認知表現，\n請確認出生年份和教育程度。\n\n出生年: {0}年\n教育程度: {{0}}\n");
     return LanguageService::FormatPasses(text, {birth, Lang::getString(ProfileOptions::EducationKey(education))});
 }
 
@@ -115,8 +116,8 @@ void HomePanel::OnEnterAnswer(const engine::JsonValue& result) {
     UserInfo* user = UserInfo::Instance();
     if (Restful::IsRefused(result) && !Restful::IsSignInRefused(result)) {
         // Not reached, or failed for another reason: the login stays and the user may try again.
-        const std::string text =
-            Restful::IsNoAnswer(result) && !Utils::IsNetwork() ? Lang::getString("no_network") : Restful::RefusalMessage(result);
+        const std::string text = Restful::IsNoAnswer(result) && !Utils::IsNetwork() ? Lang::getString("no_network")
+                                                                                    : Restful::RefusalMessage(result);
         std::weak_ptr<HomePanel*> weak = self_;
         MessagePanel::ShowOkCancel(
             text,

@@ -23,7 +23,7 @@ class Dropdown;
 
 class InfoPanel : public engine::Component {
     ENGINE_COMPONENT(InfoPanel)
-  public:
+public:
     /// What the home screen hands over, kept in the running engine's services.
     struct HandOver {
         /// The profile handed over before "Info" is loaded: {"birth": year as text, "education": code}.
@@ -42,7 +42,7 @@ class InfoPanel : public engine::Component {
     void OnStart() override;
     void OnDestroy() override;
 
-  private:
+private:
     void OnOkPressed();
     void OnAnswer(const engine::JsonValue& result);
 

@@ -95,8 +95,7 @@ std::string LaunchPanel::CheckLogin(std::string_view account, std::string_view p
     return "";
 }
 
-std::string LaunchPanel::CheckRegistration(std::string_view account, std::string_view password,
-                                           bool privacyAgree) {
+std::string LaunchPanel::CheckRegistration(std::string_view account, std::string_view password, bool privacyAgree) {
     if (std::string failed = CheckLogin(account, password); !failed.empty()) return failed;
     if (CharacterCount(password) < MIN_PASSWORD_LENGTH) return "input_password_len";
     if (!privacyAgree) return "need_privacy";
@@ -215,9 +214,10 @@ void LaunchPanel::OnLoginPressed() {
     engine::JsonValue body = engine::JsonValue::object();
     body["account"] = account;
     body["password"] = password;
-    Restful::Instance()->RequestAsync(
-        Define::API_Login, std::move(body),
-        WhileOpen([account](LaunchPanel& self, const engine::JsonValue& result) { self.OnSignedIn(result, account, false); }));
+    Restful::Instance()->RequestAsync(Define::API_Login, std::move(body),
+                                      WhileOpen([account](LaunchPanel& self, const engine::JsonValue& result) {
+                                          self.OnSignedIn(result, account, false);
+                                      }));
 }
 
 // [SECTION] first registration page and privacy page
@@ -340,7 +340,8 @@ void LaunchPanel::OnRegisterPressed() {
     Restful::Instance()->RequestAsync(
         Define::API_Register,
         RegisterBody(account, password, currentSexIndex, yearDropdown->SelectedText(), educationIndex),
-        WhileOpen([account](LaunchPanel& self, const engine::JsonValue& result) { self.OnSignedIn(result, account, true); }));
+        WhileOpen(
+            [account](LaunchPanel& self, const engine::JsonValue& result) { self.OnSignedIn(result, account, true); }));
 }
 
 // [SECTION] signing in

@@ -34,7 +34,7 @@ class Toggle;
 
 class LaunchPanel : public engine::Component {
     ENGINE_COMPONENT(LaunchPanel)
-  public:
+public:
     using Action = std::function<void()>;
 
     /// Shortest registration password, in characters.
@@ -67,7 +67,7 @@ class LaunchPanel : public engine::Component {
     /// Label colour of the other sex options: the text colour, so that they read as choosable.
     static constexpr engine::Color UNSELECTED_SEX_COLOR = engine::Color::Bytes(0x2B, 0x2F, 0x3A);
 
-  private:
+private:
     enum class Page { Login, Register, Privacy, Register2 };
 
     void FindElements();

@@ -86,10 +86,8 @@ void LoadingPanel::SetDetail(const std::string& text) {
     std::lock_guard lock(lock_);
     const auto hand = Hand();
     if (!hand) return;
-    if (!hand->loadingPanel)
-        hand->detailString = text;
-    else
-        PostDetail(text);
+    if (!hand->loadingPanel) hand->detailString = text;
+    else PostDetail(text);
 }
 
 bool LoadingPanel::IsShow() {
@@ -175,9 +173,7 @@ void LoadingPanel::OnDestroy() {
     if (hand->state == State::Open) hand->state = State::Close;
 }
 
-engine::OpacityGroup* LoadingPanel::Group() const {
-    return GetNode()->GetComponent<engine::OpacityGroup>();
-}
+engine::OpacityGroup* LoadingPanel::Group() const { return GetNode()->GetComponent<engine::OpacityGroup>(); }
 
 void LoadingPanel::SetDetailText(const std::string& text) {
     if (engine::Node* node = RefOrNull("detailText"))

@@ -32,7 +32,7 @@ class OpacityGroup;
 
 class LoadingPanel : public engine::Component {
     ENGINE_COMPONENT(LoadingPanel)
-  public:
+public:
     enum class State { Close = 0, Opening = 1, Open = 2, Closing = 3 };
 
     /// Switches input off and raises the overlay; while it is up or coming up, only a non-empty
@@ -54,7 +54,7 @@ class LoadingPanel : public engine::Component {
     static constexpr float FADE_SECONDS = 0.2f;
     static constexpr float SPINNER_DEGREES_PER_SECOND = 300.f;
 
-  private:
+private:
     struct Remembered {
         engine::NodeRef node;
         engine::InputDispatcher* dispatcher = nullptr;

@@ -147,8 +147,7 @@ void MenuPanel::Setup(HomePanel& home) {
     WireAccount();
 
     OnClick(MenuItem("Button_News"), [this] { OpenNews(); });
-    if (ActionManager* actions = ActionManager::Instance())
-        backMenuAction = actions->Create([this] { CloseNews(); });
+    if (ActionManager* actions = ActionManager::Instance()) backMenuAction = actions->Create([this] { CloseNews(); });
     if (engine::Node* news = News()) {
         OnClick(news->FindOrNull("Button_Back"), [this] {
             // Only while the page is up: its action is then the top of the back stack.
@@ -296,7 +295,8 @@ void MenuPanel::CloseNews() {
 }
 
 void MenuPanel::ShowExitButton(bool shown) {
-    if (engine::Node* button = home_ ? home_->GetNode()->FindOrNull(PATH_EXIT_BUTTON) : nullptr) button->SetActive(shown);
+    if (engine::Node* button = home_ ? home_->GetNode()->FindOrNull(PATH_EXIT_BUTTON) : nullptr)
+        button->SetActive(shown);
 }
 
 void MenuPanel::ShowNews(const engine::JsonValue& news) {

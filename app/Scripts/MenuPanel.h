@@ -39,7 +39,7 @@ class HomePanel;
 
 class MenuPanel : public engine::Component {
     ENGINE_COMPONENT(MenuPanel)
-  public:
+public:
     static constexpr int LINK_COUNT = 4;
     /// Template of one news row.
     static constexpr const char* NEWS_ROW_TEMPLATE = "Prefabs/Panel_News_Row";
@@ -69,7 +69,7 @@ class MenuPanel : public engine::Component {
 
     void OnDestroy() override;
 
-  private:
+private:
     engine::Node* Menu() const;
     engine::Node* News() const;
     engine::Node* MenuItem(const std::string& path) const;

@@ -69,8 +69,8 @@ void MessagePanel::ShowMessage(const std::string& text, Action handler, const st
     Enqueue(std::move(data));
 }
 
-void MessagePanel::ShowOkCancel(const std::string& text, Action okAction, Action cancelAction,
-                                const std::string& ok, const std::string& cancel) {
+void MessagePanel::ShowOkCancel(const std::string& text, Action okAction, Action cancelAction, const std::string& ok,
+                                const std::string& cancel) {
     MessageData data;
     data.isOkCancel = true;
     data.message = text;
@@ -108,13 +108,9 @@ void MessagePanel::CloseAll() {
     Hand().isShow = false;
 }
 
-bool MessagePanel::IsShow() {
-    return Hand().isShow;
-}
+bool MessagePanel::IsShow() { return Hand().isShow; }
 
-std::size_t MessagePanel::QueueCount() {
-    return Hand().dataList.size();
-}
+std::size_t MessagePanel::QueueCount() { return Hand().dataList.size(); }
 
 // [SECTION] the box object
 

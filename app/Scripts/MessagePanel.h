@@ -35,7 +35,7 @@ struct MessageData {
 
 class MessagePanel : public engine::Component {
     ENGINE_COMPONENT(MessagePanel)
-  public:
+public:
     using Action = std::function<void()>;
 
     /// Queues a one-button box; `handler` (may be empty) runs when the button is pressed; `ok` is
@@ -59,7 +59,7 @@ class MessagePanel : public engine::Component {
     /// Seconds of the pop-in.
     static constexpr float APPEAR_SECONDS = 0.2f;
 
-  private:
+private:
     static void Enqueue(MessageData data);
     static void LoadBox();
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 class ProfileOptions {
-  public:
+public:
     /// The youngest and oldest age offered, in years before the current one.
     static constexpr int YOUNGEST_AGE = 3;
     static constexpr int OLDEST_AGE = 103;

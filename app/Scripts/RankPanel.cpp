@@ -56,9 +56,7 @@ std::vector<RankPanel::RankInfo> RankPanel::Entries(const engine::JsonValue& ran
     return entries;
 }
 
-std::string RankPanel::RankText(int rank) {
-    return rank == RankInfo::UNRANKED ? std::string() : std::to_string(rank);
-}
+std::string RankPanel::RankText(int rank) { return rank == RankInfo::UNRANKED ? std::string() : std::to_string(rank); }
 
 // [SECTION] rows
 

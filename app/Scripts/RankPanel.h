@@ -22,7 +22,7 @@
 
 class RankPanel : public engine::Component {
     ENGINE_COMPONENT(RankPanel)
-  public:
+public:
     RankPanel();
 
     /// One row of the list.
@@ -63,7 +63,7 @@ class RankPanel : public engine::Component {
     void OnCreate() override;
     void OnDestroy() override;
 
-  private:
+private:
     /// Copies the last asset row up to one row per game (once) and collects the rows' texts.
     void MakeRows();
     void OnScrolled(float y);

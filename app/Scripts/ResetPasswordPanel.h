@@ -26,7 +26,7 @@ class InputField;
 
 class ResetPasswordPanel : public engine::Component {
     ENGINE_COMPONENT(ResetPasswordPanel)
-  public:
+public:
     /// Shortest new password, in characters.
     static constexpr int MIN_PASSWORD_LENGTH = 4;
 
@@ -47,7 +47,7 @@ class ResetPasswordPanel : public engine::Component {
     void OnStart() override;
     void OnDestroy() override;
 
-  private:
+private:
     void OnResetPressed();
     void OnAnswer(const engine::JsonValue& result);
 

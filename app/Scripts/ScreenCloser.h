@@ -15,7 +15,7 @@
 #include <string>
 
 class ScreenCloser {
-  public:
+public:
     /// Makes the action for `sceneName`, binds it to `backButton` (a Button; may be null) and
     /// pushes it.
     void Bind(std::string sceneName, engine::Node* backButton);
@@ -24,7 +24,7 @@ class ScreenCloser {
     /// Pops the action when it is still on the back stack.
     void Release();
 
-  private:
+private:
     std::function<void()> closeAction;
     bool pushed_ = false;
 };

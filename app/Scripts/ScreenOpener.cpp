@@ -15,7 +15,8 @@ bool ScreenOpener::Exists(const std::string& sceneName) {
 bool ScreenOpener::LoadOnTop(const std::string& sceneName) {
     if (!Exists(sceneName)) {
         engine::Log::Warning("[ScreenOpener] The screen \"" + sceneName + "\" is not among the assets.");
-        MessagePanel::ShowMessage(LanguageService::Instance().GetStringByKey("UIMain.TextUnavailable", "此功能尚未開放"));
+        MessagePanel::ShowMessage(
+            LanguageService::Instance().GetStringByKey("UIMain.TextUnavailable", "此功能尚未開放"));
         return false;
     }
     engine::Engine::Current().Scenes().LoadAdditive(sceneName);

@@ -5,7 +5,7 @@
 #include <string>
 
 class ScreenOpener {
-  public:
+public:
     /// Whether the screen's file is among the assets.
     static bool Exists(const std::string& sceneName);
     /// Starts loading `sceneName` on top; false (with the message) when it does not exist.

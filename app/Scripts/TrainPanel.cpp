@@ -32,9 +32,7 @@ constexpr const char* PATH_SCROLL_VIEW = "Scroll View";
 constexpr const char* PATH_GROUP_LIST = "Scroll View/Viewport/Content/ScrollView_";
 constexpr const char* PATH_CONTAINER = "/Viewport/Content";
 
-engine::ScrollRect* ScrollOf(engine::Node* node) {
-    return node ? node->GetComponent<engine::ScrollRect>() : nullptr;
-}
+engine::ScrollRect* ScrollOf(engine::Node* node) { return node ? node->GetComponent<engine::ScrollRect>() : nullptr; }
 
 int SortNumber(const std::string& name) {
     int value = 0;
@@ -50,9 +48,7 @@ void TrainPanel::OnEnable() {
 
 // [SECTION] elements
 
-engine::Node* TrainPanel::ScrollView() const {
-    return GetNode()->FindOrNull(PATH_SCROLL_VIEW);
-}
+engine::Node* TrainPanel::ScrollView() const { return GetNode()->FindOrNull(PATH_SCROLL_VIEW); }
 
 engine::Node* TrainPanel::GroupList(int group) const {
     if (group < 1 || group > GROUP_COUNT) return nullptr;
@@ -70,9 +66,7 @@ DailyChallenge* TrainPanel::Challenge() const {
 
 // [SECTION] the list
 
-std::string TrainPanel::ButtonCaption(const std::string& caption) {
-    return Game::TitleText(caption);
-}
+std::string TrainPanel::ButtonCaption(const std::string& caption) { return Game::TitleText(caption); }
 
 engine::Node* TrainPanel::AddGameButton(engine::Node* container, int index, const std::string& caption,
                                         std::function<void()> onClick) {
@@ -88,28 +82,23 @@ engine::Node* TrainPanel::AddGameButton(engine::Node* container, int index, cons
     return button;
 }
 
-std::string TrainPanel::ButtonTemplate(int index) {
-    return "Prefabs/Game/Button_" + std::to_string(index + 1);
-}
+std::string TrainPanel::ButtonTemplate(int index) { return "Prefabs/Game/Button_" + std::to_string(index + 1); }
 
 void TrainPanel::SortButtons(engine::Node* container) {
     if (!container) return;
     std::vector<engine::Node*> buttons;
-    for (const auto& child : container->Children())
-        buttons.push_back(child.get());
+    for (const auto& child : container->Children()) buttons.push_back(child.get());
     std::stable_sort(buttons.begin(), buttons.end(), [](const engine::Node* a, const engine::Node* b) {
         return SortNumber(a->Name()) < SortNumber(b->Name());
     });
-    for (std::size_t i = 0; i < buttons.size(); ++i)
-        buttons[i]->SetSiblingIndex(int(i));
+    for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->SetSiblingIndex(int(i));
 }
 
 void TrainPanel::RefreshGameMenu() {
     activeGameIndexList.clear();
     trainCaptionTexts.clear();
     hasOldGame = false;
-    for (int group = 1; group <= GROUP_COUNT; ++group)
-        Utils::RemoveAllChild(GroupContainer(group));
+    for (int group = 1; group <= GROUP_COUNT; ++group) Utils::RemoveAllChild(GroupContainer(group));
 
     SystemManager* system = SystemManager::Instance();
     if (!system) return;
@@ -174,8 +163,7 @@ void TrainPanel::ChooseGame(int index, int group) {
 bool TrainPanel::IsChallengeLimited() {
     SystemManager* system = SystemManager::Instance();
     if (!system || system->GetInt(LIMIT_KEY, 0) != 1) return false;
-    return engine::Settings::Current().GetString(Define::PP_ChallengeDate) !=
-           engine::Dates::Today().ToString();
+    return engine::Settings::Current().GetString(Define::PP_ChallengeDate) != engine::Dates::Today().ToString();
 }
 
 bool TrainPanel::TryOpen() {

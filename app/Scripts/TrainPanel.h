@@ -24,7 +24,7 @@ class DailyChallenge;
 
 class TrainPanel : public engine::Component {
     ENGINE_COMPONENT(TrainPanel)
-  public:
+public:
     /// Number of group lists.
     static constexpr int GROUP_COUNT = 6;
     /// Stored settings of the scroll memory.
@@ -77,7 +77,7 @@ class TrainPanel : public engine::Component {
 
     void OnEnable() override;
 
-  private:
+private:
     /// Stores the scroll memory and starts game `index`'s introduction.
     void ChooseGame(int index, int group);
     /// Applies the stored scroll positions (once this panel is active).

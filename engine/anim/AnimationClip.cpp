@@ -18,12 +18,10 @@ struct ChannelName {
     AnimChannel channel;
 };
 constexpr ChannelName CHANNELS[] = {
-    {"position.x", AnimChannel::PositionX}, {"position.y", AnimChannel::PositionY},
-    {"scale.x", AnimChannel::ScaleX},       {"scale.y", AnimChannel::ScaleY},
-    {"rotation.z", AnimChannel::RotationZ}, {"color.r", AnimChannel::ColorR},
-    {"color.g", AnimChannel::ColorG},       {"color.b", AnimChannel::ColorB},
-    {"color.a", AnimChannel::ColorA},       {"opacity", AnimChannel::Opacity},
-    {"active", AnimChannel::Active},
+    {"position.x", AnimChannel::PositionX}, {"position.y", AnimChannel::PositionY}, {"scale.x", AnimChannel::ScaleX},
+    {"scale.y", AnimChannel::ScaleY},       {"rotation.z", AnimChannel::RotationZ}, {"color.r", AnimChannel::ColorR},
+    {"color.g", AnimChannel::ColorG},       {"color.b", AnimChannel::ColorB},       {"color.a", AnimChannel::ColorA},
+    {"opacity", AnimChannel::Opacity},      {"active", AnimChannel::Active},
 };
 
 std::optional<Ease> ParseEase(const std::string& s) {
@@ -65,19 +63,19 @@ std::map<std::string, std::shared_ptr<const AnimationClip>>& Cache() {
 float AnimationClip::ApplyEase(Ease ease, float t) {
     t = Clamp01(t);
     switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::In: return t * t * t;
-    case Ease::Out: {
-        float u = 1 - t;
-        return 1 - u * u * u;
-    }
-    case Ease::InOut: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.f) / 2;
-    case Ease::OutBack: {
-        const float c1 = 1.70158f, c3 = c1 + 1;
-        float u = t - 1;
-        return 1 + c3 * u * u * u + c1 * u * u;
-    }
-    case Ease::Step: return t >= 1 ? 1.f : 0.f;
+        case Ease::Linear: return t;
+        case Ease::In: return t * t * t;
+        case Ease::Out: {
+            float u = 1 - t;
+            return 1 - u * u * u;
+        }
+        case Ease::InOut: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.f) / 2;
+        case Ease::OutBack: {
+            const float c1 = 1.70158f, c3 = c1 + 1;
+            float u = t - 1;
+            return 1 + c3 * u * u * u + c1 * u * u;
+        }
+        case Ease::Step: return t >= 1 ? 1.f : 0.f;
     }
     return t;
 }
@@ -119,10 +117,12 @@ std::optional<AnimationClip> AnimationClip::Parse(const JsonValue& json, std::st
         curve.channel = found->channel;
         curve.relative = JsonBool(c, "relative", false);
         auto keys = c.find("keys");
-        if (keys == c.end() || !keys->is_array() || keys->empty()) return fail(where + ": \"keys\" must be a non-empty array");
+        if (keys == c.end() || !keys->is_array() || keys->empty())
+            return fail(where + ": \"keys\" must be a non-empty array");
         for (std::size_t k = 0; k < keys->size(); ++k) {
             Keyframe key;
-            if (!ParseKey((*keys)[k], key)) return fail(where + ", key " + std::to_string(k) + " is not [time, value, ease]");
+            if (!ParseKey((*keys)[k], key))
+                return fail(where + ", key " + std::to_string(k) + " is not [time, value, ease]");
             curve.keys.push_back(key);
         }
         std::stable_sort(curve.keys.begin(), curve.keys.end(),
@@ -165,42 +165,42 @@ void AnimationClip::Sample(Node* root, float time, ClipSampleState& state) const
         float v = c.Evaluate(time);
         RectTransform& r = n->Rect();
         switch (c.channel) {
-        case AnimChannel::PositionX:
-        case AnimChannel::PositionY: {
-            float& pos = c.channel == AnimChannel::PositionX ? r.anchoredPosition.x : r.anchoredPosition.y;
-            if (c.relative) {
-                // Move by the change of offset, so code that moves the node in between is kept.
-                Vec2& last = state.offsets[n->Id()];
-                float& lastAxis = c.channel == AnimChannel::PositionX ? last.x : last.y;
-                pos += v - lastAxis;
-                lastAxis = v;
-            } else {
-                pos = v;
+            case AnimChannel::PositionX:
+            case AnimChannel::PositionY: {
+                float& pos = c.channel == AnimChannel::PositionX ? r.anchoredPosition.x : r.anchoredPosition.y;
+                if (c.relative) {
+                    // Move by the change of offset, so code that moves the node in between is kept.
+                    Vec2& last = state.offsets[n->Id()];
+                    float& lastAxis = c.channel == AnimChannel::PositionX ? last.x : last.y;
+                    pos += v - lastAxis;
+                    lastAxis = v;
+                } else {
+                    pos = v;
+                }
+                break;
             }
-            break;
-        }
-        case AnimChannel::ScaleX: r.localScale.x = v; break;
-        case AnimChannel::ScaleY: r.localScale.y = v; break;
-        case AnimChannel::RotationZ: r.rotationZ = v; break;
-        case AnimChannel::ColorR:
-        case AnimChannel::ColorG:
-        case AnimChannel::ColorB:
-        case AnimChannel::ColorA: {
-            Graphic* g = n->GetComponent<Graphic>();
-            if (!g) break;
-            float& ch = c.channel == AnimChannel::ColorR   ? g->color.r
-                        : c.channel == AnimChannel::ColorG ? g->color.g
-                        : c.channel == AnimChannel::ColorB ? g->color.b
-                                                           : g->color.a;
-            ch = v;
-            break;
-        }
-        case AnimChannel::Opacity:
-            if (auto* group = n->GetComponent<OpacityGroup>()) group->alpha = Clamp01(v);
-            break;
-        case AnimChannel::Active:
-            if (n->ActiveSelf() != (v >= 0.5f)) n->SetActive(v >= 0.5f);
-            break;
+            case AnimChannel::ScaleX: r.localScale.x = v; break;
+            case AnimChannel::ScaleY: r.localScale.y = v; break;
+            case AnimChannel::RotationZ: r.rotationZ = v; break;
+            case AnimChannel::ColorR:
+            case AnimChannel::ColorG:
+            case AnimChannel::ColorB:
+            case AnimChannel::ColorA: {
+                Graphic* g = n->GetComponent<Graphic>();
+                if (!g) break;
+                float& ch = c.channel == AnimChannel::ColorR   ? g->color.r
+                            : c.channel == AnimChannel::ColorG ? g->color.g
+                            : c.channel == AnimChannel::ColorB ? g->color.b
+                                                               : g->color.a;
+                ch = v;
+                break;
+            }
+            case AnimChannel::Opacity:
+                if (auto* group = n->GetComponent<OpacityGroup>()) group->alpha = Clamp01(v);
+                break;
+            case AnimChannel::Active:
+                if (n->ActiveSelf() != (v >= 0.5f)) n->SetActive(v >= 0.5f);
+                break;
         }
     }
 }

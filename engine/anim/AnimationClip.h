@@ -29,8 +29,19 @@
 
 namespace engine {
 
-enum class AnimChannel { PositionX, PositionY, ScaleX, ScaleY, RotationZ, ColorR, ColorG, ColorB, ColorA, Opacity,
-                         Active };
+enum class AnimChannel {
+    PositionX,
+    PositionY,
+    ScaleX,
+    ScaleY,
+    RotationZ,
+    ColorR,
+    ColorG,
+    ColorB,
+    ColorA,
+    Opacity,
+    Active
+};
 enum class Ease { Linear, In, Out, InOut, OutBack, Step };
 
 struct Keyframe {

@@ -10,9 +10,9 @@ namespace engine {
 
 struct AudioFormat {
     enum class Container { Wav, Ogg } container = Container::Wav;
-    int frequency = 0;         ///< samples per second per channel
+    int frequency = 0; ///< samples per second per channel
     int channels = 0;
-    std::int64_t samples = 0;  ///< per channel
+    std::int64_t samples = 0; ///< per channel
 
     double LengthSeconds() const { return frequency > 0 ? double(samples) / frequency : 0; }
 

@@ -36,7 +36,7 @@ private:
     int ChannelOf(int voice) const;
 
     std::vector<Decoded> decoded_;
-    std::vector<int> channelVoice_;                 ///< voice playing on each channel (0 = none)
+    std::vector<int> channelVoice_; ///< voice playing on each channel (0 = none)
     std::vector<Mix_Chunk*> channelChunk_;
     int nextVoice_ = 1;
     bool ownsSdlAudio_ = false;

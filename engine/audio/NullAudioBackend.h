@@ -11,10 +11,10 @@ namespace engine {
 class NullAudioBackend : public AudioBackend {
 public:
     struct PlayRecord {
-        std::string clip;  ///< clip name
+        std::string clip; ///< clip name
         float volume = 1;
         bool loop = false;
-        double time = 0;   ///< game seconds when it started
+        double time = 0; ///< game seconds when it started
     };
 
     int Play(const std::shared_ptr<AudioClip>& clip, float volume, bool loop) override;

@@ -45,11 +45,26 @@ double RealClock::RealTime() const { return SteadySeconds() - start_; }
 void FakeClock::BeginFrame() { Advance(frameSeconds_, frameSeconds_); }
 
 namespace Time {
-double time() { auto* c = RunningClock(); return c ? c->GameTime() : 0.0; }
-double realtimeSinceStartup() { auto* c = RunningClock(); return c ? c->RealTime() : 0.0; }
-float deltaTime() { auto* c = RunningClock(); return c ? c->DeltaTime() : 0.f; }
-float unscaledDeltaTime() { auto* c = RunningClock(); return c ? c->UnscaledDeltaTime() : 0.f; }
-std::uint64_t frameCount() { auto* c = RunningClock(); return c ? c->FrameCount() : 0; }
+double time() {
+    auto* c = RunningClock();
+    return c ? c->GameTime() : 0.0;
+}
+double realtimeSinceStartup() {
+    auto* c = RunningClock();
+    return c ? c->RealTime() : 0.0;
+}
+float deltaTime() {
+    auto* c = RunningClock();
+    return c ? c->DeltaTime() : 0.f;
+}
+float unscaledDeltaTime() {
+    auto* c = RunningClock();
+    return c ? c->UnscaledDeltaTime() : 0.f;
+}
+std::uint64_t frameCount() {
+    auto* c = RunningClock();
+    return c ? c->FrameCount() : 0;
+}
 } // namespace Time
 
 std::string LocalDate::ToString() const {
@@ -73,8 +88,14 @@ std::optional<LocalDate> LocalDate::Parse(std::string_view text) {
 
 namespace Dates {
 namespace {
-std::mutex& SourceMutex() { static std::mutex m; return m; }
-std::function<LocalDate()>& Source() { static std::function<LocalDate()> s; return s; }
+std::mutex& SourceMutex() {
+    static std::mutex m;
+    return m;
+}
+std::function<LocalDate()>& Source() {
+    static std::function<LocalDate()> s;
+    return s;
+}
 } // namespace
 
 LocalDate Today() {

@@ -61,9 +61,9 @@ private:
 
 /// Global time access for app code (the running engine's clock).
 namespace Time {
-double time();              ///< game seconds; 0 without an engine
+double time(); ///< game seconds; 0 without an engine
 double realtimeSinceStartup();
-float deltaTime();          ///< game seconds of this frame
+float deltaTime(); ///< game seconds of this frame
 float unscaledDeltaTime();
 std::uint64_t frameCount();
 } // namespace Time

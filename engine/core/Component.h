@@ -116,15 +116,15 @@ public:
 
 /// Registers T (which declares `static constexpr std::string_view TYPE_NAME`) at static-init time.
 /// Engine and app are shared libraries, so these registrations always run.
-#define ENGINE_REGISTER_COMPONENT(T)                                                                    \
-    namespace {                                                                                         \
-    [[maybe_unused]] const bool engine_registered_##T = (::engine::ComponentRegistry::Add<T>(), true);                   \
+#define ENGINE_REGISTER_COMPONENT(T)                                                                                   \
+    namespace {                                                                                                        \
+    [[maybe_unused]] const bool engine_registered_##T = (::engine::ComponentRegistry::Add<T>(), true);                 \
     }
 
 /// Boilerplate for a component class body.
-#define ENGINE_COMPONENT(T)                                                                             \
-public:                                                                                                 \
-    static constexpr std::string_view TYPE_NAME = #T;                                                   \
+#define ENGINE_COMPONENT(T)                                                                                            \
+public:                                                                                                                \
+    static constexpr std::string_view TYPE_NAME = #T;                                                                  \
     std::string_view TypeName() const override { return TYPE_NAME; }
 
 } // namespace engine

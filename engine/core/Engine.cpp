@@ -23,8 +23,8 @@ std::atomic<Engine*> g_current{nullptr};
 constexpr int STAGE_COUNT = static_cast<int>(Stage::Destroy) + 1;
 
 const char* StageName(Stage s) {
-    static const char* names[STAGE_COUNT] = {"Dispatcher", "Input",  "SceneCompletions", "Update",
-                                             "Routines",   "Collisions", "LateUpdate",   "Layout",
+    static const char* names[STAGE_COUNT] = {"Dispatcher", "Input",      "SceneCompletions", "Update",
+                                             "Routines",   "Collisions", "LateUpdate",       "Layout",
                                              "Render",     "EndOfFrame", "Destroy"};
     return names[static_cast<int>(s)];
 }
@@ -91,8 +91,7 @@ struct Engine::Impl {
         std::uint64_t epoch = NodeLifecycle::DestroyEpoch();
         for (Component* c : walk) {
             if (NodeLifecycle::DestroyEpoch() != epoch && !NodeLifecycle::IsLive(c)) continue;
-            if (c->internalStarted || !c->internalCreated || c->internalDestroyed || !c->IsActiveAndEnabled())
-                continue;
+            if (c->internalStarted || !c->internalCreated || c->internalDestroyed || !c->IsActiveAndEnabled()) continue;
             c->internalStarted = true;
             NodeLifecycle::Call(c, "OnStart", [c] { c->OnStart(); });
         }

@@ -27,13 +27,24 @@ class Assets;
 class Node;
 class NodeWorld;
 
-enum class Stage { Dispatcher, Input, SceneCompletions, Update, Routines, Collisions, LateUpdate, Layout,
-                   Render, EndOfFrame, Destroy };
+enum class Stage {
+    Dispatcher,
+    Input,
+    SceneCompletions,
+    Update,
+    Routines,
+    Collisions,
+    LateUpdate,
+    Layout,
+    Render,
+    EndOfFrame,
+    Destroy
+};
 
 struct EngineDef {
-    std::unique_ptr<Clock> clock{};        ///< nullptr = RealClock
-    std::filesystem::path assetsDir{};     ///< empty = TRAIN_ASSETS env or the source tree's assets
-    std::filesystem::path dataDir{};       ///< empty = TRAIN_DATA_DIR / XDG data home
+    std::unique_ptr<Clock> clock{};    ///< nullptr = RealClock
+    std::filesystem::path assetsDir{}; ///< empty = TRAIN_ASSETS env or the source tree's assets
+    std::filesystem::path dataDir{};   ///< empty = TRAIN_DATA_DIR / XDG data home
     bool headless = false;
 
     /// Reads --data-dir DIR, --assets DIR and --headless.

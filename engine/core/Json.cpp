@@ -58,8 +58,7 @@ int JsonInt(const JsonValue& obj, std::string_view key, int def) {
     }
     if (v->is_number_float()) {
         double d = v->get<double>();
-        if (!std::isfinite(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
-            return def;
+        if (!std::isfinite(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) return def;
         return static_cast<int>(d);
     }
     if (v->is_string()) return NumberText::ParseInt(v->get_ref<const std::string&>()).value_or(def);

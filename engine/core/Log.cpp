@@ -35,11 +35,11 @@ LogState& State() {
 
 const char* KindLabel(LogKind kind) {
     switch (kind) {
-    case LogKind::Error: return "Error";
-    case LogKind::Assert: return "Assert";
-    case LogKind::Warning: return "Warning";
-    case LogKind::Log: return "Info";
-    case LogKind::Exception: return "Failure";
+        case LogKind::Error: return "Error";
+        case LogKind::Assert: return "Assert";
+        case LogKind::Warning: return "Warning";
+        case LogKind::Log: return "Info";
+        case LogKind::Exception: return "Failure";
     }
     return "?";
 }

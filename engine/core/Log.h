@@ -44,10 +44,11 @@ std::string DescribeCurrentException();
 /// Inside a catch block: logs the exception being handled as a failure in `where`, with a stack.
 void ReportCurrentException(std::string_view where);
 
-#define ENGINE_ASSERT(cond)                                                                             \
-    do {                                                                                                \
-        if (!(cond)) ::engine::Log::Assertion(std::string("Assertion failed: ") + #cond + " at " +       \
-                                              __FILE__ + ":" + std::to_string(__LINE__));               \
+#define ENGINE_ASSERT(cond)                                                                                            \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            ::engine::Log::Assertion(std::string("Assertion failed: ") + #cond + " at " + __FILE__ + ":" +             \
+                                     std::to_string(__LINE__));                                                        \
     } while (0)
 
 } // namespace engine

@@ -46,7 +46,7 @@ Rect LocalRectOf(const RectTransform& r, Vec2 size) {
 // The chain root..node resolved top-down in one pass.
 struct Resolved {
     Affine2 parentWorld; // parent's space to world
-    Rect parentRect;    // parent's rect in its own space
+    Rect parentRect;     // parent's rect in its own space
     Vec2 size;
     Vec2 localPos;
     float parentZ = 0;
@@ -350,7 +350,8 @@ Vec2 Node::LocalToWorld(Vec2 local) const {
 }
 
 Vec2 Node::OffsetMax() const {
-    return rect_.anchoredPosition + Vec2{rect_.sizeDelta.x * (1 - rect_.pivot.x), rect_.sizeDelta.y * (1 - rect_.pivot.y)};
+    return rect_.anchoredPosition +
+           Vec2{rect_.sizeDelta.x * (1 - rect_.pivot.x), rect_.sizeDelta.y * (1 - rect_.pivot.y)};
 }
 
 void Node::SetOffsetMax(Vec2 offsetMax) {

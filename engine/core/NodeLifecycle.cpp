@@ -53,7 +53,6 @@ void SyncComponentImpl(Component* c) {
 
 } // namespace
 
-
 NodeLifecycle::BuildScope::BuildScope() { ++g_suppress; }
 NodeLifecycle::BuildScope::~BuildScope() { --g_suppress; }
 bool NodeLifecycle::HooksSuppressed() { return g_suppress > 0; }

@@ -31,17 +31,14 @@ std::string_view NumberText::Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-std::optional<int> NumberText::ParseInt(std::string_view text) {
-    return ParseWhole<int>(text);
-}
+std::optional<int> NumberText::ParseInt(std::string_view text) { return ParseWhole<int>(text); }
 
 namespace {
 // from_chars also reads "inf", "nan" and hexadecimal-looking forms; only plain decimals count.
 template <class T> std::optional<T> ParseDecimal(std::string_view text) {
     const std::string_view trimmed = NumberText::Trim(text);
     for (char c : trimmed)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            return std::nullopt;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
     auto value = ParseWhole<T>(trimmed);
     if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;

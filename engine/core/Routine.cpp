@@ -64,24 +64,24 @@ struct RoutineScheduler::Impl {
         Wait& w = s.leaf.promise().wait;
         if (frame <= w.frame) return false;
         switch (w.kind) {
-        case Wait::None: return true;
-        case Wait::NextFrame: return true;
-        case Wait::GameSeconds: return game + TIME_EPSILON >= w.until;
-        case Wait::RealSeconds: return real + TIME_EPSILON >= w.until;
-        case Wait::EndOfFrame: return false;
-        case Wait::Until:
-        case Wait::External: {
-            bool ok = false;
-            auto predicate = w.predicate; // the predicate may stop this routine
-            if (!Guard("a routine's wait condition", [&] { ok = predicate && predicate(); })) {
-                if (Valid(h)) {
-                    slots[h.index].failed = true;
-                    if (slots[h.index].running == 0) Free(h.index);
+            case Wait::None: return true;
+            case Wait::NextFrame: return true;
+            case Wait::GameSeconds: return game + TIME_EPSILON >= w.until;
+            case Wait::RealSeconds: return real + TIME_EPSILON >= w.until;
+            case Wait::EndOfFrame: return false;
+            case Wait::Until:
+            case Wait::External: {
+                bool ok = false;
+                auto predicate = w.predicate; // the predicate may stop this routine
+                if (!Guard("a routine's wait condition", [&] { ok = predicate && predicate(); })) {
+                    if (Valid(h)) {
+                        slots[h.index].failed = true;
+                        if (slots[h.index].running == 0) Free(h.index);
+                    }
+                    return false;
                 }
-                return false;
+                return ok && Valid(h);
             }
-            return ok && Valid(h);
-        }
         }
         return false;
     }
@@ -248,8 +248,7 @@ void RoutineScheduler::RunEndOfFramePhase() {
         if (s.running == 0 && s.leaf.promise().wait.kind == Wait::EndOfFrame) due.push_back(h);
     }
     for (RoutineHandle h : due)
-        if (IsRunning(h) && impl_->slots[h.index].leaf.promise().wait.kind == Wait::EndOfFrame)
-            impl_->Resume(h.index);
+        if (IsRunning(h) && impl_->slots[h.index].leaf.promise().wait.kind == Wait::EndOfFrame) impl_->Resume(h.index);
 }
 
 void RoutineScheduler::SetClock(const Clock* clock) { impl_->clock = clock; }

@@ -61,12 +61,12 @@ public:
         /// What this coroutine (the innermost running frame) waits for; set by awaitables.
         struct Wait {
             enum Kind { None, GameSeconds, RealSeconds, NextFrame, EndOfFrame, Until, External } kind = None;
-            double until = 0;                        ///< clock value to reach
-            std::uint64_t frame = 0;                 ///< frame it was set in
-            std::function<bool()> predicate;         ///< Until / External
+            double until = 0;                ///< clock value to reach
+            std::uint64_t frame = 0;         ///< frame it was set in
+            std::function<bool()> predicate; ///< Until / External
         } wait;
-        std::coroutine_handle<promise_type> parent;  ///< awaiting routine, if a sub-routine
-        std::coroutine_handle<promise_type> child;   ///< sub-routine being awaited
+        std::coroutine_handle<promise_type> parent; ///< awaiting routine, if a sub-routine
+        std::coroutine_handle<promise_type> child;  ///< sub-routine being awaited
         RoutineScheduler* scheduler = nullptr;
         std::uint32_t slot = 0;
 
@@ -89,8 +89,12 @@ private:
 // [SECTION] awaitables
 // Awaitables that own resources have constructors: g++ 12 destroys a brace-initialised aggregate
 // temporary in a co_await operand twice.
-struct WaitSeconds { float seconds = 0; };     ///< game clock
-struct WaitRealSeconds { float seconds = 0; }; ///< real clock (unscaled, runs while paused)
+struct WaitSeconds {
+    float seconds = 0;
+}; ///< game clock
+struct WaitRealSeconds {
+    float seconds = 0;
+}; ///< real clock (unscaled, runs while paused)
 struct NextFrame {};
 struct EndOfFrame {};
 struct WaitUntil {

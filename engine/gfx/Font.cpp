@@ -37,7 +37,8 @@ struct Font::Face {
         if (fd < 0) return nullptr;
         struct stat st {};
         void* p = MAP_FAILED;
-        if (fstat(fd, &st) == 0 && st.st_size > 0) p = mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (fstat(fd, &st) == 0 && st.st_size > 0)
+            p = mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         close(fd);
         if (p == MAP_FAILED) return nullptr;
         auto face = std::make_unique<Face>();
@@ -108,8 +109,7 @@ Font::FaceFile FontconfigFace(std::string_view family, bool bold) {
         return {};
     bool sameFamily = false;
     std::istringstream names(families);
-    for (std::string name; std::getline(names, name, ',');)
-        sameFamily = sameFamily || Lower(name) == Lower(family);
+    for (std::string name; std::getline(names, name, ',');) sameFamily = sameFamily || Lower(name) == Lower(family);
     if (!sameFamily || !Readable(file)) return {};
     if (bold && std::atoi(weight.c_str()) < 180) return {};
     return {file, std::atol(index.c_str())};

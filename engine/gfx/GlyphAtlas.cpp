@@ -64,7 +64,8 @@ const AtlasGlyph& GlyphAtlas::Get(Font& font, char32_t cp, int pixelSize, bool b
     if (!f || cp == U' ' || cp == U'\n' || cp == U'\t' || cp == 0x3000 || (cp >= 0x2000 && cp <= 0x200B)) return g;
     SDL_Surface* s = TTF_RenderGlyph32_Blended(f, Uint32(cp), SDL_Color{255, 255, 255, 255});
     if (!s) return g;
-    SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* argb =
+        s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
     if (argb != s) SDL_FreeSurface(s);
     if (!argb) return g;
     // Trim to the painted pixels.

@@ -12,7 +12,7 @@ class Font;
 class Texture;
 
 struct AtlasGlyph {
-    const Texture* page = nullptr; ///< nullptr: nothing to draw (blank)
+    const Texture* page = nullptr;  ///< nullptr: nothing to draw (blank)
     int x = 0, y = 0, w = 0, h = 0; ///< pixels in the page, top-left origin
     int left = 0;                   ///< bitmap's left edge relative to the pen, pixels
     int top = 0;                    ///< bitmap's top edge above the baseline, pixels

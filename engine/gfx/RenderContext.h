@@ -46,8 +46,8 @@ public:
                      Color color);
     /// A sprite region over `local`; with non-zero `border` (sprite pixels) as a 9-slice whose
     /// corners keep `cornerScale` local units per sprite pixel.
-    void DrawRegion(const Affine2& m, Rect local, const SpriteRegion& region, Color color,
-                    SpriteBorder border = {}, float cornerScale = 1.f);
+    void DrawRegion(const Affine2& m, Rect local, const SpriteRegion& region, Color color, SpriteBorder border = {},
+                    float cornerScale = 1.f);
     /// A rounded rectangle over `local` (radius clamped to half the shorter side); with
     /// `outline` > 0 only a ring of that width. Anti-aliased corners; units are local.
     void DrawRoundedRect(const Affine2& m, Rect local, float radius, float outline, Color color);

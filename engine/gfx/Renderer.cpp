@@ -53,8 +53,8 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(SDL_Window* window, bool vsy
 }
 
 std::unique_ptr<Renderer> Renderer::CreateSoftware(int width, int height) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32,
-                                                    SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) {
         Log::Error(std::string("Renderer: cannot create a surface: ") + SDL_GetError());
         return nullptr;
@@ -111,7 +111,8 @@ void Renderer::FillRect(float x, float y, float w, float h, Color c) {
     int x1 = int(std::lround(x + w)), y1 = int(std::lround(y + h));
     if (x1 <= x0 || y1 <= y0) return;
     if (c.a >= 0.999f && surface_) {
-        SoftwareBlend::FillOpaque(surface_, Offset({x0, y0, x1 - x0, y1 - y0}), ClipArea(), Byte(c.r), Byte(c.g), Byte(c.b));
+        SoftwareBlend::FillOpaque(surface_, Offset({x0, y0, x1 - x0, y1 - y0}), ClipArea(), Byte(c.r), Byte(c.g),
+                                  Byte(c.b));
         return;
     }
     if (c.a >= 0.999f) {
@@ -169,11 +170,12 @@ void Renderer::Blit(const Texture& texture, float sx, float sy, float sw, float 
     // Within half a pixel of the source size: copy unscaled at a whole-pixel position (sharp,
     // and the fast path of the software renderer).
     if (std::fabs(dw - float(src.w)) < 0.5f && std::fabs(dh - float(src.h)) < 0.5f) {
-        SDL_Rect dst{int(std::lround(dx + (dw - float(src.w)) / 2)), int(std::lround(dy + (dh - float(src.h)) / 2)), src.w, src.h};
+        SDL_Rect dst{int(std::lround(dx + (dw - float(src.w)) / 2)), int(std::lround(dy + (dh - float(src.h)) / 2)),
+                     src.w, src.h};
         if (surface_) {
             auto o = Offset({dst.x, dst.y, dst.w, dst.h});
-            SoftwareBlend::Copy(surface_, o.x, o.y, texture.Surface(), {src.x, src.y, src.w, src.h}, ClipArea(), Byte(c.r),
-                                Byte(c.g), Byte(c.b), Byte(c.a));
+            SoftwareBlend::Copy(surface_, o.x, o.y, texture.Surface(), {src.x, src.y, src.w, src.h}, ClipArea(),
+                                Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
             return;
         }
         SDL_RenderCopy(renderer_, t, &src, &dst);
@@ -207,7 +209,8 @@ SoftwareBlend::Area Renderer::ClipArea() const {
     if (SDL_RenderIsClipEnabled(renderer_)) {
         SDL_RenderGetClipRect(renderer_, &clip);
         int x0 = std::max(area.x, vp.x + clip.x), y0 = std::max(area.y, vp.y + clip.y);
-        int x1 = std::min(area.x + area.w, vp.x + clip.x + clip.w), y1 = std::min(area.y + area.h, vp.y + clip.y + clip.h);
+        int x1 = std::min(area.x + area.w, vp.x + clip.x + clip.w),
+            y1 = std::min(area.y + area.h, vp.y + clip.y + clip.h);
         area = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     }
     return area;
@@ -230,7 +233,9 @@ void Renderer::BlitQuad(const Texture& texture, float sx, float sy, float sw, fl
     float u0 = sx / tw, u1 = (sx + sw) / tw, v0 = sy / th, v1 = (sy + sh) / th;
     Vec2 br = tr + (bl - tl);
     SDL_Color col{Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
-    SDL_Vertex v[4] = {{{tl.x, tl.y}, col, {u0, v0}}, {{tr.x, tr.y}, col, {u1, v0}}, {{br.x, br.y}, col, {u1, v1}},
+    SDL_Vertex v[4] = {{{tl.x, tl.y}, col, {u0, v0}},
+                       {{tr.x, tr.y}, col, {u1, v0}},
+                       {{br.x, br.y}, col, {u1, v1}},
                        {{bl.x, bl.y}, col, {u0, v1}}};
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
     Geometry(&texture, v, 4, idx, 6);
@@ -248,8 +253,8 @@ void Renderer::Geometry(const Texture* texture, const SDL_Vertex* vertices, int 
 }
 
 SDL_Surface* Renderer::ReadPixels(const ScreenRect& rect) const {
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, rect.w), std::max(1, rect.h), 32,
-                                                      SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* out =
+        SDL_CreateRGBSurfaceWithFormat(0, std::max(1, rect.w), std::max(1, rect.h), 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) return nullptr;
     SDL_Rect saved;
     SDL_RenderGetViewport(renderer_, &saved);

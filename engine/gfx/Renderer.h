@@ -49,8 +49,8 @@ public:
     void FillRect(float x, float y, float w, float h, Color color);
     /// Copies `src` (texture pixels, top-left origin) of `texture` to the rectangle `dst`,
     /// tinted by `color` (multiplied, alpha included).
-    void Blit(const Texture& texture, float sx, float sy, float sw, float sh, float dx, float dy, float dw,
-              float dh, Color color);
+    void Blit(const Texture& texture, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh,
+              Color color);
     /// `src` of `texture` over the parallelogram with corners topLeft, topRight, bottomLeft
     /// (bottom-right follows), tinted: rotated pictures. Filtered in software too.
     void BlitQuad(const Texture& texture, float sx, float sy, float sw, float sh, Vec2 topLeft, Vec2 topRight,

@@ -24,10 +24,10 @@ std::optional<Color> NamedColor(std::string_view name) {
         Color c;
     };
     static const Named table[] = {
-        {"white", Color::White()},          {"black", Color::Black()},           {"red", {1, 0, 0, 1}},
-        {"green", {0, 0.5f, 0, 1}},         {"blue", {0, 0, 1, 1}},              {"yellow", {1, 0.92f, 0.016f, 1}},
-        {"orange", {1, 0.647f, 0, 1}},      {"grey", {0.5f, 0.5f, 0.5f, 1}},     {"gray", {0.5f, 0.5f, 0.5f, 1}},
-        {"cyan", {0, 1, 1, 1}},             {"magenta", {1, 0, 1, 1}},
+        {"white", Color::White()},     {"black", Color::Black()},       {"red", {1, 0, 0, 1}},
+        {"green", {0, 0.5f, 0, 1}},    {"blue", {0, 0, 1, 1}},          {"yellow", {1, 0.92f, 0.016f, 1}},
+        {"orange", {1, 0.647f, 0, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
+        {"cyan", {0, 1, 1, 1}},        {"magenta", {1, 0, 1, 1}},
     };
     for (auto& n : table)
         if (n.name == name) return n.c;
@@ -66,7 +66,8 @@ StyledText RichText::Parse(std::string_view text, int baseSize, bool baseBold, b
                 if (auto eq = name.find('='); eq != std::string_view::npos && !closing) {
                     value = name.substr(eq + 1);
                     name = name.substr(0, eq);
-                    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+                    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                        value.back() == value.front())
                         value = value.substr(1, value.size() - 2);
                 }
                 bool consumed = false;

@@ -37,7 +37,9 @@ void FillOpaque(SDL_Surface* dst, Area area, Area clip, std::uint8_t r, std::uin
     if (!Clip(dst, area, clip, ox, oy)) return;
     const std::uint32_t px = 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
     for (int y = 0; y < area.h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + (area.y + y) * dst->pitch) + area.x;
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + (area.y + y) * dst->pitch) +
+            area.x;
         std::fill_n(row, area.w, px);
     }
 }
@@ -50,7 +52,9 @@ void Fill(SDL_Surface* dst, Area area, Area clip, std::uint8_t r, std::uint8_t g
     const std::uint32_t srcRB = ((std::uint32_t(r) << 16) | b) * a;
     const std::uint32_t srcAG = ((255u << 16) | g) * a;
     for (int y = 0; y < area.h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + (area.y + y) * dst->pitch) + area.x;
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + (area.y + y) * dst->pitch) +
+            area.x;
         for (int x = 0; x < area.w; ++x) {
             std::uint32_t d = row[x];
             std::uint32_t rb = (d & 0x00FF00FFu) * ia + srcRB;
@@ -62,8 +66,8 @@ void Fill(SDL_Surface* dst, Area area, Area clip, std::uint8_t r, std::uint8_t g
     }
 }
 
-void Copy(SDL_Surface* dst, int dx, int dy, const SDL_Surface* src, Area from, Area clip, std::uint8_t r, std::uint8_t g,
-          std::uint8_t b, std::uint8_t a) {
+void Copy(SDL_Surface* dst, int dx, int dy, const SDL_Surface* src, Area from, Area clip, std::uint8_t r,
+          std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     from.w = std::min(from.w, src->w - from.x);
     from.h = std::min(from.h, src->h - from.y);
     if (from.x < 0 || from.y < 0 || from.w <= 0 || from.h <= 0 || a == 0) return;
@@ -72,9 +76,12 @@ void Copy(SDL_Surface* dst, int dx, int dy, const SDL_Surface* src, Area from, A
     if (!Clip(dst, area, clip, ox, oy)) return;
     const bool plain = r == 255 && g == 255 && b == 255 && a == 255;
     for (int y = 0; y < area.h; ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + (area.y + y) * dst->pitch) + area.x;
+        auto* out =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + (area.y + y) * dst->pitch) +
+            area.x;
         auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(src->pixels) +
-                                                          (from.y + oy + y) * src->pitch) + from.x + ox;
+                                                          (from.y + oy + y) * src->pitch) +
+                   from.x + ox;
         if (plain) {
             // Branch-free, two channels per multiply, so the loop vectorises.
             for (int x = 0; x < area.w; ++x) {
@@ -92,7 +99,8 @@ void Copy(SDL_Surface* dst, int dx, int dy, const SDL_Surface* src, Area from, A
             std::uint32_t s = in[x];
             std::uint32_t sa = Div255((s >> 24) * a);
             if (sa == 0) continue;
-            std::uint32_t sr = Div255(((s >> 16) & 255) * r), sg = Div255(((s >> 8) & 255) * g), sb = Div255((s & 255) * b);
+            std::uint32_t sr = Div255(((s >> 16) & 255) * r), sg = Div255(((s >> 8) & 255) * g),
+                          sb = Div255((s & 255) * b);
             out[x] = sa == 255 ? (0xFF000000u | (sr << 16) | (sg << 8) | sb) : Over(out[x], sr, sg, sb, sa);
         }
     }
@@ -124,7 +132,8 @@ void CopyAffine(SDL_Surface* dst, Area clip, const SDL_Surface* src, float fromX
     auto texel = [&](int x, int y) {
         x = std::clamp(x, sx0, sx1);
         y = std::clamp(y, sy0, sy1);
-        return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(src->pixels) + y * src->pitch)[x];
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(src->pixels) +
+                                                      y * src->pitch)[x];
     };
     for (int y = y0; y < y1; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst->pixels) + y * dst->pitch);
@@ -136,7 +145,8 @@ void CopyAffine(SDL_Surface* dst, Area clip, const SDL_Surface* src, float fromX
             float tx = fromX + u * fromW - 0.5f, ty = fromY + v * fromH - 0.5f;
             int ix = int(std::floor(tx)), iy = int(std::floor(ty));
             float wx = tx - float(ix), wy = ty - float(iy);
-            std::uint32_t c00 = texel(ix, iy), c10 = texel(ix + 1, iy), c01 = texel(ix, iy + 1), c11 = texel(ix + 1, iy + 1);
+            std::uint32_t c00 = texel(ix, iy), c10 = texel(ix + 1, iy), c01 = texel(ix, iy + 1),
+                          c11 = texel(ix + 1, iy + 1);
             // Premultiplied bilinear, so transparent texels do not darken edges.
             float acc[4] = {0, 0, 0, 0};
             const float w[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};

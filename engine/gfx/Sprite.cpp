@@ -86,7 +86,9 @@ SpriteRegion Sprite::Resolve(float pixelWidth, float pixelHeight, bool exact) co
     }
     // Rasterise at the bucketed on-screen size, keeping the picture's aspect when the target's
     // aspect matches it (within a pixel) so one raster serves both axes.
-    auto size = [exact](float px) { return exact ? std::max(1, int(std::lround(std::fabs(px)))) : SvgRaster::Bucket(std::fabs(px)); };
+    auto size = [exact](float px) {
+        return exact ? std::max(1, int(std::lround(std::fabs(px)))) : SvgRaster::Bucket(std::fabs(px));
+    };
     int bw = size(pixelWidth);
     int bh = size(pixelHeight);
     float aspect = svgSize_.x / svgSize_.y;

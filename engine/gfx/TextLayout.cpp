@@ -157,7 +157,8 @@ Vec2 TextLayout::Measure(std::string_view text, const TextSettings& s, float wra
     auto m = MeasureChars(text, s, styled);
     float width = 0, height = 0;
     for (auto& l : BreakLines(m, 0)) width = std::max(width, LineWidth(m, l.begin, l.end));
-    for (auto& l : BreakLines(m, wrapWidth)) height += MetricsOf(s.font, m, l.begin, l.end, s.fontSize, s.lineSpacing).height;
+    for (auto& l : BreakLines(m, wrapWidth))
+        height += MetricsOf(s.font, m, l.begin, l.end, s.fontSize, s.lineSpacing).height;
     return {width, height};
 }
 
@@ -227,21 +228,27 @@ TextLayoutResult TextLayout::Compute(std::string_view text, const TextSettings& 
         if (cut) {
             dots = m[std::size_t(std::clamp(ellipsisAt > l.begin ? ellipsisAt - 1 : l.begin, 0, int(m.size()) - 1))].ch;
             dots.cp = U'\u2026';
-            dots.utf16Index = ellipsisAt < int(m.size()) ? m[std::size_t(ellipsisAt)].ch.utf16Index : styled.utf16Length;
+            dots.utf16Index =
+                ellipsisAt < int(m.size()) ? m[std::size_t(ellipsisAt)].ch.utf16Index : styled.utf16Length;
             dotsWidth = Advance(s.font, dots);
         }
         const int lineEnd = cut ? ellipsisAt : l.end;
         line.width = LineWidth(m, l.begin, lineEnd) + dotsWidth;
-        float x = col == 0 ? s.rect.x : col == 1 ? s.rect.x + (s.rect.w - line.width) * 0.5f : s.rect.x + s.rect.w - line.width;
+        float x = col == 0   ? s.rect.x
+                  : col == 1 ? s.rect.x + (s.rect.w - line.width) * 0.5f
+                             : s.rect.x + s.rect.w - line.width;
         line.firstGlyph = int(out.glyphs.size());
         for (int i = l.begin; i < (cut ? ellipsisAt : l.next) && i < int(m.size()); ++i) {
             const StyledChar& c = m[i].ch;
             bool drawn = i < lineEnd;
-            LaidGlyph g{c.cp, x, line.baseline, drawn ? m[i].advance : 0, c.size, c.bold, c.italic, c.color, c.utf16Index};
+            LaidGlyph g{c.cp,     x,       line.baseline, drawn ? m[i].advance : 0, c.size, c.bold,
+                        c.italic, c.color, c.utf16Index};
             out.glyphs.push_back(g);
             if (drawn) x += m[i].advance;
         }
-        if (cut) out.glyphs.push_back({dots.cp, x, line.baseline, dotsWidth, dots.size, dots.bold, dots.italic, dots.color, dots.utf16Index});
+        if (cut)
+            out.glyphs.push_back(
+                {dots.cp, x, line.baseline, dotsWidth, dots.size, dots.bold, dots.italic, dots.color, dots.utf16Index});
         line.glyphCount = int(out.glyphs.size()) - line.firstGlyph;
         out.contentWidth = std::max(out.contentWidth, line.width);
         out.lines.push_back(line);
@@ -251,8 +258,10 @@ TextLayoutResult TextLayout::Compute(std::string_view text, const TextSettings& 
     // Quads indexed by UTF-16 position; markup and skipped characters take the cell of the
     // next laid-out character (or the end of the previous one) with zero width.
     int quadCount = styled.utf16Length;
-    if (kept < raw.size()) quadCount = raw[kept].begin < int(m.size()) ? m[raw[kept].begin].ch.utf16Index : styled.utf16Length;
-    if (ellipsisAt >= 0) quadCount = ellipsisAt < int(m.size()) ? m[std::size_t(ellipsisAt)].ch.utf16Index : styled.utf16Length;
+    if (kept < raw.size())
+        quadCount = raw[kept].begin < int(m.size()) ? m[raw[kept].begin].ch.utf16Index : styled.utf16Length;
+    if (ellipsisAt >= 0)
+        quadCount = ellipsisAt < int(m.size()) ? m[std::size_t(ellipsisAt)].ch.utf16Index : styled.utf16Length;
     out.quads.assign(std::size_t(std::max(0, quadCount)), GlyphQuad{});
     auto cell = [&](const LaidGlyph& g, float width) {
         float asc = s.font ? float(s.font->Metrics(g.size).ascent) : float(g.size);

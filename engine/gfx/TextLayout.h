@@ -15,8 +15,17 @@ namespace engine {
 
 class Font;
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
-                        LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 enum class HorizontalWrap { Wrap, Overflow };
 enum class VerticalWrap { Truncate, Overflow };
 
@@ -72,7 +81,7 @@ struct TextLayoutResult {
     std::vector<GlyphQuad> quads;
     std::vector<TextLine> lines;
     float contentWidth = 0, contentHeight = 0;
-    float fontScale = 1; ///< the size the text was set at, relative to its own (< 1 when shrunk)
+    float fontScale = 1;     ///< the size the text was set at, relative to its own (< 1 when shrunk)
     bool ellipsized = false; ///< the last line was cut short and ends with an ellipsis
 };
 

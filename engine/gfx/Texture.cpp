@@ -51,8 +51,8 @@ std::shared_ptr<Texture> Texture::FromPng(std::span<const unsigned char> bytes) 
 }
 
 std::shared_ptr<Texture> Texture::Solid(int width, int height, Color color) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32,
-                                                    SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return nullptr;
     auto t = FromSurface(s);
     t->Fill(color);

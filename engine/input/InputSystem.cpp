@@ -74,18 +74,20 @@ void InputSystem::QueueScroll(Vec2 delta, Vec2 screen, double time) {
 namespace {
 bool MapKey(SDL_Keycode sym, Key& out) {
     switch (sym) {
-    case SDLK_ESCAPE: case SDLK_AC_BACK: out = Key::Escape; return true;
-    case SDLK_BACKSPACE: out = Key::Backspace; return true;
-    case SDLK_DELETE: out = Key::Delete; return true;
-    case SDLK_RETURN: case SDLK_KP_ENTER: out = Key::Return; return true;
-    case SDLK_TAB: out = Key::Tab; return true;
-    case SDLK_LEFT: out = Key::Left; return true;
-    case SDLK_RIGHT: out = Key::Right; return true;
-    case SDLK_UP: out = Key::Up; return true;
-    case SDLK_DOWN: out = Key::Down; return true;
-    case SDLK_HOME: out = Key::Home; return true;
-    case SDLK_END: out = Key::End; return true;
-    default: return false;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: out = Key::Escape; return true;
+        case SDLK_BACKSPACE: out = Key::Backspace; return true;
+        case SDLK_DELETE: out = Key::Delete; return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: out = Key::Return; return true;
+        case SDLK_TAB: out = Key::Tab; return true;
+        case SDLK_LEFT: out = Key::Left; return true;
+        case SDLK_RIGHT: out = Key::Right; return true;
+        case SDLK_UP: out = Key::Up; return true;
+        case SDLK_DOWN: out = Key::Down; return true;
+        case SDLK_HOME: out = Key::Home; return true;
+        case SDLK_END: out = Key::End; return true;
+        default: return false;
     }
 }
 } // namespace
@@ -104,61 +106,63 @@ void InputSystem::HandleSdlEvent(const SDL_Event& ev) {
     e.fromSdl = true;
     e.time = ev.common.timestamp;
     switch (ev.type) {
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) return;
-        e.kind = ev.type == SDL_MOUSEBUTTONDOWN ? RawEvent::Down : RawEvent::Up;
-        e.finger = 0;
-        e.pos = Display::WindowToScreen(float(ev.button.x), float(ev.button.y));
-        mouseDown_ = ev.type == SDL_MOUSEBUTTONDOWN;
-        pointerPosition_ = e.pos;
-        break;
-    }
-    case SDL_MOUSEMOTION: {
-        if (ev.motion.which == SDL_TOUCH_MOUSEID) return;
-        pointerPosition_ = Display::WindowToScreen(float(ev.motion.x), float(ev.motion.y));
-        if (!mouseDown_) return;
-        e.kind = RawEvent::Move;
-        e.finger = 0;
-        e.pos = pointerPosition_;
-        break;
-    }
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        e.kind = ev.type == SDL_FINGERDOWN ? RawEvent::Down : ev.type == SDL_FINGERUP ? RawEvent::Up : RawEvent::Move;
-        e.finger = FingerIdFor(ev.tfinger.fingerId);
-        e.pos = Display::NormalizedToScreen(ev.tfinger.x, ev.tfinger.y);
-        pointerPosition_ = e.pos;
-        if (ev.type == SDL_FINGERUP)
-            sdlFingers_.erase(std::remove_if(sdlFingers_.begin(), sdlFingers_.end(),
-                                             [&](auto& p) { return p.first == ev.tfinger.fingerId; }),
-                              sdlFingers_.end());
-        break;
-    }
-    case SDL_MOUSEWHEEL: {
-        float dx = float(ev.wheel.x), dy = float(ev.wheel.y);
-        if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
-            dx = -dx;
-            dy = -dy;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) return;
+            e.kind = ev.type == SDL_MOUSEBUTTONDOWN ? RawEvent::Down : RawEvent::Up;
+            e.finger = 0;
+            e.pos = Display::WindowToScreen(float(ev.button.x), float(ev.button.y));
+            mouseDown_ = ev.type == SDL_MOUSEBUTTONDOWN;
+            pointerPosition_ = e.pos;
+            break;
         }
-        e.kind = RawEvent::Scroll;
-        e.pos = pointerPosition_;
-        e.delta = {dx, dy};
-        break;
-    }
-    case SDL_KEYDOWN: {
-        if (!MapKey(ev.key.keysym.sym, e.key)) return;
-        e.kind = RawEvent::KeyPress;
-        e.repeat = ev.key.repeat != 0;
-        break;
-    }
-    case SDL_TEXTINPUT: {
-        e.kind = RawEvent::Text;
-        e.text = ev.text.text;
-        break;
-    }
-    default: return;
+        case SDL_MOUSEMOTION: {
+            if (ev.motion.which == SDL_TOUCH_MOUSEID) return;
+            pointerPosition_ = Display::WindowToScreen(float(ev.motion.x), float(ev.motion.y));
+            if (!mouseDown_) return;
+            e.kind = RawEvent::Move;
+            e.finger = 0;
+            e.pos = pointerPosition_;
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            e.kind = ev.type == SDL_FINGERDOWN ? RawEvent::Down
+                     : ev.type == SDL_FINGERUP ? RawEvent::Up
+                                               : RawEvent::Move;
+            e.finger = FingerIdFor(ev.tfinger.fingerId);
+            e.pos = Display::NormalizedToScreen(ev.tfinger.x, ev.tfinger.y);
+            pointerPosition_ = e.pos;
+            if (ev.type == SDL_FINGERUP)
+                sdlFingers_.erase(std::remove_if(sdlFingers_.begin(), sdlFingers_.end(),
+                                                 [&](auto& p) { return p.first == ev.tfinger.fingerId; }),
+                                  sdlFingers_.end());
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            float dx = float(ev.wheel.x), dy = float(ev.wheel.y);
+            if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+                dx = -dx;
+                dy = -dy;
+            }
+            e.kind = RawEvent::Scroll;
+            e.pos = pointerPosition_;
+            e.delta = {dx, dy};
+            break;
+        }
+        case SDL_KEYDOWN: {
+            if (!MapKey(ev.key.keysym.sym, e.key)) return;
+            e.kind = RawEvent::KeyPress;
+            e.repeat = ev.key.repeat != 0;
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            e.kind = RawEvent::Text;
+            e.text = ev.text.text;
+            break;
+        }
+        default: return;
     }
     queue_.push_back(std::move(e));
 }
@@ -178,11 +182,10 @@ void InputSystem::BeginFrame() {
     frameGameTime_ = engine_.GetClock().GameTime();
     frameTicks_ = SDL_GetTicks();
 
-    touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
-                                  [](const Touch& t) {
-                                      return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
-                                  }),
-                   touches_.end());
+    touches_.erase(
+        std::remove_if(touches_.begin(), touches_.end(),
+                       [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; }),
+        touches_.end());
     for (auto& t : touches_) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {};
@@ -201,28 +204,29 @@ void InputSystem::BeginFrame() {
     for (auto& e : queue_) {
         double time = EventTime(e);
         switch (e.kind) {
-        case RawEvent::KeyPress: {
-            int k = static_cast<int>(e.key);
-            if (!e.repeat && !keyDown_[k]) {
-                keyDown_[k] = true;
-                keyTime_[k] = time;
+            case RawEvent::KeyPress: {
+                int k = static_cast<int>(e.key);
+                if (!e.repeat && !keyDown_[k]) {
+                    keyDown_[k] = true;
+                    keyTime_[k] = time;
+                }
+                ++keyPresses_[k];
+                continue;
             }
-            ++keyPresses_[k];
-            continue;
-        }
-        case RawEvent::Text: text_ += e.text; continue;
-        case RawEvent::Scroll: {
-            scrollDelta_ = scrollDelta_ + e.delta;
-            scrollPosition_ = e.pos;
-            continue;
-        }
-        default: break;
+            case RawEvent::Text: text_ += e.text; continue;
+            case RawEvent::Scroll: {
+                scrollDelta_ = scrollDelta_ + e.delta;
+                scrollPosition_ = e.pos;
+                continue;
+            }
+            default: break;
         }
         if (has(deferred, e.finger)) {
             later.push_back(e);
             continue;
         }
-        auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == e.finger; });
+        auto it =
+            std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == e.finger; });
         bool active = it != touches_.end();
         bool alreadyChanged = has(changed, e.finger);
         if (e.kind == RawEvent::Down) {
@@ -289,10 +293,8 @@ void InputSystem::SetTextInputActive(bool active) {
     if (active == textInputActive_) return;
     textInputActive_ = active;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    if (active)
-        SDL_StartTextInput();
-    else
-        SDL_StopTextInput();
+    if (active) SDL_StartTextInput();
+    else SDL_StopTextInput();
 }
 
 } // namespace engine

@@ -95,7 +95,7 @@ private:
         Key key = Key::Escape;
         bool repeat = false;
         std::string text;
-        double time = 0;       ///< game seconds, or SDL ticks (ms) when fromSdl
+        double time = 0; ///< game seconds, or SDL ticks (ms) when fromSdl
         bool fromSdl = false;
     };
     void Queue(RawEvent e, double time);

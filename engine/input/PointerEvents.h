@@ -11,11 +11,11 @@ class Node;
 /// One pointer's state as routed to a widget. Positions are world (canvas) units, y up.
 struct PointerEventData {
     int pointerId = 0;
-    Vec2 position;      ///< current
-    Vec2 pressPosition; ///< where it went down
-    Vec2 delta;         ///< since the previous event of this pointer
-    Vec2 scrollDelta;   ///< wheel steps (OnScroll only); +y = away from the user
-    double time = 0;    ///< game-clock seconds of the input event
+    Vec2 position;             ///< current
+    Vec2 pressPosition;        ///< where it went down
+    Vec2 delta;                ///< since the previous event of this pointer
+    Vec2 scrollDelta;          ///< wheel steps (OnScroll only); +y = away from the user
+    double time = 0;           ///< game-clock seconds of the input event
     Node* pressNode = nullptr; ///< the node the press landed on (valid during the call only)
 };
 
@@ -38,7 +38,10 @@ public:
     virtual void OnPotentialDrag(const PointerEventData& e) { (void)e; }
     /// Whether this handler takes a drag starting with `delta` (world units); a list that only
     /// scrolls sideways refuses a mostly vertical drag so an enclosing list can take it.
-    virtual bool AcceptsDrag(Vec2 delta) const { (void)delta; return true; }
+    virtual bool AcceptsDrag(Vec2 delta) const {
+        (void)delta;
+        return true;
+    }
     virtual void OnBeginDrag(const PointerEventData& e) { (void)e; }
     virtual void OnDrag(const PointerEventData& e) { (void)e; }
     virtual void OnEndDrag(const PointerEventData& e) { (void)e; }

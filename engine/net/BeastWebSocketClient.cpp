@@ -311,7 +311,8 @@ void BeastWebSocketClient::ConnectAsync(const std::string& url, const Headers& h
     std::string error;
     if (!ParseUrl(url, &impl.host, &impl.port, &impl.target)) error = "not a wss:// address: '" + url + "'";
     for (const auto& [name, value] : headers)
-        if (error.empty() && !IsSafeHeader(name, value)) error = "header '" + name + "' has characters a header cannot hold";
+        if (error.empty() && !IsSafeHeader(name, value))
+            error = "header '" + name + "' has characters a header cannot hold";
     impl.headers = headers;
 
     if (!error.empty()) {

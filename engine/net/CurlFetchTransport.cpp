@@ -57,19 +57,19 @@ bool IsAllowedAddress(const std::string& url) {
 
 bool IsConnectionFailure(CURLcode code) {
     switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_FILE_COULDNT_READ_FILE:
-    case CURLE_REMOTE_FILE_NOT_FOUND: return true;
-    default: return false;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_FILE_COULDNT_READ_FILE:
+        case CURLE_REMOTE_FILE_NOT_FOUND: return true;
+        default: return false;
     }
 }
 
@@ -97,8 +97,9 @@ FetchResult CurlFetchTransport::Download(const FetchRequest& request) {
     auto code = static_cast<CURLcode>(session.Perform());
     if (code != CURLE_OK) {
         out.kind = IsConnectionFailure(code) ? FetchKind::ConnectionError : FetchKind::ProtocolError;
-        out.error = session.BodyTooLarge() || code == CURLE_FILESIZE_EXCEEDED ? "The download is larger than " + std::to_string(request.maxBytes) + " bytes"
-                                           : session.ErrorText(code);
+        out.error = session.BodyTooLarge() || code == CURLE_FILESIZE_EXCEEDED
+                        ? "The download is larger than " + std::to_string(request.maxBytes) + " bytes"
+                        : session.ErrorText(code);
         return out;
     }
     out.httpStatus = static_cast<int>(session.Status());

@@ -9,14 +9,14 @@ namespace {
 
 HttpResultKind KindOf(CURLcode code) {
     switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR: return HttpResultKind::NoConnection;
-    case CURLE_OPERATION_TIMEDOUT: return HttpResultKind::Timeout;
-    default: return HttpResultKind::OtherFailure;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR: return HttpResultKind::NoConnection;
+        case CURLE_OPERATION_TIMEDOUT: return HttpResultKind::Timeout;
+        default: return HttpResultKind::OtherFailure;
     }
 }
 
@@ -38,7 +38,8 @@ HttpResponse CurlHttpTransport::Post(const HttpRequest& request) {
     HeaderList headers;
     for (const auto& [name, value] : request.headers) {
         if (!IsSafeHeader(name, value)) {
-            out.error = "Header '" + name.substr(0, name.find_first_of("\r\n")) + "' has characters a header cannot hold";
+            out.error =
+                "Header '" + name.substr(0, name.find_first_of("\r\n")) + "' has characters a header cannot hold";
             return out;
         }
         // "Name;" is libcurl's spelling of a header sent with an empty value.

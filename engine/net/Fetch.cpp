@@ -15,7 +15,9 @@ namespace {
 
 ServiceSlot<IFetchTransport>& Slot() {
     static ServiceSlot<IFetchTransport> slot(
-        [](const std::filesystem::path&, std::string*) -> std::shared_ptr<IFetchTransport> { return std::make_shared<CurlFetchTransport>(); },
+        [](const std::filesystem::path&, std::string*) -> std::shared_ptr<IFetchTransport> {
+            return std::make_shared<CurlFetchTransport>();
+        },
         false);
     return slot;
 }
@@ -77,7 +79,8 @@ void Fetch::Get(const std::string& url, std::function<void(FetchResult)> done, i
 
 AsyncOp<FetchResult> Fetch::Get(const std::string& url, int timeoutMs) {
     auto state = std::make_shared<AsyncState<FetchResult>>();
-    Get(url, [state](FetchResult r) { state->Complete(std::move(r)); }, timeoutMs);
+    Get(
+        url, [state](FetchResult r) { state->Complete(std::move(r)); }, timeoutMs);
     return {state};
 }
 

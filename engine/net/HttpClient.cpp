@@ -9,7 +9,9 @@ namespace {
 
 ServiceSlot<IHttpTransport>& Slot() {
     static ServiceSlot<IHttpTransport> slot(
-        [](const std::filesystem::path&, std::string*) -> std::shared_ptr<IHttpTransport> { return std::make_shared<CurlHttpTransport>(); },
+        [](const std::filesystem::path&, std::string*) -> std::shared_ptr<IHttpTransport> {
+            return std::make_shared<CurlHttpTransport>();
+        },
         false);
     return slot;
 }

@@ -9,7 +9,7 @@ namespace engine {
 struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;     ///< UTF-8 bytes, sent as is
+    std::string body;      ///< UTF-8 bytes, sent as is
     int timeoutMs = 30000; ///< whole request, connection included; 0 = no limit
 };
 

@@ -146,7 +146,8 @@ ScreenInfo DesktopDevice::Screen() {
         float ddpi = 0;
         if (SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) info.dpi = ddpi;
         SDL_DisplayMode mode{};
-        if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) info.refreshRate = mode.refresh_rate;
+        if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+            info.refreshRate = mode.refresh_rate;
     }
     return info;
 }

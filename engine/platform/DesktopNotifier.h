@@ -12,8 +12,7 @@ namespace engine {
 class DesktopNotifier {
 public:
     /// Starts the helper program; returns false when no notification service can be reached.
-    static bool Show(const Notification& notification, const NotificationChannel* channel,
-                     const std::string& appName);
+    static bool Show(const Notification& notification, const NotificationChannel* channel, const std::string& appName);
     /// Whether a session bus address is known (the service cannot be reached without one).
     static bool HasSessionBus();
 

@@ -10,8 +10,9 @@ namespace engine {
 namespace {
 
 ServiceSlot<Device>& Slot() {
-    static ServiceSlot<Device> slot(
-        [](const std::filesystem::path& dir, std::string*) -> std::shared_ptr<Device> { return std::make_shared<DesktopDevice>(dir); });
+    static ServiceSlot<Device> slot([](const std::filesystem::path& dir, std::string*) -> std::shared_ptr<Device> {
+        return std::make_shared<DesktopDevice>(dir);
+    });
     return slot;
 }
 

@@ -65,8 +65,10 @@ FileResult Files::CreateDir(const fs::path& path) {
     if (path.empty()) return FileResult::Failure("Cannot create a folder with an empty path");
     std::error_code ec;
     fs::create_directories(path, ec);
-    if (ec && !DirExists(path)) return FileResult::Failure("Cannot create folder '" + path.string() + "': " + ec.message());
-    if (!DirExists(path)) return FileResult::Failure("Cannot create folder '" + path.string() + "': a file is in the way");
+    if (ec && !DirExists(path))
+        return FileResult::Failure("Cannot create folder '" + path.string() + "': " + ec.message());
+    if (!DirExists(path))
+        return FileResult::Failure("Cannot create folder '" + path.string() + "': a file is in the way");
     return {};
 }
 

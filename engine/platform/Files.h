@@ -28,7 +28,7 @@ struct FileBytes {
 
 class Files {
 public:
-    static bool Exists(const std::filesystem::path& path);     ///< a regular file (or link to one)
+    static bool Exists(const std::filesystem::path& path); ///< a regular file (or link to one)
     static bool DirExists(const std::filesystem::path& path);
     /// Creates the folder and any missing parents. Succeeds when it already exists.
     static FileResult CreateDir(const std::filesystem::path& path);

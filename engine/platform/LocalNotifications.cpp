@@ -37,8 +37,9 @@ LocalNotifications::LocalNotifications(std::filesystem::path file, Presenter pre
 void LocalNotifications::Load() {
     if (file_.empty() || !Files::Exists(file_)) return;
     FileBytes read = Files::ReadAllBytes(file_);
-    auto json = read.ok ? ParseJson(std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()))
-                        : std::nullopt;
+    auto json = read.ok
+                    ? ParseJson(std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()))
+                    : std::nullopt;
     if (!json || !json->is_object()) {
         std::filesystem::path aside = file_;
         aside += ".unreadable";
@@ -69,7 +70,8 @@ void LocalNotifications::Save() const {
     if (file_.empty()) return;
     JsonValue channels = JsonValue::array();
     for (const auto& c : channels_)
-        channels.push_back({{"id", c.id}, {"name", c.name}, {"description", c.description}, {"importance", c.importance}});
+        channels.push_back(
+            {{"id", c.id}, {"name", c.name}, {"description", c.description}, {"importance", c.importance}});
     JsonValue scheduled = JsonValue::array();
     for (const auto& s : scheduled_) scheduled.push_back(ToJson(s));
     JsonValue json{{"version", FILE_VERSION}, {"nextId", nextId_}, {"channels", channels}, {"scheduled", scheduled}};
@@ -87,8 +89,8 @@ const NotificationChannel* LocalNotifications::FindChannel(const std::string& id
     return nullptr;
 }
 
-void LocalNotifications::RegisterChannel(const std::string& id, const std::string& name,
-                                         const std::string& description, int importance) {
+void LocalNotifications::RegisterChannel(const std::string& id, const std::string& name, const std::string& description,
+                                         int importance) {
     NotificationChannel channel{id, name, description, importance};
     for (auto& c : channels_)
         if (c.id == id) {

@@ -9,12 +9,13 @@ namespace engine {
 namespace {
 
 ServiceSlot<Notifications>& Slot() {
-    static ServiceSlot<Notifications> slot([](const std::filesystem::path& dir, std::string*) -> std::shared_ptr<Notifications> {
-        return std::make_shared<LocalNotifications>(
-            dir / "notifications.json", [](const Notification& n, const NotificationChannel* channel) {
-                DesktopNotifier::Show(n, channel, Device::Current().ProductName());
-            });
-    });
+    static ServiceSlot<Notifications> slot(
+        [](const std::filesystem::path& dir, std::string*) -> std::shared_ptr<Notifications> {
+            return std::make_shared<LocalNotifications>(
+                dir / "notifications.json", [](const Notification& n, const NotificationChannel* channel) {
+                    DesktopNotifier::Show(n, channel, Device::Current().ProductName());
+                });
+        });
     return slot;
 }
 

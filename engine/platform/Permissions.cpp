@@ -10,7 +10,9 @@ namespace {
 
 ServiceSlot<Permissions>& Slot() {
     static ServiceSlot<Permissions> slot(
-        [](const std::filesystem::path&, std::string*) -> std::shared_ptr<Permissions> { return std::make_shared<DesktopPermissions>(); },
+        [](const std::filesystem::path&, std::string*) -> std::shared_ptr<Permissions> {
+            return std::make_shared<DesktopPermissions>();
+        },
         false);
     return slot;
 }

@@ -131,14 +131,13 @@ std::string SodiumSecureStore::Seal(std::string_view key, std::string_view value
 
 bool SodiumSecureStore::Unseal(std::string_view key, const std::string& sealed, std::string* value) const {
     std::vector<unsigned char> box;
-    if (!FromBase64(sealed, &box) || box.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
-        return false;
+    if (!FromBase64(sealed, &box) || box.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) return false;
     std::vector<unsigned char> plain(box.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES);
     if (crypto_secretbox_open_easy(plain.data(), box.data() + crypto_secretbox_NONCEBYTES,
                                    box.size() - crypto_secretbox_NONCEBYTES, box.data(), key_.data()) != 0)
         return false;
-    bool named = plain.size() > key.size() && std::equal(key.begin(), key.end(), plain.begin()) &&
-                 plain[key.size()] == '\0';
+    bool named =
+        plain.size() > key.size() && std::equal(key.begin(), key.end(), plain.begin()) && plain[key.size()] == '\0';
     if (named) value->assign(plain.begin() + static_cast<std::ptrdiff_t>(key.size()) + 1, plain.end());
     sodium_memzero(plain.data(), plain.size());
     return named;

@@ -32,8 +32,8 @@ SqliteSettings::~SqliteSettings() {
 
 std::unique_ptr<SqliteSettings> SqliteSettings::Open(const std::filesystem::path& file, std::string* error) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     std::unique_ptr<SqliteSettings> settings(new SqliteSettings(db, file));
     if (rc != SQLITE_OK) {
         if (error) *error = "Cannot open settings '" + file.string() + "': " + sqlite3_errmsg(db);
@@ -73,14 +73,14 @@ bool SqliteSettings::Load(std::string* error) {
         if (!keyText) continue;
         std::string key(keyText, static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
         switch (sqlite3_column_int(select, 1)) {
-        case KindString: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));
-            cache_[key] = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 2)));
-            break;
-        }
-        case KindInt: cache_[key] = static_cast<int>(sqlite3_column_int64(select, 2)); break;
-        case KindFloat: cache_[key] = static_cast<float>(sqlite3_column_double(select, 2)); break;
-        default: break; // a kind this version does not know: leave it on disk, unread
+            case KindString: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));
+                cache_[key] = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 2)));
+                break;
+            }
+            case KindInt: cache_[key] = static_cast<int>(sqlite3_column_int64(select, 2)); break;
+            case KindFloat: cache_[key] = static_cast<float>(sqlite3_column_double(select, 2)); break;
+            default: break; // a kind this version does not know: leave it on disk, unread
         }
     }
     sqlite3_finalize(select);

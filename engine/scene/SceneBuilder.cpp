@@ -240,7 +240,8 @@ void SceneBuilder::ResolveRefs(FileContext& ctx, const std::vector<Node*>& roots
     for (auto& pending : ctx.refs) {
         ComponentRefs& out = pending.component->MutableRefs();
         if (!out.values.is_object()) out.values = JsonValue::object();
-        std::string owner = std::string(pending.component->TypeName()) + " at '" + pending.nodePath + "' in " + ctx.source;
+        std::string owner =
+            std::string(pending.component->TypeName()) + " at '" + pending.nodePath + "' in " + ctx.source;
         for (auto& [key, value] : pending.refs.items()) {
             auto missing = [&](const std::string& p) {
                 Log::Error("Reference '" + key + "' of " + owner + ": node '" + p + "' not found");

@@ -154,29 +154,29 @@ struct SceneManager::Impl {
 
     void Execute(Pending& p) {
         switch (p.kind) {
-        case Kind::Single:
-        case Kind::Additive: {
-            auto scene = Build(p.name);
-            if (!scene) {
-                p.op->failed_ = true;
+            case Kind::Single:
+            case Kind::Additive: {
+                auto scene = Build(p.name);
+                if (!scene) {
+                    p.op->failed_ = true;
+                    break;
+                }
+                if (p.kind == Kind::Single) ReplaceAll(std::move(scene), false);
+                else Activate(std::move(scene), false);
                 break;
             }
-            if (p.kind == Kind::Single) ReplaceAll(std::move(scene), false);
-            else Activate(std::move(scene), false);
-            break;
-        }
-        case Kind::Unload: {
-            auto it = std::find_if(scenes.begin(), scenes.end(), [&](auto& s) { return s->Name() == p.name; });
-            if (it == scenes.end()) {
-                Log::Warning("Unload: scene '" + p.name + "' is not loaded");
-                p.op->failed_ = true;
+            case Kind::Unload: {
+                auto it = std::find_if(scenes.begin(), scenes.end(), [&](auto& s) { return s->Name() == p.name; });
+                if (it == scenes.end()) {
+                    Log::Warning("Unload: scene '" + p.name + "' is not loaded");
+                    p.op->failed_ = true;
+                    break;
+                }
+                Scene* s = it->get();
+                DestroyScene(s, false);
+                RemoveScene(s);
                 break;
             }
-            Scene* s = it->get();
-            DestroyScene(s, false);
-            RemoveScene(s);
-            break;
-        }
         }
         p.op->done_ = true;
     }
@@ -252,8 +252,8 @@ void SceneManager::InternalProcessPending() {
     const std::uint64_t frame = impl_->Frame();
     while (!impl_->pending.empty()) {
         Impl::Pending& front = impl_->pending.front();
-        if (front.requestFrame >= frame) break;             // requested this frame: next frame
-        if (!front.op->allowActivation_) break;             // held: later requests wait behind it
+        if (front.requestFrame >= frame) break; // requested this frame: next frame
+        if (!front.op->allowActivation_) break; // held: later requests wait behind it
         Impl::Pending p = std::move(front);
         impl_->pending.pop_front();
         impl_->Execute(p);

@@ -16,10 +16,14 @@ struct FakeHttpReply {
     int delayMs = 0; ///< real milliseconds before the reply; past the request's limit it times out
     std::string error;
 
-    static FakeHttpReply Status(int status, std::string body) { return {HttpResultKind::Ok, status, std::move(body), 0, {}}; }
+    static FakeHttpReply Status(int status, std::string body) {
+        return {HttpResultKind::Ok, status, std::move(body), 0, {}};
+    }
     static FakeHttpReply NoConnection() { return {HttpResultKind::NoConnection, 0, {}, 0, "Could not connect"}; }
     static FakeHttpReply Timeout() { return {HttpResultKind::Timeout, 0, {}, 0, "Timed out"}; }
-    static FakeHttpReply Failure(std::string error) { return {HttpResultKind::OtherFailure, 0, {}, 0, std::move(error)}; }
+    static FakeHttpReply Failure(std::string error) {
+        return {HttpResultKind::OtherFailure, 0, {}, 0, std::move(error)};
+    }
 };
 
 class FakeHttpTransport final : public IHttpTransport {

@@ -14,7 +14,8 @@ class FakePermissions final : public Permissions {
 public:
     /// Check() is true once the permission was granted by a request, or when set here.
     bool Check(const std::string& permission) override;
-    void Request(const std::string& permission, Callback onGranted, Callback onDenied, Callback onDeniedForever) override;
+    void Request(const std::string& permission, Callback onGranted, Callback onDenied,
+                 Callback onDeniedForever) override;
 
     void SetAnswer(const std::string& permission, PermissionAnswer answer);
     void SetGranted(const std::string& permission, bool granted);

@@ -25,11 +25,11 @@
 namespace engine {
 
 struct HarnessDef {
-    std::filesystem::path assetsDir{};     ///< empty = the source tree's assets
-    std::uint64_t seed = 12345;            ///< seeds default Rngs and Uuid
+    std::filesystem::path assetsDir{}; ///< empty = the source tree's assets
+    std::uint64_t seed = 12345;        ///< seeds default Rngs and Uuid
     float frameSeconds = 1.f / 60.f;
-    bool echoLog = true;                   ///< also print log lines to stderr
-    std::optional<LocalDate> today{};      ///< fixed local date (else the system's)
+    bool echoLog = true;              ///< also print log lines to stderr
+    std::optional<LocalDate> today{}; ///< fixed local date (else the system's)
     int screenWidth = 1080, screenHeight = 1920;
 };
 

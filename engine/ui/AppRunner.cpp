@@ -65,7 +65,8 @@ bool PositiveInt(const CommandLine& cl, const char* key, int& out, std::string& 
 }
 } // namespace
 
-std::optional<RunSettings> AppRunner::ParseSettings(const CommandLine& cl, const RunOptions& options, std::string& error) {
+std::optional<RunSettings> AppRunner::ParseSettings(const CommandLine& cl, const RunOptions& options,
+                                                    std::string& error) {
     RunSettings s;
     s.headless = cl.Has("headless");
     s.scene = cl.GetOr("scene", options.defaultScene);
@@ -186,10 +187,8 @@ int AppRunner::RunWindow(Engine& engine, const RunSettings& s) {
         // Frame pacing: vsync may be unavailable (virtual displays), so wait for the target rate.
         next += frameTicks;
         Uint64 now = SDL_GetPerformanceCounter();
-        if (now < next)
-            SDL_Delay(Uint32((next - now) * 1000 / freq));
-        else if (now - next > frameTicks * 4)
-            next = now;
+        if (now < next) SDL_Delay(Uint32((next - now) * 1000 / freq));
+        else if (now - next > frameTicks * 4) next = now;
     }
     ui.AttachRenderer(nullptr);
     ui.beforePresent = nullptr;

@@ -45,7 +45,8 @@ class AppRunner {
 public:
     explicit AppRunner(RunOptions options) : options_(std::move(options)) {}
     /// Reads the settings from the command line; nullopt (with `error` set) when a value is bad.
-    static std::optional<RunSettings> ParseSettings(const CommandLine& cl, const RunOptions& options, std::string& error);
+    static std::optional<RunSettings> ParseSettings(const CommandLine& cl, const RunOptions& options,
+                                                    std::string& error);
     /// Runs the app; returns the process exit code (0 on success).
     int Run(int argc, const char* const* argv);
 

@@ -32,7 +32,8 @@ void DrawList::Build(const std::vector<Node*>& roots) {
         if (!root) continue;
         Walk(root, 1.f, -1, false, NewBatch(0));
     }
-    std::stable_sort(batches_.begin(), batches_.end(), [](const Batch& a, const Batch& b) { return a.order < b.order; });
+    std::stable_sort(batches_.begin(), batches_.end(),
+                     [](const Batch& a, const Batch& b) { return a.order < b.order; });
     for (auto& b : batches_) items_.insert(items_.end(), b.items.begin(), b.items.end());
     batches_.clear();
 }

@@ -12,8 +12,7 @@ void GridLayoutGroup::Configure(const JsonValue& props) {
     cellSize = JsonVec2(props, "cellSize", cellSize);
     if (auto it = props.find("spacing"); it != props.end() && it->is_number())
         spacing = {it->get<float>(), it->get<float>()};
-    else
-        spacing = JsonVec2(props, "spacing", spacing);
+    else spacing = JsonVec2(props, "spacing", spacing);
     startAxisHorizontal = JsonString(props, "startAxis", startAxisHorizontal ? "Horizontal" : "Vertical") != "Vertical";
     std::string c = JsonString(props, "constraint");
     if (c == "FixedColumnCount") constraint = Constraint::FixedColumnCount;

@@ -68,18 +68,14 @@ void Image::Draw(RenderContext& ctx) {
         cornerScale = 100.f / sprite->pixelsPerUnit;
     } else {
         Vec2 px{std::round(pw), std::round(ph)};
-        if (px == lastPixels_)
-            steadyDraws_ = std::min(steadyDraws_ + 1, STEADY_DRAWS);
-        else
-            steadyDraws_ = lastPixels_ == Vec2{} ? STEADY_DRAWS : 0; // the first draw is exact
+        if (px == lastPixels_) steadyDraws_ = std::min(steadyDraws_ + 1, STEADY_DRAWS);
+        else steadyDraws_ = lastPixels_ == Vec2{} ? STEADY_DRAWS : 0; // the first draw is exact
         lastPixels_ = px;
         region = sprite->Resolve(pw, ph, steadyDraws_ >= STEADY_DRAWS || !sprite->IsVector());
         cornerScale = 100.f / sprite->pixelsPerUnit;
     }
-    if (sliced)
-        ctx.DrawRegion(m, r, region, c, slices, cornerScale);
-    else
-        ctx.DrawRegion(m, r, region, c);
+    if (sliced) ctx.DrawRegion(m, r, region, c, slices, cornerScale);
+    else ctx.DrawRegion(m, r, region, c);
 }
 
 Vec2 Image::NaturalSize() const { return sprite ? sprite->NaturalSize() : Vec2{}; }
@@ -95,7 +91,8 @@ void Image::Configure(const JsonValue& props) {
     outlineColor = JsonColor(props, "outlineColor", outlineColor);
     if (props.is_object() && props.contains("border")) {
         const JsonValue& b = props["border"];
-        if (b.is_array() && b.size() == 4 && b[0].is_number() && b[1].is_number() && b[2].is_number() && b[3].is_number())
+        if (b.is_array() && b.size() == 4 && b[0].is_number() && b[1].is_number() && b[2].is_number() &&
+            b[3].is_number())
             border = {b[0].get<float>(), b[1].get<float>(), b[2].get<float>(), b[3].get<float>()};
     }
 }

@@ -31,7 +31,6 @@ struct ImageDef {
 class Image : public Graphic, public ImageDef {
     ENGINE_COMPONENT(Image)
 public:
-
     void Draw(RenderContext& ctx) override;
     /// The sprite's natural size; {0,0} without a sprite.
     Vec2 NaturalSize() const override;

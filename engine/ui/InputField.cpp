@@ -59,9 +59,7 @@ void InputField::Replace(std::u32string cps, bool notify) {
     if (changed && notify) onValueChanged.Invoke(text_);
 }
 
-void InputField::SetTextWithoutNotify(std::string_view text) {
-    Replace(Filter({}, 0, Utf8::Decode(text)), false);
-}
+void InputField::SetTextWithoutNotify(std::string_view text) { Replace(Filter({}, 0, Utf8::Decode(text)), false); }
 
 void InputField::SetText(std::string_view text) { Replace(Filter({}, 0, Utf8::Decode(text)), true); }
 

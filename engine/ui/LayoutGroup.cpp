@@ -92,8 +92,8 @@ float LayoutGroup::AlignmentFactor(TextAnchor anchor, int axis) {
 }
 
 TextAnchor LayoutGroup::ParseAnchor(const std::string& name, TextAnchor def) {
-    static const char* names[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                  "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+    static const char* names[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                  "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
     for (int i = 0; i < 9; ++i)
         if (name == names[i]) return static_cast<TextAnchor>(i);
     return def;

@@ -54,7 +54,9 @@ public:
 
 protected:
     float PaddingStart(int axis) const { return axis == 0 ? padding.left : padding.top; }
-    float PaddingTotal(int axis) const { return axis == 0 ? padding.left + padding.right : padding.top + padding.bottom; }
+    float PaddingTotal(int axis) const {
+        return axis == 0 ? padding.left + padding.right : padding.top + padding.bottom;
+    }
 
 private:
     std::weak_ptr<LayoutRebuilder> rebuilder_;

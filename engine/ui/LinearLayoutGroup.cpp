@@ -66,7 +66,9 @@ void LinearLayoutGroup::ArrangeAxis(const std::vector<Node*>& children, int axis
         for (Node* ch : children) {
             LayoutSizes s = ChildSizes(ch, axis);
             float size = s.preferred;
-            if (Controls(axis)) size = Expands(axis) || s.flexible > 0 ? std::max(inner, s.min) : std::clamp(size, s.min, std::max(s.min, inner));
+            if (Controls(axis))
+                size = Expands(axis) || s.flexible > 0 ? std::max(inner, s.min)
+                                                       : std::clamp(size, s.min, std::max(s.min, inner));
             PlaceChild(ch, axis, start + (inner - size) * align, size);
         }
         return;
@@ -85,7 +87,8 @@ void LinearLayoutGroup::ArrangeAxis(const std::vector<Node*>& children, int axis
 
     // Controlled children shrink from preferred toward min when room is short.
     float shrink = 1;
-    if (Controls(axis) && sumPref > room && sumPref > sumMin) shrink = std::clamp((room - sumMin) / (sumPref - sumMin), 0.f, 1.f);
+    if (Controls(axis) && sumPref > room && sumPref > sumMin)
+        shrink = std::clamp((room - sumMin) / (sumPref - sumMin), 0.f, 1.f);
     float used = 0;
     std::vector<float> lengths;
     for (auto& s : sizes) {
@@ -115,4 +118,3 @@ ENGINE_REGISTER_COMPONENT(HorizontalLayoutGroup)
 ENGINE_REGISTER_COMPONENT(VerticalLayoutGroup)
 
 } // namespace engine
-

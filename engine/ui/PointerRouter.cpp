@@ -112,18 +112,18 @@ void PointerRouter::Process() {
     for (const Touch& t : input_->Touches()) {
         Pointer* p = Find(t.fingerId);
         switch (t.phase) {
-        case TouchPhase::Began:
-            if (p) Ended(t, *p, true);
-            Began(t);
-            break;
-        case TouchPhase::Moved:
-            if (p) Moved(t, *p);
-            break;
-        case TouchPhase::Stationary: break;
-        case TouchPhase::Ended:
-        case TouchPhase::Canceled:
-            if (p) Ended(t, *p, t.phase == TouchPhase::Canceled);
-            break;
+            case TouchPhase::Began:
+                if (p) Ended(t, *p, true);
+                Began(t);
+                break;
+            case TouchPhase::Moved:
+                if (p) Moved(t, *p);
+                break;
+            case TouchPhase::Stationary: break;
+            case TouchPhase::Ended:
+            case TouchPhase::Canceled:
+                if (p) Ended(t, *p, t.phase == TouchPhase::Canceled);
+                break;
         }
     }
     Scroll();
@@ -202,8 +202,9 @@ void PointerRouter::Moved(const Touch& t, Pointer& p) {
 
 void PointerRouter::Ended(const Touch& t, Pointer& p, bool canceled) {
     Pointer done = p;
-    pointers_.erase(std::remove_if(pointers_.begin(), pointers_.end(), [&](const Pointer& x) { return x.id == done.id; }),
-                    pointers_.end());
+    pointers_.erase(
+        std::remove_if(pointers_.begin(), pointers_.end(), [&](const Pointer& x) { return x.id == done.id; }),
+        pointers_.end());
     Vec2 world = input_->ScreenToWorld(t.position);
     auto e = MakeEvent(done, world, t.time);
     if (done.dragging) {
@@ -218,8 +219,7 @@ void PointerRouter::Ended(const Touch& t, Pointer& p, bool canceled) {
     if (canceled || !done.press.Get()) return;
     Graphic* hit = Raycast(world);
     Component* over = hit ? NearestHandler<PointerPressHandler>(hit->GetNode()) : nullptr;
-    if (over == c && handler->AcceptsPointer())
-        Deliver(c, "OnPointerClick", [&] { handler->OnPointerClick(e); });
+    if (over == c && handler->AcceptsPointer()) Deliver(c, "OnPointerClick", [&] { handler->OnPointerClick(e); });
 }
 
 void PointerRouter::Scroll() {

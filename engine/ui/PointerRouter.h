@@ -75,8 +75,8 @@ private:
     };
     struct Pointer {
         int id = 0;
-        Held press;  ///< PointerPressHandler
-        Held drag;   ///< DragHandler that took the drag
+        Held press; ///< PointerPressHandler
+        Held drag;  ///< DragHandler that took the drag
         NodeRef hitNode;
         Vec2 pressScreen, pressWorld, lastWorld;
         bool dragging = false;

@@ -32,7 +32,8 @@ void RawImage::Configure(const JsonValue& props) {
     if (auto path = JsonString(props, "texture"); !path.empty()) texture = SpriteLibrary::LoadTexture(path);
     if (props.is_object() && props.contains("uvRect")) {
         const JsonValue& u = props["uvRect"];
-        if (u.is_array() && u.size() == 4 && u[0].is_number() && u[1].is_number() && u[2].is_number() && u[3].is_number())
+        if (u.is_array() && u.size() == 4 && u[0].is_number() && u[1].is_number() && u[2].is_number() &&
+            u[3].is_number())
             uvRect = {u[0].get<float>(), u[1].get<float>(), u[2].get<float>(), u[3].get<float>()};
     }
 }

@@ -22,7 +22,6 @@ struct RawImageDef {
 class RawImage : public Graphic, public RawImageDef {
     ENGINE_COMPONENT(RawImage)
 public:
-
     void Draw(RenderContext& ctx) override;
     /// The texture's size times the uv rect's; {0,0} without a texture.
     Vec2 NaturalSize() const override;

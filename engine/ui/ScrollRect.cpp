@@ -184,7 +184,8 @@ void ScrollRect::OnDrag(const PointerEventData& e) {
     Vec2 delta = e.position - pointerStart_;
     Vec2 pos = contentStart_ + Vec2{delta.x / scale.x, delta.y / scale.y};
     // Offset of the dragged position from the bounds, in world units.
-    Vec2 movedWorld = {(pos.x - c->Rect().anchoredPosition.x) * scale.x, (pos.y - c->Rect().anchoredPosition.y) * scale.y};
+    Vec2 movedWorld = {(pos.x - c->Rect().anchoredPosition.x) * scale.x,
+                       (pos.y - c->Rect().anchoredPosition.y) * scale.y};
     Vec2 off = OutOfBounds(movedWorld);
     Rect view = v->WorldRect();
     for (int a = 0; a < 2; ++a) {
@@ -214,7 +215,8 @@ void ScrollRect::OnScroll(const PointerEventData& e) {
     // Turning the wheel away from the user shows what lies above (or to the left).
     if (vertical) pos.y -= d.y * scrollSensitivity;
     if (horizontal) pos.x -= d.x * scrollSensitivity;
-    Vec2 movedWorld = {(pos.x - c->Rect().anchoredPosition.x) * scale.x, (pos.y - c->Rect().anchoredPosition.y) * scale.y};
+    Vec2 movedWorld = {(pos.x - c->Rect().anchoredPosition.x) * scale.x,
+                       (pos.y - c->Rect().anchoredPosition.y) * scale.y};
     if (movementType != MovementType::Unrestricted) {
         Vec2 off = OutOfBounds(movedWorld);
         pos = pos + Vec2{off.x / scale.x, off.y / scale.y};
@@ -253,7 +255,8 @@ void ScrollRect::LateUpdate() {
             }
         }
         if (movementType == MovementType::Clamped) {
-            Vec2 movedWorld = {(pos.x - c->Rect().anchoredPosition.x) * scale.x, (pos.y - c->Rect().anchoredPosition.y) * scale.y};
+            Vec2 movedWorld = {(pos.x - c->Rect().anchoredPosition.x) * scale.x,
+                               (pos.y - c->Rect().anchoredPosition.y) * scale.y};
             Vec2 o = OutOfBounds(movedWorld);
             if (o.x != 0) velocity_.x = 0;
             if (o.y != 0) velocity_.y = 0;

@@ -77,8 +77,8 @@ private:
     struct Slot {
         int token = 0;
         bool removed = false;
-        bool owned = false;                 ///< added from a component's hook
-        std::weak_ptr<const void> owner;    ///< that component's life token
+        bool owned = false;              ///< added from a component's hook
+        std::weak_ptr<const void> owner; ///< that component's life token
         Listener fn;
         bool Orphaned() const { return owned && owner.expired(); }
     };

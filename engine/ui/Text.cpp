@@ -72,12 +72,13 @@ void Text::Draw(RenderContext& ctx) {
 std::optional<TextAnchor> Text::ParseAnchor(std::string_view name) {
     std::string k;
     for (char ch : name)
-        if (std::isalpha(static_cast<unsigned char>(ch))) k.push_back(char(std::tolower(static_cast<unsigned char>(ch))));
+        if (std::isalpha(static_cast<unsigned char>(ch)))
+            k.push_back(char(std::tolower(static_cast<unsigned char>(ch))));
     static const std::pair<std::string_view, TextAnchor> table[] = {
-        {"upperleft", TextAnchor::UpperLeft},     {"uppercenter", TextAnchor::UpperCenter},
-        {"upperright", TextAnchor::UpperRight},   {"middleleft", TextAnchor::MiddleLeft},
+        {"upperleft", TextAnchor::UpperLeft},       {"uppercenter", TextAnchor::UpperCenter},
+        {"upperright", TextAnchor::UpperRight},     {"middleleft", TextAnchor::MiddleLeft},
         {"middlecenter", TextAnchor::MiddleCenter}, {"middleright", TextAnchor::MiddleRight},
-        {"lowerleft", TextAnchor::LowerLeft},     {"lowercenter", TextAnchor::LowerCenter},
+        {"lowerleft", TextAnchor::LowerLeft},       {"lowercenter", TextAnchor::LowerCenter},
         {"lowerright", TextAnchor::LowerRight},
     };
     for (auto& [n, a] : table)

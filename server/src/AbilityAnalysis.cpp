@@ -24,7 +24,9 @@ double AbilityAnalysis::OnReferenceScale(int gameIndex, double score) const {
 }
 
 double AbilityAnalysis::EstimatedAge(int gameIndex, double score, int fallbackAge) const {
-    struct Point { double age, mean; };
+    struct Point {
+        double age, mean;
+    };
     std::vector<Point> curve;
     for (const auto& band : norms_.Bands()) {
         ScoreDistribution d = Distribution(gameIndex, band.key);
@@ -60,7 +62,8 @@ AnalysisAxes AbilityAnalysis::Analyse(const std::vector<BestRecord>& bests, int 
         }
         std::vector<int> normGames;
         if (played.empty()) normGames = group;
-        else for (const auto* best : played) normGames.push_back(best->gameIndex);
+        else
+            for (const auto* best : played) normGames.push_back(best->gameIndex);
 
         double normSum = 0;
         for (int game : normGames) normSum += OnReferenceScale(game, Distribution(game, band).mean);
@@ -85,4 +88,4 @@ AnalysisAxes AbilityAnalysis::Analyse(const std::vector<BestRecord>& bests, int 
     return axes;
 }
 
-}  // namespace train
+} // namespace train

@@ -14,9 +14,9 @@ class Catalogue;
 
 /// The six axes of the analysis tab, one per skill group (catalogue "group_index" 0..5).
 struct AnalysisAxes {
-    std::array<double, 6> user{};  ///< radar_1: the user's ability; exactly 0 = locked axis
-    std::array<double, 6> norm{};  ///< radar_2: the median of the user's age band
-    std::array<double, 6> ages{};  ///< the age whose norm matches the user's ability
+    std::array<double, 6> user{}; ///< radar_1: the user's ability; exactly 0 = locked axis
+    std::array<double, 6> norm{}; ///< radar_2: the median of the user's age band
+    std::array<double, 6> ages{}; ///< the age whose norm matches the user's ability
 };
 
 /// Computes the analysis (see server/README.md, "Analysis"). Both radars share one scale: the
@@ -44,4 +44,4 @@ private:
     std::map<std::pair<int, std::string>, BandStats> bandStats_;
 };
 
-}  // namespace train
+} // namespace train

@@ -27,7 +27,7 @@ void AppendEscaped(std::string& out, std::string_view text, std::size_t limit) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string AccessLog::Line(std::string_view method, std::string_view target, unsigned status,
                             std::chrono::steady_clock::duration elapsed) {
@@ -38,8 +38,7 @@ std::string AccessLog::Line(std::string_view method, std::string_view target, un
     line.push_back(' ');
     AppendEscaped(line, path.empty() ? "-" : path, MAX_PATH);
     char tail[48];
-    std::snprintf(tail, sizeof tail, " %u %.1fms", status,
-                  std::chrono::duration<double, std::milli>(elapsed).count());
+    std::snprintf(tail, sizeof tail, " %u %.1fms", status, std::chrono::duration<double, std::milli>(elapsed).count());
     line += tail;
     return line;
 }
@@ -49,4 +48,4 @@ void AccessLog::Write(std::string_view method, std::string_view target, unsigned
     ServerLog::Info(Line(method, target, status, elapsed));
 }
 
-}  // namespace train
+} // namespace train

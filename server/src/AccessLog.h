@@ -21,4 +21,4 @@ public:
                             std::chrono::steady_clock::duration elapsed);
 };
 
-}  // namespace train
+} // namespace train

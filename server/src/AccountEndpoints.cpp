@@ -74,7 +74,7 @@ void CountFailedSignIn(const ApiCall& call, const std::string& account) {
     limits->signInAddresses.Count(call.clientAddress, now);
 }
 
-}  // namespace
+} // namespace
 
 bool AccountEndpoints::IsValidAccount(const std::string& account) {
     if (account.size() < 3 || account.size() > 32) return false;
@@ -134,7 +134,7 @@ Json AccountEndpoints::Register(ApiCall& call) {
     UserProfile profile{static_cast<int>(*sex), *birthYear, static_cast<int>(*education)};
     auto created = ctx.store.CreateUser(*account, *hash, profile, ctx.Now());
     if (!created) return call.Error(ErrorCode::ServerFailure);
-    if (!*created) return call.Error(ErrorCode::AccountTaken);  // taken meanwhile
+    if (!*created) return call.Error(ErrorCode::AccountTaken); // taken meanwhile
     return TokenAnswer(call, **created);
 }
 
@@ -300,4 +300,4 @@ Json AccountEndpoints::Delete(ApiCall& call) {
     return Json::object();
 }
 
-}  // namespace train
+} // namespace train

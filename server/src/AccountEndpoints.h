@@ -26,4 +26,4 @@ public:
     static int CompareVersions(const std::string& a, const std::string& b);
 };
 
-}  // namespace train
+} // namespace train

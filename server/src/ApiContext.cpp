@@ -18,4 +18,4 @@ int ApiContext::CurrentYear() const {
     return parts.tm_year + 1900;
 }
 
-}  // namespace train
+} // namespace train

@@ -23,13 +23,13 @@ struct ApiContext {
     const Catalogue& catalogue;
     const NormTable& norms;
     Credentials credentials;
-    PushHub* pushes = nullptr;              ///< may be null (no push channel)
-    std::function<int64_t()> clock;         ///< unix seconds; tests move it
-    RequestLimits* limits = nullptr;        ///< may be null (nothing throttled)
+    PushHub* pushes = nullptr;       ///< may be null (no push channel)
+    std::function<int64_t()> clock;  ///< unix seconds; tests move it
+    RequestLimits* limits = nullptr; ///< may be null (nothing throttled)
 
     int64_t Now() const;
     /// The calendar year (UTC) of Now(), for ages from birth years.
     int CurrentYear() const;
 };
 
-}  // namespace train
+} // namespace train

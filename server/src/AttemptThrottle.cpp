@@ -46,4 +46,4 @@ void AttemptThrottle::DropStale(int64_t now) {
     }
 }
 
-}  // namespace train
+} // namespace train

@@ -47,12 +47,11 @@ Json ParseEmbedded(const Json& value) {
 
 bool IsSafeSegment(const std::string& segment) {
     if (segment.empty() || segment[0] == '.') return false;
-    return std::all_of(segment.begin(), segment.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '.' || c == '_' || c == '-';
-    });
+    return std::all_of(segment.begin(), segment.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; });
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> CatalogueGame::BlockNames(Language language) const {
     std::vector<std::string> names;
@@ -67,7 +66,7 @@ Json Catalogue::ResolveLanguage(const Json& value, Language language) {
     if (IsLanguageObject(value)) {
         std::string tag(LanguageTag(language));
         auto it = value.find(tag);
-        if (it == value.end()) it = value.begin();  // the other language rather than nothing
+        if (it == value.end()) it = value.begin(); // the other language rather than nothing
         return ResolveLanguage(*it, language);
     }
     if (value.is_object()) {
@@ -173,7 +172,7 @@ Catalogue Catalogue::Load(const std::string& folder) {
                 if (!entry.is_object()) continue;
                 Json resolved = ResolveLanguage(entry, language);
                 if (resolved.contains("extra")) resolved["extra"] = AsJsonText(resolved["extra"]);
-                resolved.erase("first_response");  // the server's own scoring rule
+                resolved.erase("first_response"); // the server's own scoring rule
                 l.games.push_back(std::move(resolved));
             }
         }
@@ -201,7 +200,8 @@ Catalogue Catalogue::Load(const std::string& folder) {
                 std::string key = resolved["key"].get<std::string>();
                 // The app fails on a repeated key, so only the first one is sent.
                 if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
-                    if (language == Language::Chinese) catalogue.warnings_.push_back("systems.json: key '" + key + "' repeats");
+                    if (language == Language::Chinese)
+                        catalogue.warnings_.push_back("systems.json: key '" + key + "' repeats");
                     continue;
                 }
                 seen.push_back(key);
@@ -287,4 +287,4 @@ std::string Catalogue::ContentType(const std::string& name) {
     return "application/octet-stream";
 }
 
-}  // namespace train
+} // namespace train

@@ -28,7 +28,7 @@ struct CatalogueGame {
     int index = 0;
     int groupIndex = 0;
     int status = 0;
-    bool hasLevels = false;  ///< its "level" rule raises the level (count > 0)
+    bool hasLevels = false; ///< its "level" rule raises the level (count > 0)
     FirstResponse firstResponse = FirstResponse::Count;
     /// The parsed "extra" object per language (Chinese, English); empty when absent or unparsable.
     std::array<Json, 2> extra{Json::object(), Json::object()};
@@ -95,4 +95,4 @@ private:
     std::map<int, CatalogueGame> games_;
 };
 
-}  // namespace train
+} // namespace train

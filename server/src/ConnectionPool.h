@@ -14,8 +14,7 @@ namespace train {
 /// Database connections handed out to one user at a time: a free one when there is one, a new
 /// one while fewer than the limit exist, otherwise the caller waits until one comes back.
 /// Owns the connections. Thread-safe.
-template <class Connection>
-class ConnectionPool {
+template <class Connection> class ConnectionPool {
 public:
     using Factory = std::function<Result<std::unique_ptr<Connection>>()>;
 
@@ -61,7 +60,7 @@ private:
     Factory open_;
     std::mutex mutex_;
     std::condition_variable freed_;
-    int opened_ = 0;  ///< connections made or being made
+    int opened_ = 0; ///< connections made or being made
     std::vector<std::unique_ptr<Connection>> all_;
     std::vector<Connection*> free_;
 };
@@ -69,8 +68,7 @@ private:
 /// A session over one connection of a pool (anything with `Run(sql, params, count)` and
 /// `Exec(sql)`): a transaction still open at its end is rolled back, then the lock it holds (if
 /// any) is freed and the connection goes back through `release`.
-template <class Connection>
-class PooledSession final : public SqlSession {
+template <class Connection> class PooledSession final : public SqlSession {
 public:
     PooledSession(Connection* connection, const char* beginSql, std::function<void(Connection*)> release,
                   std::unique_lock<std::mutex> lock = {})
@@ -111,4 +109,4 @@ private:
     bool inTransaction_ = false;
 };
 
-}  // namespace train
+} // namespace train

@@ -32,7 +32,8 @@ Json StoreReport(const ApiCall& call, Report report) {
     ApiContext& ctx = call.context;
     int64_t quota = 0;
     if (ctx.limits) {
-        if (ctx.limits->reports.WaitFor(call.clientAddress, ctx.Now()) > 0) return call.Error(ErrorCode::TooManyRequests);
+        if (ctx.limits->reports.WaitFor(call.clientAddress, ctx.Now()) > 0)
+            return call.Error(ErrorCode::TooManyRequests);
         ctx.limits->reports.Count(call.clientAddress, ctx.Now());
         quota = ctx.limits->reportQuotaBytes;
     }
@@ -43,7 +44,7 @@ Json StoreReport(const ApiCall& call, Report report) {
     return Json::object();
 }
 
-}  // namespace
+} // namespace
 
 Json ContentEndpoints::Update(ApiCall& call) {
     const Catalogue& catalogue = call.context.catalogue;
@@ -61,8 +62,8 @@ Json ContentEndpoints::Update(ApiCall& call) {
     };
     const Language language = call.language;
     Json answer = Json::object();
-    answer["data_versions"] = Json::array({catalogue.GamesVersion(language), catalogue.ExtrasVersion(language),
-                                           catalogue.SlogansVersion(language)});
+    answer["data_versions"] = Json::array(
+        {catalogue.GamesVersion(language), catalogue.ExtrasVersion(language), catalogue.SlogansVersion(language)});
     if (!holds(catalogue.GamesVersion(language))) answer["games"] = catalogue.Games(language);
     if (!holds(catalogue.ExtrasVersion(language))) answer["game_extras"] = catalogue.GameExtras(language);
     if (!holds(catalogue.SlogansVersion(language))) answer["slogans"] = catalogue.Slogans(language);
@@ -86,7 +87,8 @@ Json ContentEndpoints::Crash(ApiCall& call) {
     // A burst of the same report arrives once with its count, kept as the report's type.
     auto count = reader.Int("count", 1, MAX_REPORT_COUNT, 1);
     if (reader.Failed()) return call.Error(ErrorCode::InvalidField, reader.BadField());
-    return StoreReport(call, Report{std::nullopt, "crash", *count, std::move(*log), std::move(*stack), call.context.Now()});
+    return StoreReport(call,
+                       Report{std::nullopt, "crash", *count, std::move(*log), std::move(*stack), call.context.Now()});
 }
 
 Json ContentEndpoints::Log(ApiCall& call) {
@@ -95,7 +97,8 @@ Json ContentEndpoints::Log(ApiCall& call) {
     auto message = reader.String("message", SIZE_MAX);
     auto remark = reader.String("remark", SIZE_MAX, std::string());
     if (reader.Failed()) return call.Error(ErrorCode::InvalidField, reader.BadField());
-    return StoreReport(call, Report{std::nullopt, "log", *type, std::move(*message), std::move(*remark), call.context.Now()});
+    return StoreReport(call,
+                       Report{std::nullopt, "log", *type, std::move(*message), std::move(*remark), call.context.Now()});
 }
 
-}  // namespace train
+} // namespace train

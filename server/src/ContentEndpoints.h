@@ -19,4 +19,4 @@ public:
     static Json Log(ApiCall& call);
 };
 
-}  // namespace train
+} // namespace train

@@ -50,4 +50,4 @@ std::string Credentials::TokenDigest(std::string_view token) {
     return std::string(hex);
 }
 
-}  // namespace train
+} // namespace train

@@ -35,4 +35,4 @@ private:
     size_t memLimit_;
 };
 
-}  // namespace train
+} // namespace train

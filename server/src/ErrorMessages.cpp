@@ -31,7 +31,8 @@ constexpr ErrorTextEntry ERROR_TEXTS[] = {
     {ErrorCode::InvalidProfile, "性別、出生年或教育程度有誤。", "Sex, birth year or education is not valid."},
     {ErrorCode::InvalidRefreshToken, "驗證資料已失效，請重新登入後再試。",
      "Your sign-in could not be verified. Please sign in again and retry."},
-    {ErrorCode::TooManyAttempts, "嘗試次數過多，請稍候再試。", "Too many attempts. Please wait a moment and try again."},
+    {ErrorCode::TooManyAttempts, "嘗試次數過多，請稍候再試。",
+     "Too many attempts. Please wait a moment and try again."},
     {ErrorCode::UnknownGame, "查無此遊戲。", "No such game."},
     {ErrorCode::ImpossibleHistory, "遊戲紀錄有誤", "The game's record is not valid"},
     {ErrorCode::NeedUpgrade, "請更新至最新版本。", "Please update the app to the latest version."},
@@ -39,7 +40,7 @@ constexpr ErrorTextEntry ERROR_TEXTS[] = {
     {ErrorCode::ServerBusy, "伺服器忙碌中，請稍後再試。", "The server is busy. Please try again later."},
 };
 
-}  // namespace
+} // namespace
 
 std::string_view ErrorText(ErrorCode code, Language language) {
     for (const auto& entry : ERROR_TEXTS) {
@@ -61,4 +62,4 @@ Json ErrorEnvelope(ErrorCode code, Language language, std::string_view detail) {
     return envelope;
 }
 
-}  // namespace train
+} // namespace train

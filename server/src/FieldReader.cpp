@@ -27,8 +27,7 @@ const Json* FieldReader::Find(const char* name) const {
 
 bool FieldReader::Has(const char* name) const { return Find(name) != nullptr; }
 
-std::optional<int64_t> FieldReader::Int(const char* name, int64_t min, int64_t max,
-                                        std::optional<int64_t> fallback) {
+std::optional<int64_t> FieldReader::Int(const char* name, int64_t min, int64_t max, std::optional<int64_t> fallback) {
     const Json* field = Find(name);
     if (!field) {
         if (!fallback) Fail(name);
@@ -42,8 +41,7 @@ std::optional<int64_t> FieldReader::Int(const char* name, int64_t min, int64_t m
     return value;
 }
 
-std::optional<double> FieldReader::Number(const char* name, double min, double max,
-                                          std::optional<double> fallback) {
+std::optional<double> FieldReader::Number(const char* name, double min, double max, std::optional<double> fallback) {
     const Json* field = Find(name);
     if (!field) {
         if (!fallback) Fail(name);
@@ -61,8 +59,7 @@ std::optional<double> FieldReader::Number(const char* name, double min, double m
     return value;
 }
 
-std::optional<std::string> FieldReader::String(const char* name, size_t maxBytes,
-                                               std::optional<std::string> fallback) {
+std::optional<std::string> FieldReader::String(const char* name, size_t maxBytes, std::optional<std::string> fallback) {
     const Json* field = Find(name);
     if (!field) {
         if (!fallback) Fail(name);
@@ -88,4 +85,4 @@ const Json* FieldReader::Array(const char* name, bool required) {
     return field;
 }
 
-}  // namespace train
+} // namespace train

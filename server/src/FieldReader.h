@@ -31,7 +31,9 @@ public:
     bool Failed() const { return !badField_.empty(); }
     /// The name of the first field that was missing, of the wrong type or out of range.
     const std::string& BadField() const { return badField_; }
-    void Fail(const std::string& field) { if (badField_.empty()) badField_ = field; }
+    void Fail(const std::string& field) {
+        if (badField_.empty()) badField_ = field;
+    }
 
 private:
     const Json* Find(const char* name) const;
@@ -42,4 +44,4 @@ private:
 /// Integer value of a JSON number (integral floats included), or nothing.
 std::optional<int64_t> JsonInteger(const Json& value);
 
-}  // namespace train
+} // namespace train

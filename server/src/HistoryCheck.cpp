@@ -11,7 +11,7 @@ namespace {
 /// The games whose level tables end at a highest level (game index, highest level).
 constexpr std::array<std::pair<int, int64_t>, 4> LEVEL_TABLES{{{1, 2}, {6, 3}, {7, 2}, {11, 4}}};
 
-}  // namespace
+} // namespace
 
 int64_t HistoryCheck::HighestLevel(int gameIndex) {
     for (const auto& [game, highest] : LEVEL_TABLES) {
@@ -30,7 +30,7 @@ Status HistoryCheck::Check(std::vector<HistoryRecord>& history, int gameIndex, b
         if (record.level < 0 || record.level > highest) return Status::Failure("level");
         topLevel = std::max(topLevel, record.level);
         if (record.reactionMs < 0 || record.averageMs < 0) return Status::Failure("reaction_ms");
-        if (record.count == -1) continue;  // saved at the run's end, never answered
+        if (record.count == -1) continue; // saved at the run's end, never answered
         answeredMs += static_cast<double>(record.reactionMs);
         const int64_t ms = record.averageMs > 0 ? record.averageMs : record.reactionMs;
         if (record.success && ms > 0 && ms < ANTICIPATION_MS) record.success = false;
@@ -41,4 +41,4 @@ Status HistoryCheck::Check(std::vector<HistoryRecord>& history, int gameIndex, b
     return {};
 }
 
-}  // namespace train
+} // namespace train

@@ -32,4 +32,4 @@ public:
     static Status Check(std::vector<HistoryRecord>& history, int gameIndex, bool adaptiveLevels, double seconds);
 };
 
-}  // namespace train
+} // namespace train

@@ -12,4 +12,4 @@ public:
     static net::awaitable<void> Run(TlsStream stream, SessionShared& shared);
 };
 
-}  // namespace train
+} // namespace train

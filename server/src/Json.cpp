@@ -47,14 +47,10 @@ public:
         stack_.pop_back();
         return true;
     }
-    template <class Error>
-    bool parse_error(std::size_t, const std::string&, const Error&) {
-        return false;
-    }
+    template <class Error> bool parse_error(std::size_t, const std::string&, const Error&) { return false; }
 
 private:
-    template <class Value>
-    Json* Put(Value&& value) {
+    template <class Value> Json* Put(Value&& value) {
         if (stack_.empty()) {
             root_ = Json(std::forward<Value>(value));
             return &root_;
@@ -123,37 +119,32 @@ Json ConvertObject(simdjson::dom::object object, std::string_view leaveOut = {})
 Json Convert(simdjson::dom::element element) {
     using simdjson::dom::element_type;
     switch (element.type()) {
-    case element_type::OBJECT:
-        return ConvertObject(element.get_object().value_unsafe());
-    case element_type::ARRAY: {
-        Json result = Json::array();
-        auto& items = *result.get_ptr<Json::array_t*>();
-        auto array = element.get_array().value_unsafe();
-        items.reserve(array.size());
-        for (auto item : array) items.push_back(Convert(item));
-        return result;
-    }
-    case element_type::INT64: {
-        // Json::parse keeps non-negative integers unsigned; the tree must match it.
-        const int64_t value = element.get_int64().value_unsafe();
-        if (value >= 0) return Json(static_cast<Json::number_unsigned_t>(value));
-        return Json(static_cast<Json::number_integer_t>(value));
-    }
-    case element_type::UINT64:
-        return Json(static_cast<Json::number_unsigned_t>(element.get_uint64().value_unsafe()));
-    case element_type::DOUBLE:
-        return Json(element.get_double().value_unsafe());
-    case element_type::STRING:
-        return Json(std::string(element.get_string().value_unsafe()));
-    case element_type::BOOL:
-        return Json(element.get_bool().value_unsafe());
-    case element_type::NULL_VALUE:
-        return Json(nullptr);
+        case element_type::OBJECT: return ConvertObject(element.get_object().value_unsafe());
+        case element_type::ARRAY: {
+            Json result = Json::array();
+            auto& items = *result.get_ptr<Json::array_t*>();
+            auto array = element.get_array().value_unsafe();
+            items.reserve(array.size());
+            for (auto item : array) items.push_back(Convert(item));
+            return result;
+        }
+        case element_type::INT64: {
+            // Json::parse keeps non-negative integers unsigned; the tree must match it.
+            const int64_t value = element.get_int64().value_unsafe();
+            if (value >= 0) return Json(static_cast<Json::number_unsigned_t>(value));
+            return Json(static_cast<Json::number_integer_t>(value));
+        }
+        case element_type::UINT64:
+            return Json(static_cast<Json::number_unsigned_t>(element.get_uint64().value_unsafe()));
+        case element_type::DOUBLE: return Json(element.get_double().value_unsafe());
+        case element_type::STRING: return Json(std::string(element.get_string().value_unsafe()));
+        case element_type::BOOL: return Json(element.get_bool().value_unsafe());
+        case element_type::NULL_VALUE: return Json(nullptr);
     }
     return Json(nullptr);
 }
 
-}  // namespace
+} // namespace
 
 simdjson::dom::parser& FastJsonParser() {
     // One parser per thread keeps its buffers between requests; deeper nesting than ours is a
@@ -180,4 +171,4 @@ Json ParseJson(std::string_view text, std::string_view leaveOut) {
     return ConvertObject(root.get_object().value_unsafe(), leaveOut);
 }
 
-}  // namespace train
+} // namespace train

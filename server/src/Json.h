@@ -31,8 +31,6 @@ Json ParseJson(std::string_view text, std::string_view leaveOut = {});
 /// The fast validating parser of this thread, with the depth limit above.
 simdjson::dom::parser& FastJsonParser();
 
-inline std::string DumpJson(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+inline std::string DumpJson(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-}  // namespace train
+} // namespace train

@@ -15,8 +15,6 @@ Language ParseAcceptLanguage(std::string_view header) {
     return Language::Chinese;
 }
 
-std::string_view LanguageTag(Language language) {
-    return language == Language::English ? "en" : "zh-TW";
-}
+std::string_view LanguageTag(Language language) { return language == Language::English ? "en" : "zh-TW"; }
 
-}  // namespace train
+} // namespace train

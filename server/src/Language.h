@@ -13,4 +13,4 @@ Language ParseAcceptLanguage(std::string_view header);
 /// The tag used in catalogue files and data versions: "zh-TW" or "en".
 std::string_view LanguageTag(Language language);
 
-}  // namespace train
+} // namespace train

@@ -36,7 +36,7 @@ std::map<std::string, ScoreDistribution> ReadBandPriors(const Json& value, const
     return priors;
 }
 
-}  // namespace
+} // namespace
 
 void NormTable::UseDefaultBands() {
     bands_.clear();
@@ -102,7 +102,8 @@ NormTable NormTable::FromJson(const Json& norms, std::vector<std::string>* warni
     bool knownReference = std::any_of(table.bands_.begin(), table.bands_.end(),
                                       [&](const AgeBand& b) { return b.key == table.referenceBand_; });
     if (!knownReference) {
-        if (!table.referenceBand_.empty()) warnings.push_back("norms.json: unknown reference_band; using the second band");
+        if (!table.referenceBand_.empty())
+            warnings.push_back("norms.json: unknown reference_band; using the second band");
         table.referenceBand_ = table.bands_[std::min<size_t>(1, table.bands_.size() - 1)].key;
     }
     if (norms.is_object() && norms.contains("games") && norms["games"].is_array()) {
@@ -184,4 +185,4 @@ double NormTable::Percentile(double score, const ScoreDistribution& distribution
     return std::round(p * 1000) / 1000;
 }
 
-}  // namespace train
+} // namespace train

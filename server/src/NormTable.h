@@ -16,14 +16,14 @@ struct AgeBand {
     std::string key;
     int minAge = 0;
     int maxAge = 200;
-    double age = -1;  ///< the age that stands for the band in the analysis (-1: not yet set)
+    double age = -1; ///< the age that stands for the band in the analysis (-1: not yet set)
 };
 
 /// A score distribution: the shipped prior of a band, or a prior blended with real users.
 struct ScoreDistribution {
     double mean = 0;
     double sd = 1;
-    double weight = 0;  ///< users behind it (prior weight + real users)
+    double weight = 0; ///< users behind it (prior weight + real users)
 };
 
 /// The norm tables of norms.json: age bands, per game and band the prior distribution of best
@@ -67,7 +67,7 @@ private:
     struct GameNorms {
         double referenceMs = DEFAULT_REFERENCE_MS;
         std::map<std::string, ScoreDistribution> bands;                         // band -> prior
-        std::map<std::string, std::map<std::string, ScoreDistribution>> blocks;  // block -> band -> prior
+        std::map<std::string, std::map<std::string, ScoreDistribution>> blocks; // block -> band -> prior
     };
     void UseDefaultBands();
 
@@ -77,4 +77,4 @@ private:
     std::map<int, GameNorms> games_;
 };
 
-}  // namespace train
+} // namespace train

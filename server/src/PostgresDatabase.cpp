@@ -29,7 +29,7 @@ std::string ConnectionError(PGconn* conn) {
     return error;
 }
 
-}  // namespace
+} // namespace
 
 class PostgresConnection {
 public:
@@ -39,7 +39,7 @@ public:
     bool EnsureAlive() {
         if (PQstatus(conn_) == CONNECTION_OK) return true;
         PQreset(conn_);
-        statements_.clear();  // prepared statements die with the old session
+        statements_.clear(); // prepared statements die with the old session
         return PQstatus(conn_) == CONNECTION_OK;
     }
 
@@ -68,8 +68,8 @@ public:
             else continue;
             values[i] = texts[i].c_str();
         }
-        PGresult* res = PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(count), values.data(),
-                                       nullptr, nullptr, 0);
+        PGresult* res =
+            PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(count), values.data(), nullptr, nullptr, 0);
         ExecStatusType status = PQresultStatus(res);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             std::string error = PQresultErrorMessage(res);
@@ -119,7 +119,8 @@ Result<std::unique_ptr<PostgresConnection>> PostgresDatabase::NewConnection() {
         return Result<std::unique_ptr<PostgresConnection>>::Failure(error);
     }
     // Our own notices (e.g. "relation already exists, skipping") are not errors.
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     return std::make_unique<PostgresConnection>(conn);
 }
 
@@ -127,9 +128,8 @@ Result<std::unique_ptr<PostgresDatabase>> PostgresDatabase::Open(const std::stri
     using Opened = Result<std::unique_ptr<PostgresDatabase>>;
     std::unique_ptr<PostgresDatabase> db(new PostgresDatabase());
     db->url_ = url;
-    db->connections_ = std::make_unique<ConnectionPool<PostgresConnection>>(poolSize, [raw = db.get()]() {
-        return raw->NewConnection();
-    });
+    db->connections_ = std::make_unique<ConnectionPool<PostgresConnection>>(
+        poolSize, [raw = db.get()]() { return raw->NewConnection(); });
     // The first connection tells whether the database can be reached at all.
     auto first = db->connections_->Take();
     if (!first) return Opened::Failure(first.Error());
@@ -145,10 +145,10 @@ Result<std::unique_ptr<SqlSession>> PostgresDatabase::Acquire(Access) {
         Release(*connection);
         return Acquired::Failure("PostgreSQL connection lost and could not be re-established");
     }
-    return Acquired(std::make_unique<PooledSession<PostgresConnection>>(
-        *connection, "BEGIN", [this](PostgresConnection* c) { Release(c); }));
+    return Acquired(std::make_unique<PooledSession<PostgresConnection>>(*connection, "BEGIN",
+                                                                        [this](PostgresConnection* c) { Release(c); }));
 }
 
 void PostgresDatabase::Release(PostgresConnection* connection) { connections_->Give(connection); }
 
-}  // namespace train
+} // namespace train

@@ -27,4 +27,4 @@ private:
     std::unique_ptr<ConnectionPool<PostgresConnection>> connections_;
 };
 
-}  // namespace train
+} // namespace train

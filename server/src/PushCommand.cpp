@@ -17,11 +17,9 @@ std::string Rest(std::istringstream& in) {
     return rest;
 }
 
-}  // namespace
+} // namespace
 
-const char* PushCommand::Usage() {
-    return "push ACCOUNT CHANNEL MESSAGE... | broadcast CHANNEL MESSAGE...";
-}
+const char* PushCommand::Usage() { return "push ACCOUNT CHANNEL MESSAGE... | broadcast CHANNEL MESSAGE..."; }
 
 Result<size_t> PushCommand::Run(const std::string& line, TrainStore& store, PushHub& hub) {
     using R = Result<size_t>;
@@ -46,4 +44,4 @@ Result<size_t> PushCommand::Run(const std::string& line, TrainStore& store, Push
     return hub.PushToUser((*found)->userId, channel, message);
 }
 
-}  // namespace train
+} // namespace train

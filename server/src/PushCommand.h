@@ -22,4 +22,4 @@ public:
     static const char* Usage();
 };
 
-}  // namespace train
+} // namespace train

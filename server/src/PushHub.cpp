@@ -13,7 +13,7 @@ namespace {
 /// Longest push text read back from the relay.
 constexpr size_t PUSH_TEXT_LIMIT = 4000;
 
-}  // namespace
+} // namespace
 
 PushHub::SubscriberId PushHub::Subscribe(std::weak_ptr<PushSink> sink, int64_t userId, int64_t loginId) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -36,13 +36,12 @@ std::string PushHub::Frame(const std::string& channel, const std::string& messag
 
 bool PushHub::Audience::Includes(const Subscriber& subscriber) const {
     switch (kind) {
-    case Kind::Everyone:
-        return true;
-    case Kind::User:
-        return subscriber.userId == userId && (exceptLoginId == 0 || subscriber.loginId != exceptLoginId);
-    case Kind::Logins:
-        return subscriber.loginId != 0 &&
-               std::find(loginIds.begin(), loginIds.end(), subscriber.loginId) != loginIds.end();
+        case Kind::Everyone: return true;
+        case Kind::User:
+            return subscriber.userId == userId && (exceptLoginId == 0 || subscriber.loginId != exceptLoginId);
+        case Kind::Logins:
+            return subscriber.loginId != 0 &&
+                   std::find(loginIds.begin(), loginIds.end(), subscriber.loginId) != loginIds.end();
     }
     return false;
 }
@@ -132,4 +131,4 @@ size_t PushHub::SubscriberCount() const {
     return subscribers_.size();
 }
 
-}  // namespace train
+} // namespace train

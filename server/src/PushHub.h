@@ -49,8 +49,7 @@ public:
     /// Sessions of `userId`, except those of `exceptLoginId` (0 excepts none).
     size_t PushToUser(int64_t userId, const std::string& channel, const std::string& message,
                       int64_t exceptLoginId = 0);
-    size_t PushToLogins(const std::vector<int64_t>& loginIds, const std::string& channel,
-                        const std::string& message);
+    size_t PushToLogins(const std::vector<int64_t>& loginIds, const std::string& channel, const std::string& message);
 
     size_t SubscriberCount() const;
 
@@ -78,4 +77,4 @@ private:
     std::map<SubscriberId, Subscriber> subscribers_;
 };
 
-}  // namespace train
+} // namespace train

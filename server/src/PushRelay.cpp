@@ -14,7 +14,7 @@ namespace train {
 
 namespace {
 
-constexpr int POLL_MILLISECONDS = 200;  // how soon the listener sees that it must stop
+constexpr int POLL_MILLISECONDS = 200; // how soon the listener sees that it must stop
 constexpr auto RECONNECT_PAUSE = std::chrono::seconds(1);
 
 std::string ErrorOf(PGconn* conn) {
@@ -30,7 +30,8 @@ PGconn* Connect(const std::string& url, std::string& error) {
         PQfinish(conn);
         return nullptr;
     }
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     return conn;
 }
 
@@ -43,12 +44,12 @@ std::optional<std::string> QueryValue(PGconn* conn, const char* sql) {
     return value;
 }
 
-}  // namespace
+} // namespace
 
 struct PushRelay::Connections {
     PGconn* listening = nullptr;
     PGconn* publishing = nullptr;
-    std::string channel;  ///< "train_push:" + schema
+    std::string channel; ///< "train_push:" + schema
     ~Connections() {
         PQfinish(listening);
         PQfinish(publishing);
@@ -76,7 +77,7 @@ bool StartListening(PGconn* conn, const std::string& channel, std::string& error
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 Result<std::unique_ptr<PushRelay>> PushRelay::Start(const std::string& url, PushHub& hub) {
     using R = Result<std::unique_ptr<PushRelay>>;
@@ -136,4 +137,4 @@ void PushRelay::Listen() {
     }
 }
 
-}  // namespace train
+} // namespace train

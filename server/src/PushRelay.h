@@ -45,4 +45,4 @@ private:
     std::thread listener_;
 };
 
-}  // namespace train
+} // namespace train

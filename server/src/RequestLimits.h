@@ -15,11 +15,11 @@ struct ServerSettings;
 struct RequestLimits {
     explicit RequestLimits(const ServerSettings& settings);
 
-    AttemptThrottle signInAccounts;   ///< failed sign-ins (and signed-out password resets) by account
-    AttemptThrottle signInAddresses;  ///< the same by address, which several users may share
-    AttemptThrottle registrations;    ///< registrations by address
-    AttemptThrottle reports;          ///< "crash" and "log" reports by address
-    int64_t reportQuotaBytes;         ///< the reports kept in storage; the oldest go first
+    AttemptThrottle signInAccounts;  ///< failed sign-ins (and signed-out password resets) by account
+    AttemptThrottle signInAddresses; ///< the same by address, which several users may share
+    AttemptThrottle registrations;   ///< registrations by address
+    AttemptThrottle reports;         ///< "crash" and "log" reports by address
+    int64_t reportQuotaBytes;        ///< the reports kept in storage; the oldest go first
 };
 
-}  // namespace train
+} // namespace train

@@ -8,8 +8,7 @@ namespace train {
 
 /// A value or the sentence that says why there is none. I/O, database and parsing calls return
 /// this instead of throwing, so no failure crosses a module boundary as an exception.
-template <class T>
-class Result {
+template <class T> class Result {
 public:
     Result(T value) : value_(std::move(value)) {}
     static Result Failure(std::string error) { return Result(std::nullopt, std::move(error)); }
@@ -34,9 +33,15 @@ private:
 class Status {
 public:
     Status() = default;
-    static Status Failure(std::string error) { Status s; s.failed_ = true; s.error_ = std::move(error); return s; }
-    template <class T>
-    static Status From(const Result<T>& result) { return result ? Status() : Failure(result.Error()); }
+    static Status Failure(std::string error) {
+        Status s;
+        s.failed_ = true;
+        s.error_ = std::move(error);
+        return s;
+    }
+    template <class T> static Status From(const Result<T>& result) {
+        return result ? Status() : Failure(result.Error());
+    }
 
     bool IsOk() const { return !failed_; }
     explicit operator bool() const { return IsOk(); }
@@ -47,4 +52,4 @@ private:
     std::string error_;
 };
 
-}  // namespace train
+} // namespace train

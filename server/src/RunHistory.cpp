@@ -18,23 +18,20 @@ using simdjson::dom::element_type;
 /// exactly an integer; anything else leaves `target` as it was.
 void ReadInteger(element value, int64_t& target) {
     switch (value.type()) {
-    case element_type::INT64:
-        target = value.get_int64().value_unsafe();
-        return;
-    case element_type::DOUBLE: {
-        const double d = value.get_double().value_unsafe();
-        if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.0e15) target = static_cast<int64_t>(d);
-        return;
-    }
-    case element_type::STRING: {
-        const std::string text(value.get_string().value_unsafe());
-        char* end = nullptr;
-        const long long parsed = std::strtoll(text.c_str(), &end, 10);
-        if (!text.empty() && end && *end == '\0') target = parsed;
-        return;
-    }
-    default:
-        return;  // unsigned beyond int64, booleans, null, arrays, objects
+        case element_type::INT64: target = value.get_int64().value_unsafe(); return;
+        case element_type::DOUBLE: {
+            const double d = value.get_double().value_unsafe();
+            if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.0e15) target = static_cast<int64_t>(d);
+            return;
+        }
+        case element_type::STRING: {
+            const std::string text(value.get_string().value_unsafe());
+            char* end = nullptr;
+            const long long parsed = std::strtoll(text.c_str(), &end, 10);
+            if (!text.empty() && end && *end == '\0') target = parsed;
+            return;
+        }
+        default: return; // unsigned beyond int64, booleans, null, arrays, objects
     }
 }
 
@@ -64,7 +61,7 @@ HistoryRecord ReadRecord(simdjson::dom::object object) {
     return record;
 }
 
-}  // namespace
+} // namespace
 
 Result<std::vector<HistoryRecord>> ReadHistory(std::string_view uploadText, size_t maxRecords) {
     using R = Result<std::vector<HistoryRecord>>;
@@ -99,4 +96,4 @@ Result<std::vector<HistoryRecord>> ReadHistory(std::string_view uploadText, size
     return records;
 }
 
-}  // namespace train
+} // namespace train

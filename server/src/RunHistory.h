@@ -13,12 +13,12 @@ namespace train {
 /// What scoring reads of one uploaded history record. A field that is missing or cannot be
 /// read keeps its default; numbers given as text ("12") are read as numbers.
 struct HistoryRecord {
-    std::optional<std::string> block;  ///< "param_1" when it is text
+    std::optional<std::string> block; ///< "param_1" when it is text
     int64_t count = 0;
     int64_t level = 0;
     int64_t averageMs = 0;
     int64_t reactionMs = 0;
-    bool success = false;               ///< "success" is true (not merely truthy)
+    bool success = false; ///< "success" is true (not merely truthy)
 };
 
 /// Reads the records of the "history" array straight from an upload's JSON text, without a
@@ -27,4 +27,4 @@ struct HistoryRecord {
 /// object. A key given twice counts with its last value, as everywhere else.
 Result<std::vector<HistoryRecord>> ReadHistory(std::string_view uploadText, size_t maxRecords);
 
-}  // namespace train
+} // namespace train

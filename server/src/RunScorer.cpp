@@ -20,7 +20,7 @@ RunScore RunScorer::Score(const std::vector<HistoryRecord>& history, double refe
             (!record.block || std::find(blockNames.begin(), blockNames.end(), *record.block) == blockNames.end())) {
             continue;
         }
-        if (record.count == -1) continue;  // saved at the run's end, never answered
+        if (record.count == -1) continue; // saved at the run's end, never answered
         ++result.judged;
         if (countLevels) {
             result.level = std::max(result.level, static_cast<int>(std::clamp<int64_t>(record.level, 0, 1000)));
@@ -40,4 +40,4 @@ RunScore RunScorer::Score(const std::vector<HistoryRecord>& history, double refe
     return result;
 }
 
-}  // namespace train
+} // namespace train

@@ -10,12 +10,12 @@ namespace train {
 
 /// The parts of one run's score, for the answer and for tests.
 struct RunScore {
-    int judged = 0;       ///< records whose "count" is not -1
-    int right = 0;        ///< judged records whose first response was right
-    double accuracy = 0;  ///< right / judged
-    double speed = 1;     ///< reference time / mean time of right records, in [0.5, 2]
-    int level = 0;        ///< highest 0-based level reached (0 when the game has no levels)
-    double score = 0;     ///< round(10 * right * accuracy * speed * (1 + 0.2 * level))
+    int judged = 0;      ///< records whose "count" is not -1
+    int right = 0;       ///< judged records whose first response was right
+    double accuracy = 0; ///< right / judged
+    double speed = 1;    ///< reference time / mean time of right records, in [0.5, 2]
+    int level = 0;       ///< highest 0-based level reached (0 when the game has no levels)
+    double score = 0;    ///< round(10 * right * accuracy * speed * (1 + 0.2 * level))
 };
 
 /// Turns a run's history records into a score (see server/README.md, "Scoring").
@@ -32,4 +32,4 @@ public:
     static bool RightAtFirst(const HistoryRecord& record, FirstResponse firstResponse);
 };
 
-}  // namespace train
+} // namespace train

@@ -18,8 +18,13 @@ constexpr const char* RUN_KEY_CONFLICT = "ON CONFLICT (user_id, idempotency_key)
 std::string OutcomeText(const std::vector<PartOutcome>& outcomes) {
     Json parts = Json::array();
     for (const auto& o : outcomes) {
-        parts.push_back({{"block", o.block}, {"score", o.score}, {"best", o.best}, {"plays", o.plays},
-                         {"users", o.band.users}, {"total", o.band.total}, {"total_sq", o.band.totalSquares}});
+        parts.push_back({{"block", o.block},
+                         {"score", o.score},
+                         {"best", o.best},
+                         {"plays", o.plays},
+                         {"users", o.band.users},
+                         {"total", o.band.total},
+                         {"total_sq", o.band.totalSquares}});
     }
     return DumpJson(parts);
 }
@@ -42,7 +47,7 @@ RunWriter::RunOutcome ParseOutcome(const std::string& text) {
     return outcomes;
 }
 
-}  // namespace
+} // namespace
 
 RunWriter::RunWriter(SqlDatabase& database) : database_(database) {
     thread_ = std::thread([this]() { WriteRuns(); });
@@ -77,11 +82,11 @@ RunWriter::RunOutcome RunWriter::StoreRun(SqlSession& db, const RunRecord& run) 
         if (inserted->rows.empty()) return StoredOutcome(db, run);
         runId = inserted->rows[0].Int(0);
     } else {
-        Status inserted = db.Execute(
-            "INSERT INTO runs (user_id, game_index, mode, game_time, seconds, score, upload, created_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-            {run.userId, int64_t{run.gameIndex}, int64_t{run.mode}, int64_t{run.gameTime}, run.seconds, wholeScore,
-             run.uploadJson, run.now});
+        Status inserted =
+            db.Execute("INSERT INTO runs (user_id, game_index, mode, game_time, seconds, score, upload, created_at) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                       {run.userId, int64_t{run.gameIndex}, int64_t{run.mode}, int64_t{run.gameTime}, run.seconds,
+                        wholeScore, run.uploadJson, run.now});
         if (!inserted) return RunOutcome::Failure(inserted.Error());
     }
     std::vector<PartOutcome> outcomes;
@@ -133,7 +138,7 @@ void RunWriter::WriteRuns() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         runQueued_.wait(lock, [this]() { return !pending_.empty() || stopping_; });
-        if (pending_.empty()) return;  // stopping with nothing left
+        if (pending_.empty()) return; // stopping with nothing left
         // Runs that queued while the last commit ran have waited already; a lone fresh run
         // waits a moment for company.
         runQueued_.wait_until(lock, pending_.front().queuedAt + COMMIT_WINDOW,
@@ -182,4 +187,4 @@ void RunWriter::WaitForRuns() {
     runsStored_.wait(lock, [this]() { return pending_.empty() && !committing_; });
 }
 
-}  // namespace train
+} // namespace train

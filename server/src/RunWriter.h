@@ -62,9 +62,9 @@ private:
     std::condition_variable runQueued_;
     std::condition_variable runsStored_;
     std::deque<PendingRun> pending_;
-    bool committing_ = false;  ///< a batch taken from the queue is being stored
+    bool committing_ = false; ///< a batch taken from the queue is being stored
     bool stopping_ = false;
     std::thread thread_;
 };
 
-}  // namespace train
+} // namespace train

@@ -23,7 +23,7 @@ void Write(const char* kind, const std::string& line) {
     std::fprintf(stderr, "%s %s %s\n", stamp, kind, line.c_str());
 }
 
-}  // namespace
+} // namespace
 
 void ServerLog::Info(const std::string& line) {
     if (!quiet.load(std::memory_order_relaxed)) Write("info", line);
@@ -57,4 +57,4 @@ void ServerLog::ClientWarning(const std::string& line) {
 }
 void ServerLog::SetQuiet(bool value) { quiet.store(value, std::memory_order_relaxed); }
 
-}  // namespace train
+} // namespace train

@@ -20,4 +20,4 @@ public:
     static void SetQuiet(bool quiet);
 };
 
-}  // namespace train
+} // namespace train

@@ -25,7 +25,7 @@ std::vector<std::string> SplitList(const std::string& text) {
     return items;
 }
 
-}  // namespace
+} // namespace
 
 std::string ServerSettings::Usage() {
     return "usage: train-server [options]\n"
@@ -46,7 +46,8 @@ std::string ServerSettings::Usage() {
            "  --password-cost C      interactive (default) or minimal (tests only)\n"
            "  --sign-in-attempts N   failed sign-ins of an account before growing delays; 4N per address (default 5)\n"
            "  --registrations-per-address N  registrations from one address before growing delays (default 20)\n"
-           "  --reports-per-address N        crash and log reports from one address before growing delays (default 30)\n"
+           "  --reports-per-address N        crash and log reports from one address before growing delays (default "
+           "30)\n"
            "  --report-quota BYTES   stored crash and log reports; the oldest are dropped first (default 67108864)\n"
            "  --password-queue N     password requests waiting or running at once (default 16 per hashing thread)\n"
            "  --throttled-delay MS   \"too many\" and \"busy\" answers are held back this long (default 250)\n"
@@ -55,9 +56,7 @@ std::string ServerSettings::Usage() {
            "  --help                 this text\n";
 }
 
-std::string ServerSettings::DatabaseTarget() const {
-    return database.empty() ? dataDir + "/train.db" : database;
-}
+std::string ServerSettings::DatabaseTarget() const { return database.empty() ? dataDir + "/train.db" : database; }
 
 Result<ServerSettings> ServerSettings::Parse(const std::vector<std::string>& args) {
     using R = Result<ServerSettings>;
@@ -76,9 +75,7 @@ Result<ServerSettings> ServerSettings::Parse(const std::vector<std::string>& arg
         if (i + 1 >= args.size()) return R::Failure("option " + option + " needs a value\n" + Usage());
         const std::string& value = args[++i];
         int64_t number = 0;
-        auto needInt = [&](int64_t min, int64_t max) {
-            return ParseInt(value, min, max, number);
-        };
+        auto needInt = [&](int64_t min, int64_t max) { return ParseInt(value, min, max, number); };
         auto bad = [&]() { return R::Failure("bad value '" + value + "' for " + option); };
         if (option == "--bind") {
             settings.bindAddresses = SplitList(value);
@@ -151,4 +148,4 @@ Result<ServerSettings> ServerSettings::Parse(const std::vector<std::string>& arg
     return settings;
 }
 
-}  // namespace train
+} // namespace train

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <utility>  // Asio's coroutine headers use std::exchange without including it
+#include <utility> // Asio's coroutine headers use std::exchange without including it
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -27,7 +27,7 @@ struct SessionShared {
     ApiContext& api;
     ssl::context& tls;
     PushHub& pushes;
-    net::thread_pool::executor_type requests;  ///< where request handling (and its blocking I/O) runs
+    net::thread_pool::executor_type requests; ///< where request handling (and its blocking I/O) runs
     std::size_t bodyLimit;
     std::chrono::seconds readTimeout;
     std::chrono::seconds wsPing;
@@ -45,17 +45,14 @@ struct SessionShared {
 void LogEscapedException(std::exception_ptr error);
 
 /// Hands `value` to the handler of an awaiting coroutine, on the coroutine's own executor.
-template <class Handler, class Value>
-void ResumeWith(Handler handler, Value value) {
+template <class Handler, class Value> void ResumeWith(Handler handler, Value value) {
     auto home = net::get_associated_executor(handler);
-    net::dispatch(home, [handler = std::move(handler), value = std::move(value)]() mutable {
-        handler(std::move(value));
-    });
+    net::dispatch(home,
+                  [handler = std::move(handler), value = std::move(value)]() mutable { handler(std::move(value)); });
 }
 
 /// Runs `work` on `pool` and resumes the awaiting coroutine on its own executor with the result.
-template <class Work>
-auto RunOnPool(net::thread_pool::executor_type pool, Work work) {
+template <class Work> auto RunOnPool(net::thread_pool::executor_type pool, Work work) {
     using Value = decltype(work());
     return net::async_initiate<decltype(net::use_awaitable), void(Value)>(
         [pool](auto handler, Work job) {
@@ -66,4 +63,4 @@ auto RunOnPool(net::thread_pool::executor_type pool, Work work) {
         net::use_awaitable, std::move(work));
 }
 
-}  // namespace train
+} // namespace train

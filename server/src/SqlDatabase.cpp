@@ -81,4 +81,4 @@ Result<std::unique_ptr<SqlDatabase>> SqlDatabase::Open(const std::string& target
     return Opened(std::move(db.Value()));
 }
 
-}  // namespace train
+} // namespace train

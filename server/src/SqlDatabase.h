@@ -28,7 +28,7 @@ struct SqlRow {
 
 struct SqlRows {
     std::vector<SqlRow> rows;
-    int64_t changes = 0;  ///< rows inserted, updated or deleted by the statement
+    int64_t changes = 0; ///< rows inserted, updated or deleted by the statement
 };
 
 /// A connection held for a run of statements; give it back by destroying it. Statements use
@@ -53,12 +53,21 @@ public:
 class SqlTransaction {
 public:
     explicit SqlTransaction(SqlSession& session) : session_(session) {}
-    ~SqlTransaction() { if (open_) session_.Rollback(); }
+    ~SqlTransaction() {
+        if (open_) session_.Rollback();
+    }
     SqlTransaction(const SqlTransaction&) = delete;
     SqlTransaction& operator=(const SqlTransaction&) = delete;
 
-    Status Begin() { Status s = session_.Begin(); open_ = s.IsOk(); return s; }
-    Status Commit() { open_ = false; return session_.Commit(); }
+    Status Begin() {
+        Status s = session_.Begin();
+        open_ = s.IsOk();
+        return s;
+    }
+    Status Commit() {
+        open_ = false;
+        return session_.Commit();
+    }
 
 private:
     SqlSession& session_;
@@ -92,8 +101,7 @@ public:
     Status Execute(std::string_view sql, std::initializer_list<SqlValue> params);
     /// Runs `steps` in one transaction of a write session: committed when they succeed, rolled
     /// back when they fail.
-    template <class Steps>
-    Status InTransaction(Steps steps) {
+    template <class Steps> Status InTransaction(Steps steps) {
         auto session = Acquire(Access::Write);
         if (!session) return Status::Failure(session.Error());
         SqlTransaction transaction(**session);
@@ -111,4 +119,4 @@ public:
 /// SQL). Trailing line breaks of the database's sentence are cut.
 Result<SqlRows> FailedStatement(std::string error);
 
-}  // namespace train
+} // namespace train

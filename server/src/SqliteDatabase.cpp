@@ -48,14 +48,16 @@ public:
             row.cells.reserve(columns);
             for (int c = 0; c < columns; ++c) {
                 switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER: row.cells.emplace_back(static_cast<int64_t>(sqlite3_column_int64(stmt, c))); break;
-                case SQLITE_FLOAT: row.cells.emplace_back(sqlite3_column_double(stmt, c)); break;
-                case SQLITE_NULL: row.cells.emplace_back(nullptr); break;
-                default: {
-                    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                    int bytes = sqlite3_column_bytes(stmt, c);
-                    row.cells.emplace_back(std::string(text ? text : "", text ? bytes : 0));
-                }
+                    case SQLITE_INTEGER:
+                        row.cells.emplace_back(static_cast<int64_t>(sqlite3_column_int64(stmt, c)));
+                        break;
+                    case SQLITE_FLOAT: row.cells.emplace_back(sqlite3_column_double(stmt, c)); break;
+                    case SQLITE_NULL: row.cells.emplace_back(nullptr); break;
+                    default: {
+                        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                        int bytes = sqlite3_column_bytes(stmt, c);
+                        row.cells.emplace_back(std::string(text ? text : "", text ? bytes : 0));
+                    }
                 }
             }
             result.rows.push_back(std::move(row));
@@ -86,8 +88,8 @@ private:
         auto it = statements_.find(key);
         if (it != statements_.end()) return it->second;
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                               &stmt, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                               nullptr) != SQLITE_OK) {
             return nullptr;
         }
         statements_.emplace(std::move(key), stmt);
@@ -171,11 +173,11 @@ void SqliteDatabase::SyncFiles() {
 Result<std::unique_ptr<SqliteConnection>> SqliteDatabase::NewConnection() {
     using Opened = Result<std::unique_ptr<SqliteConnection>>;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc =
+        sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        std::string error = std::string("cannot open SQLite database '") + path_ + "': " +
-                            (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        std::string error = std::string("cannot open SQLite database '") + path_ +
+                            "': " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         return Opened::Failure(error);
     }
@@ -184,8 +186,8 @@ Result<std::unique_ptr<SqliteConnection>> SqliteDatabase::NewConnection() {
     sqlite3_busy_timeout(db, 5000);
     // FULL: a commit is on the disk before it is answered (with WAL, one sync of the log per
     // commit; the run writer's group commit shares it among the runs of a batch).
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
-                               "PRAGMA foreign_keys=ON", "PRAGMA temp_store=MEMORY"}) {
+    for (const char* pragma :
+         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON", "PRAGMA temp_store=MEMORY"}) {
         Status s = connection->Exec(pragma);
         if (!s) return Opened::Failure(s.Error());
     }
@@ -206,18 +208,20 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const std::string& 
             ::close(fd);
         }
     }
-    db->readers_ = std::make_unique<ConnectionPool<SqliteConnection>>(readers, [raw = db.get()]() {
-        return raw->NewConnection();
-    });
+    db->readers_ = std::make_unique<ConnectionPool<SqliteConnection>>(
+        readers, [raw = db.get()]() { return raw->NewConnection(); });
     db->checkpointPages_ = checkpointPages < 1 ? CHECKPOINT_PAGES : checkpointPages;
     auto writer = db->NewConnection();
     if (!writer) return Opened::Failure(writer.Error());
     db->writer_ = std::move(*writer);
     if (Status s = db->writer_->Exec("PRAGMA wal_autocheckpoint=0"); !s) return Opened::Failure(s.Error());
-    sqlite3_wal_hook(db->writer_->Handle(), [](void* self, sqlite3*, const char*, int pages) {
-        static_cast<SqliteDatabase*>(self)->walPages_.store(pages, std::memory_order_relaxed);
-        return SQLITE_OK;
-    }, db.get());
+    sqlite3_wal_hook(
+        db->writer_->Handle(),
+        [](void* self, sqlite3*, const char*, int pages) {
+            static_cast<SqliteDatabase*>(self)->walPages_.store(pages, std::memory_order_relaxed);
+            return SQLITE_OK;
+        },
+        db.get());
     auto checkpointer = db->NewConnection();
     if (!checkpointer) return Opened::Failure(checkpointer.Error());
     db->checkpointer_ = std::move(*checkpointer);
@@ -238,9 +242,8 @@ Result<std::unique_ptr<SqlSession>> SqliteDatabase::Acquire(Access access) {
     }
     auto reader = readers_->Take();
     if (!reader) return Acquired::Failure(reader.Error());
-    return Acquired(std::make_unique<PooledSession<SqliteConnection>>(*reader, "BEGIN", [this](SqliteConnection* c) {
-        Release(c, false);
-    }));
+    return Acquired(std::make_unique<PooledSession<SqliteConnection>>(
+        *reader, "BEGIN", [this](SqliteConnection* c) { Release(c, false); }));
 }
 
 void SqliteDatabase::Release(SqliteConnection* connection, bool writer) {
@@ -256,4 +259,4 @@ void SqliteDatabase::Release(SqliteConnection* connection, bool writer) {
     readers_->Give(connection);
 }
 
-}  // namespace train
+} // namespace train

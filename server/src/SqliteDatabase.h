@@ -65,4 +65,4 @@ private:
     std::unique_ptr<ConnectionPool<SqliteConnection>> readers_;
 };
 
-}  // namespace train
+} // namespace train

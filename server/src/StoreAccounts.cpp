@@ -8,7 +8,7 @@ namespace {
 
 using Access = SqlDatabase::Access;
 
-}  // namespace
+} // namespace
 
 Result<std::optional<int64_t>> TrainStore::CreateUser(const std::string& account, const std::string& passwordHash,
                                                       const UserProfile& profile, int64_t now) {
@@ -78,13 +78,12 @@ Result<bool> TrainStore::LoginHasRefresh(int64_t loginId, const std::string& ref
 }
 
 Result<std::vector<int64_t>> TrainStore::OtherLogins(int64_t userId, int64_t keepLoginId) {
-    return database_->Query<std::vector<int64_t>>(
-        Access::Read, "SELECT id FROM logins WHERE user_id = ? AND id <> ?", {userId, keepLoginId},
-        [](const SqlRows& rows) {
-            std::vector<int64_t> ids;
-            for (const auto& row : rows.rows) ids.push_back(row.Int(0));
-            return ids;
-        });
+    return database_->Query<std::vector<int64_t>>(Access::Read, "SELECT id FROM logins WHERE user_id = ? AND id <> ?",
+                                                  {userId, keepLoginId}, [](const SqlRows& rows) {
+                                                      std::vector<int64_t> ids;
+                                                      for (const auto& row : rows.rows) ids.push_back(row.Int(0));
+                                                      return ids;
+                                                  });
 }
 
 Status TrainStore::SetPassword(int64_t userId, const std::string& passwordHash, int64_t keepLoginId) {
@@ -110,8 +109,7 @@ Result<bool> TrainStore::HasDevice(int64_t userId, const std::string& deviceId) 
                                   {userId, deviceId}, [](const SqlRows& rows) { return !rows.rows.empty(); });
 }
 
-Status TrainStore::UpdateProfile(int64_t userId, int birthYear, int education, const std::string& band,
-                                 int64_t now) {
+Status TrainStore::UpdateProfile(int64_t userId, int birthYear, int education, const std::string& band, int64_t now) {
     return database_->InTransaction([&](SqlSession& db) -> Status {
         if (Status s = db.Execute("UPDATE users SET birth_year = ?, education = ?, info_confirmed_at = ? WHERE id = ?",
                                   {int64_t{birthYear}, int64_t{education}, now, userId});
@@ -134,4 +132,4 @@ Status TrainStore::DeleteUser(int64_t userId) {
     });
 }
 
-}  // namespace train
+} // namespace train

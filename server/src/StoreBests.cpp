@@ -17,8 +17,8 @@ constexpr const char* ADD_TO_BAND =
     "total = band_stats.total + excluded.total, total_sq = band_stats.total_sq + excluded.total_sq";
 
 /// Adds `users` users with these sums to a band's aggregate (negative figures take them out).
-Status AddToBand(SqlSession& session, int gameIndex, const std::string& block, const std::string& band,
-                 int64_t users, double total, double totalSquares) {
+Status AddToBand(SqlSession& session, int gameIndex, const std::string& block, const std::string& band, int64_t users,
+                 double total, double totalSquares) {
     if (users == 0 && total == 0 && totalSquares == 0) return {};
     return Status::From(session.Run(ADD_TO_BAND, {int64_t{gameIndex}, block, band, users, total, totalSquares}));
 }
@@ -27,8 +27,7 @@ Status AddBest(SqlSession& session, int gameIndex, const std::string& block, con
     return AddToBand(session, gameIndex, block, band, 1, best, best * best);
 }
 
-Status RemoveBest(SqlSession& session, int gameIndex, const std::string& block, const std::string& band,
-                  double best) {
+Status RemoveBest(SqlSession& session, int gameIndex, const std::string& block, const std::string& band, double best) {
     return AddToBand(session, gameIndex, block, band, -1, -best, -best * best);
 }
 
@@ -45,7 +44,7 @@ Result<BandStats> ReadBand(SqlSession& session, int gameIndex, const std::string
     return rows->rows.empty() ? BandStats{} : ReadBandStats(rows->rows[0], 0);
 }
 
-}  // namespace
+} // namespace
 
 namespace StoreBests {
 
@@ -69,17 +68,18 @@ Result<PartOutcome> RecordPart(SqlSession& session, SqlDatabase::Dialect dialect
     if (!existing) return R::Failure(existing.Error());
     if (existing->rows.empty()) {
         const double counted = fenced(part.score);
-        auto inserted = session.Run(
-            "INSERT INTO bests (user_id, game_index, block, best, plays, band, band_value) VALUES (?, ?, ?, ?, 1, ?, ?) "
-            "ON CONFLICT (user_id, game_index, block) DO NOTHING",
-            {run.userId, game, part.block, part.score, run.band, counted});
+        auto inserted = session.Run("INSERT INTO bests (user_id, game_index, block, best, plays, band, band_value) "
+                                    "VALUES (?, ?, ?, ?, 1, ?, ?) "
+                                    "ON CONFLICT (user_id, game_index, block) DO NOTHING",
+                                    {run.userId, game, part.block, part.score, run.band, counted});
         if (!inserted) return R::Failure(inserted.Error());
         if (inserted->changes == 1) {
-            if (Status s = AddBest(session, run.gameIndex, part.block, run.band, counted); !s) return R::Failure(s.Error());
+            if (Status s = AddBest(session, run.gameIndex, part.block, run.band, counted); !s)
+                return R::Failure(s.Error());
             outcome.best = part.score;
             outcome.plays = 1;
         } else {
-            existing = session.Run(select, {run.userId, game, part.block});  // inserted meanwhile by a peer
+            existing = session.Run(select, {run.userId, game, part.block}); // inserted meanwhile by a peer
             if (!existing) return R::Failure(existing.Error());
         }
     }
@@ -147,14 +147,13 @@ Status DeleteBests(SqlSession& session, int64_t userId) {
     return session.Execute("DELETE FROM bests WHERE user_id = ?", {userId});
 }
 
-}  // namespace StoreBests
+} // namespace StoreBests
 
 Result<int64_t> TrainStore::PlayCount(int64_t userId, int gameIndex) {
-    return database_->Query<int64_t>(Access::Read,
-                                     "SELECT plays FROM bests WHERE user_id = ? AND game_index = ? AND block = ''",
-                                     {userId, int64_t{gameIndex}}, [](const SqlRows& rows) {
-                                         return rows.rows.empty() ? int64_t{0} : rows.rows[0].Int(0);
-                                     });
+    return database_->Query<int64_t>(
+        Access::Read, "SELECT plays FROM bests WHERE user_id = ? AND game_index = ? AND block = ''",
+        {userId, int64_t{gameIndex}},
+        [](const SqlRows& rows) { return rows.rows.empty() ? int64_t{0} : rows.rows[0].Int(0); });
 }
 
 Result<std::vector<BestRecord>> TrainStore::Bests(int64_t userId) {
@@ -189,13 +188,14 @@ Result<BandStats> TrainStore::GetBandStats(int gameIndex, const std::string& blo
 
 Result<std::map<std::pair<int, std::string>, BandStats>> TrainStore::WholeRunBandStats() {
     using Map = std::map<std::pair<int, std::string>, BandStats>;
-    return database_->Query<Map>(
-        Access::Read, "SELECT game_index, band, users, total, total_sq FROM band_stats WHERE block = ''", {},
-        [](const SqlRows& rows) {
-            Map stats;
-            for (const auto& row : rows.rows) stats[{static_cast<int>(row.Int(0)), row.Text(1)}] = ReadBandStats(row, 2);
-            return stats;
-        });
+    return database_->Query<Map>(Access::Read,
+                                 "SELECT game_index, band, users, total, total_sq FROM band_stats WHERE block = ''", {},
+                                 [](const SqlRows& rows) {
+                                     Map stats;
+                                     for (const auto& row : rows.rows)
+                                         stats[{static_cast<int>(row.Int(0)), row.Text(1)}] = ReadBandStats(row, 2);
+                                     return stats;
+                                 });
 }
 
-}  // namespace train
+} // namespace train

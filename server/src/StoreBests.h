@@ -22,6 +22,6 @@ Status MoveBests(SqlSession& session, int64_t userId, const std::string& band);
 /// Takes the user's bests out of the aggregates and deletes them.
 Status DeleteBests(SqlSession& session, int64_t userId);
 
-}  // namespace StoreBests
+} // namespace StoreBests
 
-}  // namespace train
+} // namespace train

@@ -101,12 +101,13 @@ Status AddMissingColumns(SqlSession& session, SqlDatabase::Dialect dialect) {
     for (const auto& added : ADDED_COLUMNS) {
         const std::string table(added.table);
         if (dialect == SqlDatabase::Dialect::Postgres) {
-            const std::string sql = "ALTER TABLE " + table + " ADD COLUMN IF NOT EXISTS " + added.column + " " + added.type;
+            const std::string sql =
+                "ALTER TABLE " + table + " ADD COLUMN IF NOT EXISTS " + added.column + " " + added.type;
             if (Status s = session.Execute(sql, {}); !s) return s;
             continue;
         }
-        auto columns = session.Run("SELECT 1 FROM pragma_table_info('" + table + "') WHERE name = ?",
-                                   {std::string(added.column)});
+        auto columns =
+            session.Run("SELECT 1 FROM pragma_table_info('" + table + "') WHERE name = ?", {std::string(added.column)});
         if (!columns) return Status::From(columns);
         if (!columns->rows.empty()) continue;
         const std::string sql = "ALTER TABLE " + table + " ADD COLUMN " + added.column + " " + added.type;
@@ -115,7 +116,7 @@ Status AddMissingColumns(SqlSession& session, SqlDatabase::Dialect dialect) {
     return session.Execute(RUN_KEY_INDEX, {});
 }
 
-}  // namespace
+} // namespace
 
 Status CreateStoreSchema(SqlDatabase& database) {
     const SqlDatabase::Dialect dialect = database.GetDialect();
@@ -129,4 +130,4 @@ Status CreateStoreSchema(SqlDatabase& database) {
     });
 }
 
-}  // namespace train
+} // namespace train

@@ -9,4 +9,4 @@ namespace train {
 /// by an older server lacks. One transaction.
 Status CreateStoreSchema(SqlDatabase& database);
 
-}  // namespace train
+} // namespace train

@@ -22,8 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct KeyFree { void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); } };
-struct CertFree { void operator()(X509* c) const { X509_free(c); } };
+struct KeyFree {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct CertFree {
+    void operator()(X509* c) const { X509_free(c); }
+};
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 using Cert = std::unique_ptr<X509, CertFree>;
 
@@ -52,7 +56,7 @@ Result<Cert> MakeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer
     X509_set_version(cert.get(), 2);
     unsigned char serial[16];
     RAND_bytes(serial, sizeof serial);
-    serial[0] &= 0x7F;  // positive
+    serial[0] &= 0x7F; // positive
     BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
     BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
     BN_free(bn);
@@ -96,7 +100,7 @@ Status WritePem(const std::string& path, bool privateFile, const std::function<b
     return ok ? Status() : Status::Failure("cannot write " + path);
 }
 
-}  // namespace
+} // namespace
 
 Result<TlsFiles> TlsCertificates::Given(const std::string& certFile, const std::string& keyFile) {
     std::error_code ec;
@@ -125,16 +129,18 @@ Result<TlsFiles> TlsCertificates::EnsureLocal(const std::string& dataDir) {
     auto server = MakeCertificate(serverKey.get(), "localhost", ca->get(), caKey.get(), SERVER_DAYS, false);
     if (!server) return R::Failure(server.Error());
 
-    if (Status s = WritePem(files.keyFile, true, [&](FILE* f) {
-            return PEM_write_PrivateKey(f, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
-        });
+    if (Status s = WritePem(files.keyFile, true,
+                            [&](FILE* f) {
+                                return PEM_write_PrivateKey(f, serverKey.get(), nullptr, nullptr, 0, nullptr,
+                                                            nullptr) == 1;
+                            });
         !s) {
         return R::Failure(s.Error());
     }
     // The chain file holds the server certificate, then the CA, so clients can build the path.
-    if (Status s = WritePem(files.certFile, false, [&](FILE* f) {
-            return PEM_write_X509(f, server->get()) == 1 && PEM_write_X509(f, ca->get()) == 1;
-        });
+    if (Status s = WritePem(
+            files.certFile, false,
+            [&](FILE* f) { return PEM_write_X509(f, server->get()) == 1 && PEM_write_X509(f, ca->get()) == 1; });
         !s) {
         return R::Failure(s.Error());
     }
@@ -145,4 +151,4 @@ Result<TlsFiles> TlsCertificates::EnsureLocal(const std::string& dataDir) {
     return files;
 }
 
-}  // namespace train
+} // namespace train

@@ -7,10 +7,10 @@
 namespace train {
 
 struct TlsFiles {
-    std::string caFile;    ///< the CA certificate the app trusts ("" for given certificates)
-    std::string certFile;  ///< server certificate chain (PEM)
-    std::string keyFile;   ///< server private key (PEM, owner-only)
-    bool created = false;  ///< made by this start
+    std::string caFile;   ///< the CA certificate the app trusts ("" for given certificates)
+    std::string certFile; ///< server certificate chain (PEM)
+    std::string keyFile;  ///< server private key (PEM, owner-only)
+    bool created = false; ///< made by this start
 };
 
 /// The server's TLS certificates: given files, or a local CA and a server certificate for
@@ -27,4 +27,4 @@ public:
     static Result<TlsFiles> Given(const std::string& certFile, const std::string& keyFile);
 };
 
-}  // namespace train
+} // namespace train

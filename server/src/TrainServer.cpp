@@ -40,7 +40,7 @@ struct TrainServer::State {
     std::optional<Catalogue> catalogue;
     std::optional<NormTable> norms;
     PushHub pushes;
-    std::unique_ptr<PushRelay> relay;  ///< PostgreSQL: pushes shared with the other processes
+    std::unique_ptr<PushRelay> relay; ///< PostgreSQL: pushes shared with the other processes
     std::optional<ApiContext> api;
     std::optional<ssl::context> tls;
     std::optional<net::thread_pool> requestPool;
@@ -83,8 +83,7 @@ void ReserveHeapsForRequests() {
 /// Has each of the `count` threads running `executor`'s work allocate once, so that each makes
 /// its heap now (a heap is made by mapping memory, which would wait behind the hashes' mappings
 /// later). Returns when all have.
-template <class Executor>
-void MakeThreadHeaps(Executor executor, int count) {
+template <class Executor> void MakeThreadHeaps(Executor executor, int count) {
     struct Gathering {
         std::mutex mutex;
         std::condition_variable allArrived;
@@ -122,7 +121,7 @@ Result<std::unique_ptr<tcp::acceptor>> Listen(net::io_context& io, const std::st
     return acceptor;
 }
 
-}  // namespace
+} // namespace
 
 Status TrainServer::State::OpenListeners(int requestedPort, bool webSocket, int& boundPort) {
     // With port 0 every address must share the port the first one got; retry when another
@@ -153,7 +152,8 @@ Status TrainServer::State::OpenListeners(int requestedPort, bool webSocket, int&
             boundPort = port;
             return {};
         }
-        if (requestedPort != 0 || attempt == 9) return Status::Failure(lastError.empty() ? "no bind address" : lastError);
+        if (requestedPort != 0 || attempt == 9)
+            return Status::Failure(lastError.empty() ? "no bind address" : lastError);
     }
     return Status::Failure("no free port");
 }
@@ -164,8 +164,8 @@ void TrainServer::State::Accept(tcp::acceptor& acceptor, bool webSocket) {
         [this, &acceptor, webSocket]() -> net::awaitable<void> {
             for (;;) {
                 beast::error_code ec;
-                tcp::socket socket = co_await acceptor.async_accept(net::make_strand(*io),
-                                                                    net::redirect_error(net::use_awaitable, ec));
+                tcp::socket socket =
+                    co_await acceptor.async_accept(net::make_strand(*io), net::redirect_error(net::use_awaitable, ec));
                 if (ec == net::error::operation_aborted || !acceptor.is_open()) co_return;
                 if (ec) {
                     ServerLog::Warning("accept: " + ec.message());
@@ -275,8 +275,7 @@ Status TrainServer::Start() {
                                    static_cast<std::size_t>(s.settings.passwordQueue > 0
                                                                 ? s.settings.passwordQueue
                                                                 : PASSWORD_QUEUE_PER_THREAD * passwordThreads),
-                                   s.passwordQueued,
-                                   std::chrono::milliseconds(s.settings.throttledAnswerDelayMs)});
+                                   s.passwordQueued, std::chrono::milliseconds(s.settings.throttledAnswerDelayMs)});
     s.io.emplace(threads);
     if (Status st = s.OpenListeners(s.settings.restPort, false, s.restPort); !st) {
         Stop();
@@ -316,7 +315,7 @@ void TrainServer::Stop() {
     s.pushes.SetRelay(nullptr);
     s.relay.reset();
     s.acceptors.clear();
-    s.io.reset();  // destroys the sessions still pending
+    s.io.reset(); // destroys the sessions still pending
     s.requestPool.reset();
     s.passwordPool.reset();
     s.running = false;
@@ -329,4 +328,4 @@ PushHub& TrainServer::Pushes() { return state_->pushes; }
 TrainStore& TrainServer::Store() { return *state_->store; }
 const std::vector<std::string>& TrainServer::Warnings() const { return state_->warnings; }
 
-}  // namespace train
+} // namespace train

@@ -48,4 +48,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-}  // namespace train
+} // namespace train

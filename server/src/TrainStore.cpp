@@ -27,4 +27,4 @@ TrainStore::RunOutcome TrainStore::RecordRun(const RunRecord& run) { return runW
 
 void TrainStore::WaitForRuns() { runWriter_.WaitForRuns(); }
 
-}  // namespace train
+} // namespace train

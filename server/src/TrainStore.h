@@ -40,8 +40,8 @@ public:
                                               const UserProfile& profile, int64_t now);
     Result<std::optional<AccountRecord>> FindAccount(const std::string& account);
 
-    Result<int64_t> CreateLogin(int64_t userId, const std::string& accessDigest,
-                                const std::string& refreshDigest, int64_t now, int64_t expiresAt);
+    Result<int64_t> CreateLogin(int64_t userId, const std::string& accessDigest, const std::string& refreshDigest,
+                                int64_t now, int64_t expiresAt);
     /// The sign-in whose access token has `accessDigest` and has not expired at `now`.
     Result<std::optional<SignedIn>> FindLogin(const std::string& accessDigest, int64_t now);
     Status ExtendLogin(int64_t loginId, int64_t expiresAt);
@@ -93,8 +93,8 @@ public:
 
 private:
     std::unique_ptr<SqlDatabase> database_;
-    std::atomic<int64_t> reportBytes_{-1};  ///< the reports' texts as last counted (-1: not yet)
+    std::atomic<int64_t> reportBytes_{-1}; ///< the reports' texts as last counted (-1: not yet)
     RunWriter runWriter_;
 };
 
-}  // namespace train
+} // namespace train

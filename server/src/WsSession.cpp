@@ -15,7 +15,8 @@ WsSession::~WsSession() {
 }
 
 void WsSession::Start() {
-    net::co_spawn(ws_.get_executor(), [self = shared_from_this()]() { return self->Run(); }, LogEscapedException);
+    net::co_spawn(
+        ws_.get_executor(), [self = shared_from_this()]() { return self->Run(); }, LogEscapedException);
 }
 
 void WsSession::Deliver(std::shared_ptr<const std::string> frame) {
@@ -28,7 +29,8 @@ void WsSession::Deliver(std::shared_ptr<const std::string> frame) {
         self->queue_.push_back(std::move(frame));
         if (!self->writing_) {
             self->writing_ = true;
-            net::co_spawn(self->ws_.get_executor(), [self]() { return self->WriteQueued(); }, LogEscapedException);
+            net::co_spawn(
+                self->ws_.get_executor(), [self]() { return self->WriteQueued(); }, LogEscapedException);
         }
     });
 }
@@ -68,8 +70,8 @@ net::awaitable<void> WsSession::Run() {
     if (!websocket::is_upgrade(upgrade) || target.substr(0, target.find('?')) != "/train") {
         http::response<http::string_body> refusal{http::status::not_found, upgrade.version()};
         refusal.set(http::field::content_type, "application/json; charset=utf-8");
-        refusal.body() = DumpJson(ErrorEnvelope(ErrorCode::UnknownPath,
-                                                ParseAcceptLanguage(upgrade[http::field::accept_language])));
+        refusal.body() =
+            DumpJson(ErrorEnvelope(ErrorCode::UnknownPath, ParseAcceptLanguage(upgrade[http::field::accept_language])));
         refusal.keep_alive(false);
         refusal.prepare_payload();
         co_await http::async_write(ws_.next_layer(), refusal, net::redirect_error(net::use_awaitable, ec));
@@ -92,16 +94,17 @@ net::awaitable<void> WsSession::Run() {
                 call.bearerToken = std::string(text.substr(7));
             }
             auto user = call.Authenticate();
-            return user && *user ? std::make_pair((*user)->userId, (*user)->loginId) : std::make_pair(int64_t{0}, int64_t{0});
+            return user && *user ? std::make_pair((*user)->userId, (*user)->loginId)
+                                 : std::make_pair(int64_t{0}, int64_t{0});
         });
         userId = found.first;
         loginId = found.second;
     }
 
-    tcpStream.expires_never();  // the WebSocket's own timeouts take over
+    tcpStream.expires_never(); // the WebSocket's own timeouts take over
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = shared_.readTimeout;
-    timeouts.idle_timeout = shared_.wsPing * 2;  // a ping after half of it, closed if still silent
+    timeouts.idle_timeout = shared_.wsPing * 2; // a ping after half of it, closed if still silent
     timeouts.keep_alive_pings = true;
     ws_.set_option(timeouts);
     ws_.set_option(websocket::stream_base::decorator(
@@ -115,7 +118,7 @@ net::awaitable<void> WsSession::Run() {
     for (;;) {
         buffer.clear();
         co_await ws_.async_read(buffer, net::redirect_error(net::use_awaitable, ec));
-        if (ec) break;  // closed by the client, timed out or failed: all end the session
+        if (ec) break; // closed by the client, timed out or failed: all end the session
         // Frames from the client carry nothing for the server; binary frames in particular are
         // ignored, text frames too.
     }
@@ -125,4 +128,4 @@ net::awaitable<void> WsSession::Run() {
     subscription_ = 0;
 }
 
-}  // namespace train
+} // namespace train

@@ -42,4 +42,4 @@ private:
     PushHub::SubscriberId subscription_ = 0;
 };
 
-}  // namespace train
+} // namespace train

@@ -24,33 +24,36 @@ std::vector<uint8_t> Mutate(std::vector<uint8_t> input, std::mt19937& random) {
     for (int i = 0; i < steps; ++i) {
         const size_t at = input.empty() ? 0 : random() % input.size();
         switch (random() % 5) {
-        case 0:  // flip a byte
-            if (!input.empty()) input[at] ^= static_cast<uint8_t>(1u << (random() % 8));
-            break;
-        case 1:  // insert a byte, often a structural one
-            input.insert(input.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint8_t>("{}[]<>\",:\\/%0"[random() % 14]));
-            break;
-        case 2:  // drop a stretch
-            if (!input.empty()) input.erase(input.begin() + static_cast<std::ptrdiff_t>(at),
-                                            input.begin() + static_cast<std::ptrdiff_t>(std::min(input.size(), at + 1 + random() % 8)));
-            break;
-        case 3: {  // repeat a stretch (nesting, long texts)
-            const size_t length = std::min<size_t>(input.size() - std::min(at, input.size()), 1 + random() % 16);
-            std::vector<uint8_t> piece(input.begin() + static_cast<std::ptrdiff_t>(at),
-                                       input.begin() + static_cast<std::ptrdiff_t>(at + length));
-            for (int r = static_cast<int>(random() % 64); r > 0 && input.size() < (1u << 20); --r) {
-                input.insert(input.begin() + static_cast<std::ptrdiff_t>(at), piece.begin(), piece.end());
+            case 0: // flip a byte
+                if (!input.empty()) input[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+                break;
+            case 1: // insert a byte, often a structural one
+                input.insert(input.begin() + static_cast<std::ptrdiff_t>(at),
+                             static_cast<uint8_t>("{}[]<>\",:\\/%0"[random() % 14]));
+                break;
+            case 2: // drop a stretch
+                if (!input.empty())
+                    input.erase(input.begin() + static_cast<std::ptrdiff_t>(at),
+                                input.begin() +
+                                    static_cast<std::ptrdiff_t>(std::min(input.size(), at + 1 + random() % 8)));
+                break;
+            case 3: { // repeat a stretch (nesting, long texts)
+                const size_t length = std::min<size_t>(input.size() - std::min(at, input.size()), 1 + random() % 16);
+                std::vector<uint8_t> piece(input.begin() + static_cast<std::ptrdiff_t>(at),
+                                           input.begin() + static_cast<std::ptrdiff_t>(at + length));
+                for (int r = static_cast<int>(random() % 64); r > 0 && input.size() < (1u << 20); --r) {
+                    input.insert(input.begin() + static_cast<std::ptrdiff_t>(at), piece.begin(), piece.end());
+                }
+                break;
             }
-            break;
-        }
-        default:  // a random byte anywhere
-            if (!input.empty()) input[at] = static_cast<uint8_t>(random());
+            default: // a random byte anywhere
+                if (!input.empty()) input[at] = static_cast<uint8_t>(random());
         }
     }
     return input;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     double seconds = 2;

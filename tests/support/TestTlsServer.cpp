@@ -157,7 +157,8 @@ struct TestTlsServer::Impl {
                 for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 headers[name] = std::string(field.value());
             }
-            nlohmann::json echo{{"method", std::string(req.method_string())}, {"body", req.body()}, {"headers", headers}};
+            nlohmann::json echo{
+                {"method", std::string(req.method_string())}, {"body", req.body()}, {"headers", headers}};
             res.result(http::status::ok);
             res.body() = echo.dump();
         } else if (target.rfind("/status/", 0) == 0) {

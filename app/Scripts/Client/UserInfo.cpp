@@ -37,29 +37,17 @@ void UserInfo::SetLocalRefreshToken(const std::string& value) {
     engine::SecureStore::Current().SetString(KEY_REFRESH_TOKEN, value);
 }
 
-std::string UserInfo::LocalAccount() const {
-    return engine::Settings::Current().GetString(KEY_ACCOUNT, "");
-}
+std::string UserInfo::LocalAccount() const { return engine::Settings::Current().GetString(KEY_ACCOUNT, ""); }
 
-void UserInfo::SetLocalAccount(const std::string& value) {
-    engine::Settings::Current().SetString(KEY_ACCOUNT, value);
-}
+void UserInfo::SetLocalAccount(const std::string& value) { engine::Settings::Current().SetString(KEY_ACCOUNT, value); }
 
-float UserInfo::MusicVol() const {
-    return engine::Settings::Current().GetFloat(KEY_MUSIC_VOL, 1.f);
-}
+float UserInfo::MusicVol() const { return engine::Settings::Current().GetFloat(KEY_MUSIC_VOL, 1.f); }
 
-void UserInfo::SetMusicVol(float value) {
-    engine::Settings::Current().SetFloat(KEY_MUSIC_VOL, value);
-}
+void UserInfo::SetMusicVol(float value) { engine::Settings::Current().SetFloat(KEY_MUSIC_VOL, value); }
 
-float UserInfo::SoundVol() const {
-    return engine::Settings::Current().GetFloat(KEY_SOUND_VOL, 1.f);
-}
+float UserInfo::SoundVol() const { return engine::Settings::Current().GetFloat(KEY_SOUND_VOL, 1.f); }
 
-void UserInfo::SetSoundVol(float value) {
-    engine::Settings::Current().SetFloat(KEY_SOUND_VOL, value);
-}
+void UserInfo::SetSoundVol(float value) { engine::Settings::Current().SetFloat(KEY_SOUND_VOL, value); }
 
 void UserInfo::Clear() {
     SetLocalAccessToken("");

@@ -10,12 +10,12 @@ class Collider2D;
 
 class ColliderImage : public engine::Image {
     ENGINE_COMPONENT(ColliderImage)
-  public:
+public:
     bool HitTest(engine::Vec2 world) const override;
     /// The collision shape on this node, or nullptr.
     engine::Collider2D* Collider() const;
     std::unique_ptr<engine::Component> Clone() const override;
 
-  private:
+private:
     mutable bool warned_ = false;
 };

@@ -8,7 +8,7 @@
 
 class FadeSceneButton : public engine::Component {
     ENGINE_COMPONENT(FadeSceneButton)
-  public:
+public:
     std::string scene;
     bool fading = true;
 
@@ -16,7 +16,7 @@ class FadeSceneButton : public engine::Component {
     void OnCreate() override;
     void OnDestroy() override;
 
-  private:
+private:
     void OnClick();
     int clickToken_ = 0;
 };

@@ -19,8 +19,7 @@ void InputFieldFix::OnCreate() {
         return;
     }
     input_ = engine::NodeRef(GetNode());
-    valueToken_ =
-        input->onValueChanged.AddListener([this](const std::string& value) { OnValueChanged(value); });
+    valueToken_ = input->onValueChanged.AddListener([this](const std::string& value) { OnValueChanged(value); });
     endEditToken_ = input->onEndEdit.AddListener([this](const std::string&) { isFinishingEditing = true; });
 }
 

@@ -12,7 +12,7 @@ class InputField;
 
 class InputFieldFix : public engine::Component {
     ENGINE_COMPONENT(InputFieldFix)
-  public:
+public:
     /// The text put back when the keyboard empties the field.
     std::string backUpString;
     bool isFinishingEditing = false;
@@ -24,7 +24,7 @@ class InputFieldFix : public engine::Component {
     void OnCreate() override;
     void OnDestroy() override;
 
-  private:
+private:
     void OnValueChanged(const std::string& value);
 
     engine::NodeRef input_;

@@ -19,7 +19,7 @@
 
 class RadarMap : public engine::MeshGraphic {
     ENGINE_COMPONENT(RadarMap)
-  public:
+public:
     static constexpr int ANIMATION_STEPS = 50;
     static constexpr float ANIMATION_STEP_SECONDS = 0.01f;
 
@@ -54,10 +54,10 @@ class RadarMap : public engine::MeshGraphic {
 
     std::vector<engine::NodeRef> valueTexts;
 
-  protected:
+protected:
     void OnPopulateMesh(engine::MeshBuilder& mesh) override;
 
-  private:
+private:
     std::vector<engine::Vec3> Corners() const;
     void AddGrid(engine::MeshBuilder& mesh, const std::vector<engine::Vec3>& corners) const;
     void AddData(engine::MeshBuilder& mesh, const std::vector<engine::Vec3>& corners);

@@ -2,6 +2,4 @@
 
 ENGINE_REGISTER_COMPONENT(UICollisionHandler)
 
-void UICollisionHandler::OnTriggerEnter(engine::Collider2D* other) {
-    onCollisionEnter.Invoke(other);
-}
+void UICollisionHandler::OnTriggerEnter(engine::Collider2D* other) { onCollisionEnter.Invoke(other); }

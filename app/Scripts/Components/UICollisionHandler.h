@@ -10,7 +10,7 @@ class Collider2D;
 
 class UICollisionHandler : public engine::Component {
     ENGINE_COMPONENT(UICollisionHandler)
-  public:
+public:
     engine::Signal<engine::Collider2D*> onCollisionEnter;
 
     void OnTriggerEnter(engine::Collider2D* other) override;

@@ -32,9 +32,8 @@ std::string ChallengeProgress::Join(const std::vector<int>& indexes) {
     return text;
 }
 
-std::vector<int> ChallengeProgress::Advance(Room& room, engine::Settings& settings,
-                                            const engine::LocalDate& today, engine::Rng& random,
-                                            const std::function<bool(int)>& playable) {
+std::vector<int> ChallengeProgress::Advance(Room& room, engine::Settings& settings, const engine::LocalDate& today,
+                                            engine::Rng& random, const std::function<bool(int)>& playable) {
     const std::string todayText = today.ToString();
     const std::string last = settings.GetString(Define::PP_ChallengeLastDate, todayText);
     std::vector<int> remaining;

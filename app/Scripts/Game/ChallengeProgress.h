@@ -18,7 +18,7 @@ class Settings;
 } // namespace engine
 
 class ChallengeProgress {
-  public:
+public:
     /// Games a new day's challenge draws after the game just played.
     static constexpr int FRESH_GAMES = 2;
 

@@ -106,8 +106,8 @@ void Game::FindElements() {
     resultTexts.clear();
     if (currentGameData.status != GameData::STATUS_SCORED && !resultPanels.empty() && resultPanels[0]) {
         engine::Node* panel = resultPanels[0].Get();
-        for (const char* path : {"Text_Title", "Image_Right/Text_Right", "Image_Wrong/Text_Wrong",
-                                 "Image_Percent/Text_Percent"})
+        for (const char* path :
+             {"Text_Title", "Image_Right/Text_Right", "Image_Wrong/Text_Wrong", "Image_Percent/Text_Percent"})
             resultTexts.emplace_back(panel->Find(path));
         percentBarRT = panel->Find("Image_Percent/Image_Bar");
         if (engine::Node* bar = percentBarRT.Get()) {
@@ -115,8 +115,7 @@ void Game::FindElements() {
             percentMaxW = percentBarTargetSize.x;
         }
     }
-    if (resultPanels.size() > 1 && resultPanels[1])
-        resultTitle = resultPanels[1]->FindOrNull("Text_Title");
+    if (resultPanels.size() > 1 && resultPanels[1]) resultTitle = resultPanels[1]->FindOrNull("Text_Title");
 }
 
 void Game::BindButtons() {
@@ -140,7 +139,8 @@ void Game::BindButtons() {
             [leave] {
                 if (self && !self->IsRunEnded()) leave();
             },
-            {}, texts.GetFromFile("UIGame", "UIGame.BtnLeave", "離開"), texts.GetFromFile("UIGame", "UIGame.BtnStay", "繼續"));
+            {}, texts.GetFromFile("UIGame", "UIGame.BtnLeave", "離開"),
+            texts.GetFromFile("UIGame", "UIGame.BtnStay", "繼續"));
     };
     if (engine::Node* exit = GetNode()->Find(PATH_EXIT))
         if (auto* button = exit->GetComponent<engine::Button>()) button->onClick.AddListener(exitRun);
@@ -157,8 +157,9 @@ void Game::BindButtons() {
 engine::Node* Game::Sibling(const char* name) const {
     engine::Node* parent = GetNode()->Parent();
     engine::Node* found = parent ? parent->FindOrNull(name) : nullptr;
-    if (!found) engine::Log::Error(std::string("[Game] The screen has no element '") + name + "' beside '" +
-                                   GetNode()->Name() + "'");
+    if (!found)
+        engine::Log::Error(std::string("[Game] The screen has no element '") + name + "' beside '" + GetNode()->Name() +
+                           "'");
     return found;
 }
 
@@ -186,7 +187,8 @@ void Game::StopPractise() {
         return;
     }
     SetRefText(practiseTitle, Lang::getString(TEXT_PRACTISE_END));
-    if (auto* actions = ActionManager::Available()) actions->PlayAnimation(this, AnimationOf(practiseTitle), "fadein_zoomin");
+    if (auto* actions = ActionManager::Available())
+        actions->PlayAnimation(this, AnimationOf(practiseTitle), "fadein_zoomin");
     SetRefActive(readyText, false);
     SetRefActive(startButton, true);
 }
@@ -203,18 +205,16 @@ void Game::StartExam() {
     SetRefText(readyText, std::to_string(READY_SECONDS));
     if (!actions) return;
     actions->Stop(readyProcess);
-    readyProcess = actions->StartRepeatProcess(
-        this, 1, float(READY_SECONDS),
-        [this](float seconds, bool isEnd) {
-            if (!isEnd) {
-                if (auto* a = ActionManager::Available()) a->PlayAnimation(this, AnimationOf(readyText), "ready_num");
-                SetRefText(readyText, std::to_string(READY_SECONDS - int(std::lround(seconds)) + 1));
-                return;
-            }
-            readyProcess = {};
-            SetRefActive(practisePanel, false);
-            if (!runEnded && currentGame) currentGame->StartGame();
-        });
+    readyProcess = actions->StartRepeatProcess(this, 1, float(READY_SECONDS), [this](float seconds, bool isEnd) {
+        if (!isEnd) {
+            if (auto* a = ActionManager::Available()) a->PlayAnimation(this, AnimationOf(readyText), "ready_num");
+            SetRefText(readyText, std::to_string(READY_SECONDS - int(std::lround(seconds)) + 1));
+            return;
+        }
+        readyProcess = {};
+        SetRefActive(practisePanel, false);
+        if (!runEnded && currentGame) currentGame->StartGame();
+    });
 }
 
 // [SECTION] end of the run
@@ -270,8 +270,7 @@ void Game::GameOver() {
         auto showResults = [this] { ShowResultPanel(); };
         if (auto* bannerClip = AnimationOf(gameoverPanel))
             actions->PlayAnimation(this, bannerClip, "", showResults, gameoverTime);
-        else
-            actions->StartDelayProcess(this, gameoverTime, showResults);
+        else actions->StartDelayProcess(this, gameoverTime, showResults);
         if (engine::Node* banner = gameoverPanel.Get())
             actions->DelayPlayAnimation(this, BANNER_TEXT_DELAY, AnimationOf(banner->FindOrNull("Text")), "pop");
     } else {
@@ -283,10 +282,8 @@ void Game::GameOver() {
 }
 
 void Game::ShowResultPanel() {
-    if (resultPage)
-        resultPage->ShowPanel();
-    else
-        SetRefActive(resultPanel, true);
+    if (resultPage) resultPage->ShowPanel();
+    else SetRefActive(resultPanel, true);
 }
 
 void Game::StopOnError() {

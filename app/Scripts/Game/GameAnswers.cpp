@@ -81,8 +81,7 @@ void Game::Wrong(bool anim) {
             if (auto* actions = ActionManager::Available()) {
                 if (auto* clip = border->GetComponent<engine::Animation>())
                     actions->PlayAnimation(this, clip, "", hide, BORDER_FAIL_HOLD);
-                else
-                    actions->StartDelayProcess(this, BORDER_FAIL_HOLD, hide);
+                else actions->StartDelayProcess(this, BORDER_FAIL_HOLD, hide);
             }
         }
     }
@@ -104,9 +103,9 @@ void Game::Next(bool forceSave, bool reactionTime) {
     const std::string reaction = currentGame ? currentGame->Reaction() : std::string();
     int averageMs = 0;
     switch (TraitsOf(currentGameIndex).averageUnit) {
-    case AverageUnit::Characters: averageMs = DivideOrZero(reactionMs, CharacterCount(reaction)); break;
-    case AverageUnit::Parts: averageMs = DivideOrZero(reactionMs, PartCount(reaction)); break;
-    case AverageUnit::Responses: averageMs = DivideOrZero(reactionMs, reactionCount); break;
+        case AverageUnit::Characters: averageMs = DivideOrZero(reactionMs, CharacterCount(reaction)); break;
+        case AverageUnit::Parts: averageMs = DivideOrZero(reactionMs, PartCount(reaction)); break;
+        case AverageUnit::Responses: averageMs = DivideOrZero(reactionMs, reactionCount); break;
     }
 
     engine::JsonValue record = currentGame ? currentGame->CreateHistory() : engine::JsonValue::object();

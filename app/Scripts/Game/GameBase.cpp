@@ -17,13 +17,9 @@ bool GameBase::InExam() { return Game::mode != GameMode::Practise; }
 
 bool GameBase::IsRunActive() const { return controller && !controller->IsRunEnded() && Enabled(); }
 
-ActionManager* GameBase::Actions() {
-    return ActionManager::Available();
-}
+ActionManager* GameBase::Actions() { return ActionManager::Available(); }
 
-void GameBase::PlayClick() {
-    AudioManager::PlayClick();
-}
+void GameBase::PlayClick() { AudioManager::PlayClick(); }
 
 void GameBase::BindAnswerButton(engine::Button* button, std::function<void()> answer) {
     if (!button) return;
@@ -62,10 +58,8 @@ void GameBase::OnStart() {
 
 void GameBase::BeginRun() {
     if (!IsRunActive()) return;
-    if (hasPractise)
-        StartGame();
-    else
-        CreateQuestion();
+    if (hasPractise) StartGame();
+    else CreateQuestion();
 }
 
 void GameBase::StartGame() {
@@ -138,10 +132,8 @@ void GameBase::Judge(bool right, bool feedback) {
     game.Wrong(feedback);
     if (keepsQuestionOpen) return;
     if (IsPractising()) {
-        if (IsPractiseOver(false))
-            EndPractise();
-        else
-            OnPractiseWrong();
+        if (IsPractiseOver(false)) EndPractise();
+        else OnPractiseWrong();
         return;
     }
     SaveQuestion();
@@ -155,15 +147,15 @@ void GameBase::Judge(bool right, bool feedback) {
 void GameBase::ApplyLevelRule() {
     if (!controller || IsPractising() || level >= MaxLevel()) return;
     switch (levelRule) {
-    case LevelRule::None: return;
-    case LevelRule::Window:
-        if (!controller->IsNextLevel()) return;
-        controller->ResetAnswerList();
-        break;
-    case LevelRule::Count:
-        // A count of 0 or less never raises the level.
-        if (levelCondition <= 0 || controller->rightCount % levelCondition != 0) return;
-        break;
+        case LevelRule::None: return;
+        case LevelRule::Window:
+            if (!controller->IsNextLevel()) return;
+            controller->ResetAnswerList();
+            break;
+        case LevelRule::Count:
+            // A count of 0 or less never raises the level.
+            if (levelCondition <= 0 || controller->rightCount % levelCondition != 0) return;
+            break;
     }
     SetLevel(level + 1);
 }

@@ -102,7 +102,8 @@ engine::JsonValue GameData::Extra() const {
         parsed = engine::ParseJson(text);
     }
     if (!parsed || !parsed->is_object()) {
-        engine::Log::Warning("[GameData] \"extra\" of game " + std::to_string(index) + " is not a JSON object: " + it->dump());
+        engine::Log::Warning("[GameData] \"extra\" of game " + std::to_string(index) +
+                             " is not a JSON object: " + it->dump());
         return engine::JsonValue::object();
     }
     return *parsed;

@@ -22,7 +22,9 @@ bool IsLanguageObject(const engine::JsonValue& value) {
 }
 
 /// A value the app receives as text: strings unchanged, anything else as compact JSON.
-std::string AsText(const engine::JsonValue& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string AsText(const engine::JsonValue& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
 
 } // namespace
 
@@ -50,9 +52,9 @@ engine::JsonValue GameQuickStart::ResolveLanguage(const engine::JsonValue& value
 }
 
 engine::JsonValue GameQuickStart::BuiltInEntry(int gameIndex) {
-    return {{"group_index", 0},      {"index", gameIndex}, {"caption", "Game " + std::to_string(gameIndex + 1)},
-            {"sort", 1},             {"status", 0},        {"level", "0"},
-            {"reaction", 0},         {"threshold", "0"},   {"second", 60}};
+    return {{"group_index", 0}, {"index", gameIndex}, {"caption", "Game " + std::to_string(gameIndex + 1)},
+            {"sort", 1},        {"status", 0},        {"level", "0"},
+            {"reaction", 0},    {"threshold", "0"},   {"second", 60}};
 }
 
 std::optional<engine::JsonValue> GameQuickStart::ReadFile(const std::filesystem::path& file) {
@@ -67,8 +69,8 @@ std::optional<engine::JsonValue> GameQuickStart::ReadFile(const std::filesystem:
 
 bool GameQuickStart::Prepare(int gameIndex, const std::filesystem::path& catalogueDir) {
     if (!IsGameIndex(gameIndex)) {
-        engine::Log::Error("[GameQuickStart] No game has the index " + std::to_string(gameIndex) +
-                           "; use 0 to " + std::to_string(GAME_COUNT - 1));
+        engine::Log::Error("[GameQuickStart] No game has the index " + std::to_string(gameIndex) + "; use 0 to " +
+                           std::to_string(GAME_COUNT - 1));
         return false;
     }
     auto* system = SystemManager::Instance();
@@ -80,7 +82,8 @@ bool GameQuickStart::Prepare(int gameIndex, const std::filesystem::path& catalog
     std::map<int, std::string> extras;
     if (auto file = ReadFile(catalogueDir / "game_extras.json"); file && file->is_array())
         for (const auto& item : ResolveLanguage(*file, tag))
-            if (item.is_object() && item.contains("data")) extras[engine::JsonInt(item, "index", -1)] = AsText(item["data"]);
+            if (item.is_object() && item.contains("data"))
+                extras[engine::JsonInt(item, "index", -1)] = AsText(item["data"]);
 
     if (auto file = ReadFile(catalogueDir / "games.json"); file && file->is_array()) {
         for (auto entry : ResolveLanguage(*file, tag)) {
@@ -99,7 +102,8 @@ bool GameQuickStart::Prepare(int gameIndex, const std::filesystem::path& catalog
     if (auto file = ReadFile(catalogueDir / "systems.json"); file && file->is_array())
         for (const auto& item : ResolveLanguage(*file, tag)) {
             const std::string key = engine::JsonString(item, "key");
-            if (!key.empty() && item.contains("value") && !system->HasValue(key)) system->SetValue(key, AsText(item["value"]));
+            if (!key.empty() && item.contains("value") && !system->HasValue(key))
+                system->SetValue(key, AsText(item["value"]));
         }
 
     Room& room = user->Room();

@@ -78,8 +78,7 @@ constexpr const GameTraits& TraitsOf(int gameIndex) {
 /// Help pages per game index, in index order.
 constexpr std::array<int, GAME_COUNT> HelpPageCounts() {
     std::array<int, GAME_COUNT> pages{};
-    for (int i = 0; i < GAME_COUNT; ++i)
-        pages[std::size_t(i)] = GAME_TRAITS[std::size_t(i)].helpPages;
+    for (int i = 0; i < GAME_COUNT; ++i) pages[std::size_t(i)] = GAME_TRAITS[std::size_t(i)].helpPages;
     return pages;
 }
 

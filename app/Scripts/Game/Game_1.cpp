@@ -18,18 +18,19 @@ Game_1::Direction Game_1::ClassifySwipe(engine::Vec2 start, engine::Vec2 end) {
 
 Game_1::Direction Game_1::Opposite(Direction d) {
     switch (d) {
-    case gDefine::Up: return gDefine::Down;
-    case gDefine::Down: return gDefine::Up;
-    case gDefine::Left: return gDefine::Right;
-    case gDefine::Right: return gDefine::Left;
-    default: return d;
+        case gDefine::Up: return gDefine::Down;
+        case gDefine::Down: return gDefine::Up;
+        case gDefine::Left: return gDefine::Right;
+        case gDefine::Right: return gDefine::Left;
+        default: return d;
     }
 }
 
 Game_1::Game_1() { keepsQuestionOpen = true; }
 
 void Game_1::OnOpen() {
-    static constexpr std::array<const char*, 4> names = {"Card/Image_Up", "Card/Image_Down", "Card/Image_Left", "Card/Image_Right"};
+    static constexpr std::array<const char*, 4> names = {"Card/Image_Up", "Card/Image_Down", "Card/Image_Left",
+                                                         "Card/Image_Right"};
     for (std::size_t i = 0; i < names.size(); ++i) {
         engine::Node* image = GetNode()->Find(names[i]);
         directionImages[i] = image;
@@ -77,7 +78,8 @@ void Game_1::CreateQuestion() {
     if (!image) return;
     image->SetActive(true);
     if (auto* graphic = image->GetComponent<engine::Graphic>()) graphic->color = colors[std::size_t(currentColor)];
-    if (auto* actions = Actions()) actions->PlayAnimation(this, image->GetComponent<engine::Animation>(), "card_fadein");
+    if (auto* actions = Actions())
+        actions->PlayAnimation(this, image->GetComponent<engine::Animation>(), "card_fadein");
 }
 
 void Game_1::GameOver() {

@@ -18,7 +18,6 @@ constexpr const char* PRACTISE_EQUATIONS[] = {
     R"({"nums":[2,2,1],"answer":3})",
 };
 
-
 } // namespace
 
 std::string Game_10::Equation::Key() const {
@@ -27,11 +26,11 @@ std::string Game_10::Equation::Key() const {
 
 bool Game_10::Fits(int op, int a, int b, int result) {
     switch (op) {
-    case Add: return a + b == result;
-    case Subtract: return a - b == result;
-    case Multiply: return a * b == result;
-    case Divide: return b != 0 && a / b == result;
-    default: return false;
+        case Add: return a + b == result;
+        case Subtract: return a - b == result;
+        case Multiply: return a * b == result;
+        case Divide: return b != 0 && a / b == result;
+        default: return false;
     }
 }
 
@@ -42,17 +41,17 @@ Game_10::Equation Game_10::Generate(engine::Rng& rng, const std::string& lastKey
         e.a = 1 + rng.Range(0, 9);
         e.b = 1 + rng.Range(0, 9);
         switch (e.op) {
-        case Add: e.result = e.a + e.b; break;
-        case Subtract: e.result = e.a - e.b; break;
-        case Multiply: e.result = e.a * e.b; break;
-        default: {
-            // Divides exactly: divisor 2-9, quotient 1-9.
-            const int q = 1 + rng.Range(0, 9);
-            e.b = 2 + rng.Range(0, 8);
-            e.a = q * e.b;
-            e.result = q;
-            break;
-        }
+            case Add: e.result = e.a + e.b; break;
+            case Subtract: e.result = e.a - e.b; break;
+            case Multiply: e.result = e.a * e.b; break;
+            default: {
+                // Divides exactly: divisor 2-9, quotient 1-9.
+                const int q = 1 + rng.Range(0, 9);
+                e.b = 2 + rng.Range(0, 8);
+                e.a = q * e.b;
+                e.result = q;
+                break;
+            }
         }
         bool unique = true;
         for (int other = 0; other < OPERATOR_COUNT && unique; ++other)
@@ -145,10 +144,8 @@ void Game_10::OnNextTapped() {
     if (questionText) questionText->text.clear();
     SetAnswersInteractable(true);
     if (nextButton) nextButton->GetNode()->SetActive(false);
-    if (CheckPractise(1))
-        EndPractise();
-    else
-        CreateQuestion();
+    if (CheckPractise(1)) EndPractise();
+    else CreateQuestion();
 }
 
 bool Game_10::CheckPractise(int action) {

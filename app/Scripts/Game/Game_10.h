@@ -26,7 +26,7 @@ class Text;
 
 class Game_10 : public GameBase {
     ENGINE_COMPONENT(Game_10)
-  public:
+public:
     enum Operator { Add = 0, Subtract = 1, Multiply = 2, Divide = 3 };
     static constexpr int OPERATOR_COUNT = 4;
 
@@ -79,13 +79,13 @@ class Game_10 : public GameBase {
     std::string answerStr;
     static constexpr std::array<const char*, OPERATOR_COUNT> answerActions = {"＋", "－", "×", "÷"};
 
-  protected:
+protected:
     void OnPractiseBegin() override { CheckPractise(-1); }
     bool IsPractiseOver(bool right) override { return right && CheckPractise(0); }
     /// Shows the completed equation and the next button.
     void OnPractiseWrong() override;
 
-  private:
+private:
     void SetAnswersInteractable(bool interactable);
     void ShowEquation(const std::string& text);
 };

@@ -77,7 +77,8 @@ std::array<engine::Color, Game_11::COLOR_COUNT>
 Game_11::BuildColorTable(const std::optional<std::vector<std::string>>& colors) {
     std::array<engine::Color, COLOR_COUNT> table{};
     for (int i = 0; i < COLOR_COUNT; ++i)
-        table[std::size_t(i)] = engine::ParseColor(std::string_view(DEFAULT_COLORS[std::size_t(i)])).value_or(engine::Color::White());
+        table[std::size_t(i)] =
+            engine::ParseColor(std::string_view(DEFAULT_COLORS[std::size_t(i)])).value_or(engine::Color::White());
     if (!colors || colors->size() < std::size_t(COLOR_COUNT)) return table;
 
     std::array<engine::Color, COLOR_COUNT> own{};
@@ -85,7 +86,8 @@ Game_11::BuildColorTable(const std::optional<std::vector<std::string>>& colors) 
         const std::string& hex = (*colors)[std::size_t(i)];
         const auto parsed = engine::ParseColor(std::string_view(hex));
         if (!parsed) {
-            engine::Log::Warning("[Game_11] Colour \"" + hex + "\" of the record is not a colour; the default colours are used");
+            engine::Log::Warning("[Game_11] Colour \"" + hex +
+                                 "\" of the record is not a colour; the default colours are used");
             return table;
         }
         own[std::size_t(i)] = *parsed;
@@ -118,8 +120,7 @@ void Game_11::OnOpen() {
     }
     colors = BuildColorTable(controller->currentGameData.colors);
     // Each colour is shown by the fade-in clip, from opacity 0.
-    for (engine::Color& c : colors)
-        c.a = 0;
+    for (engine::Color& c : colors) c.a = 0;
     levelCondition = controller->currentGameData.level;
     colorIndexs = {0, 1, 2};
     SetLevel(0);
@@ -174,8 +175,7 @@ std::string Game_11::Paint() {
         for (int n = 0; n < colorSizes[k] && next < cardIndexs.size(); ++n)
             questionColorIndexs[std::size_t(cardIndexs[next++])] = colorIndexs[k];
     std::string code;
-    for (int i = 0; i < currentCardSize; ++i)
-        code += std::to_string(questionColorIndexs[std::size_t(i)]);
+    for (int i = 0; i < currentCardSize; ++i) code += std::to_string(questionColorIndexs[std::size_t(i)]);
     return code;
 }
 
@@ -185,8 +185,7 @@ void Game_11::CreateQuestion() {
     question.clear();
     reaction.clear();
     std::string code = Paint();
-    for (int attempt = 1; attempt < MAX_DRAWS && code == lastQuestion; ++attempt)
-        code = Paint();
+    for (int attempt = 1; attempt < MAX_DRAWS && code == lastQuestion; ++attempt) code = Paint();
     if (code == lastQuestion) {
         // Swap two cells of different colours: the same counts, another colouring.
         const auto other = std::find_if(cardIndexs.begin(), cardIndexs.end(), [&](int c) {
@@ -195,8 +194,7 @@ void Game_11::CreateQuestion() {
         if (other != cardIndexs.end())
             std::swap(questionColorIndexs[std::size_t(cardIndexs[0])], questionColorIndexs[std::size_t(*other)]);
         code.clear();
-        for (int i = 0; i < currentCardSize; ++i)
-            code += std::to_string(questionColorIndexs[std::size_t(i)]);
+        for (int i = 0; i < currentCardSize; ++i) code += std::to_string(questionColorIndexs[std::size_t(i)]);
     }
     lastQuestion = code;
 

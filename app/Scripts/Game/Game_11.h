@@ -22,7 +22,7 @@
 
 class Game_11 : public GameBase {
     ENGINE_COMPONENT(Game_11)
-  public:
+public:
     static constexpr int MAX_CELLS = 16;
     static constexpr int COLOR_COUNT = 3;
     /// Attempts of a random draw before its fallback.
@@ -45,7 +45,8 @@ class Game_11 : public GameBase {
     static std::vector<int> DrawSizes(engine::Rng& rng, int cells, int colors, int max, int min);
     /// The colour table of the record: its first three colours when it has three distinct,
     /// readable ones; otherwise the defaults (with a warning when the record's table is refused).
-    static std::array<engine::Color, COLOR_COUNT> BuildColorTable(const std::optional<std::vector<std::string>>& colors);
+    static std::array<engine::Color, COLOR_COUNT>
+    BuildColorTable(const std::optional<std::vector<std::string>>& colors);
 
     Game_11();
 
@@ -77,7 +78,7 @@ class Game_11 : public GameBase {
     std::string lastQuestion;
     static constexpr std::array<const char*, COLOR_COUNT> colorCodes = {"R", "Y", "B"};
 
-  private:
+private:
     void OnCellTapped(int cell);
     /// Colours the cells in play from the shuffled orders; returns the colouring's code.
     std::string Paint();

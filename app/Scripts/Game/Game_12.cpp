@@ -28,10 +28,10 @@ engine::Vec3 WorldPositionOf(engine::NodeRef ref) {
 /// Cells from (`row`, `column`) to the board's edge in `direction`.
 int CellsToEdge(int direction, int row, int column) {
     switch (direction) {
-    case Game_12::Up: return row;
-    case Game_12::Down: return 2 - row;
-    case Game_12::Left: return column;
-    default: return 2 - column;
+        case Game_12::Up: return row;
+        case Game_12::Down: return 2 - row;
+        case Game_12::Left: return column;
+        default: return 2 - column;
     }
 }
 
@@ -39,10 +39,10 @@ bool PointsAtEdge(int direction, int row, int column) { return CellsToEdge(direc
 
 int Opposite(int direction) {
     switch (direction) {
-    case Game_12::Up: return Game_12::Down;
-    case Game_12::Down: return Game_12::Up;
-    case Game_12::Left: return Game_12::Right;
-    default: return Game_12::Left;
+        case Game_12::Up: return Game_12::Down;
+        case Game_12::Down: return Game_12::Up;
+        case Game_12::Left: return Game_12::Right;
+        default: return Game_12::Left;
     }
 }
 
@@ -50,19 +50,19 @@ int Opposite(int direction) {
 
 int Game_12::ExitGate(int direction, int row, int column) {
     switch (direction) {
-    case Up: return column;
-    case Down: return 8 - column;
-    case Left: return 11 - row;
-    default: return 3 + row;
+        case Up: return column;
+        case Down: return 8 - column;
+        case Left: return 11 - row;
+        default: return 3 + row;
     }
 }
 
 float Game_12::ArrowRotation(int direction) {
     switch (direction) {
-    case Up: return 90;
-    case Down: return 270;
-    case Left: return 180;
-    default: return 0;
+        case Up: return 90;
+        case Down: return 270;
+        case Left: return 180;
+        default: return 0;
     }
 }
 
@@ -177,10 +177,10 @@ bool Game_12::GenerateBoard() {
     // The walk starts on a virtual cell outside the board, next to the start gate.
     int direction = Down, row = -1, column = 0;
     switch (startIndex / 3) {
-    case 0: direction = Down, row = -1, column = startIndex; break;
-    case 1: direction = Left, row = startIndex - 3, column = 3; break;
-    case 2: direction = Up, row = 3, column = 8 - startIndex; break;
-    default: direction = Right, row = 11 - startIndex, column = -1; break;
+        case 0: direction = Down, row = -1, column = startIndex; break;
+        case 1: direction = Left, row = startIndex - 3, column = 3; break;
+        case 2: direction = Up, row = 3, column = 8 - startIndex; break;
+        default: direction = Right, row = 11 - startIndex, column = -1; break;
     }
     engine::Vec3 from = WorldPositionOf(buttons[std::size_t(startIndex)]);
     pathCells.clear();
@@ -198,7 +198,8 @@ bool Game_12::GenerateBoard() {
             if (std::find(pathCells.begin(), pathCells.end(), cell) == pathCells.end()) pathCells.push_back(cell);
         }
         const int cell = row * 3 + column;
-        const engine::Vec3 to = last ? WorldPositionOf(buttons[std::size_t(answerIndex)]) : positions[std::size_t(cell)];
+        const engine::Vec3 to =
+            last ? WorldPositionOf(buttons[std::size_t(answerIndex)]) : positions[std::size_t(cell)];
         PlaceSegment(i, from, to);
         if (last) break;
 
@@ -312,7 +313,8 @@ void Game_12::ShowLine(std::function<void()> callback) {
         engine::Node* line = lines[std::size_t(i)].Get();
         if (!line) continue;
         line->SetActive(true);
-        if (auto* graphic = line->GetComponent<engine::Graphic>()) graphic->color = colors[std::size_t(currentColorIndex)];
+        if (auto* graphic = line->GetComponent<engine::Graphic>())
+            graphic->color = colors[std::size_t(currentColorIndex)];
         const bool last = i == currentMatchSize;
         if (actions)
             actions->DelayPlayAnimation(this, float(i) * SEGMENT_STEP_SECONDS, line->GetComponent<engine::Animation>(),

@@ -27,7 +27,7 @@
 
 class Game_12 : public GameBase {
     ENGINE_COMPONENT(Game_12)
-  public:
+public:
     enum Direction { Up = 0, Down = 1, Left = 2, Right = 3 };
     /// Arrows on the board and on the path at one level.
     struct LevelSize {
@@ -112,7 +112,7 @@ class Game_12 : public GameBase {
     /// The cells the path crosses.
     std::vector<int> pathCells;
 
-  protected:
+protected:
     void OnOpen() override;
     void OnPractiseBegin() override;
     void OnExamBegin() override { SetLevel(0); }
@@ -127,7 +127,7 @@ class Game_12 : public GameBase {
 
     bool answered = false;
 
-  private:
+private:
     /// Lays out one board; false when its exit would be its start gate.
     bool GenerateBoard();
     void PlaceSegment(int index, engine::Vec3 from, engine::Vec3 to);

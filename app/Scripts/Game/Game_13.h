@@ -13,7 +13,7 @@
 
 class Game_13 : public Game_12 {
     ENGINE_COMPONENT(Game_13)
-  public:
+public:
     static constexpr int MAX_LEVEL = 2;
 
     Game_13();
@@ -43,7 +43,7 @@ class Game_13 : public Game_12 {
     /// whole milliseconds.
     float rememberTime = 0;
 
-  protected:
+protected:
     void OnOpen() override;
     void OnPractiseBegin() override { SetLevel(0); }
     int MaxLevel() const override { return MAX_LEVEL; }

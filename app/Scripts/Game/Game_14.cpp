@@ -17,7 +17,8 @@ void Game_14::OnOpen() {
         if (!card) continue;
         cards[std::size_t(i)] = card->GetComponent<engine::Button>();
         cardImages[std::size_t(i)] = card->GetComponent<engine::Image>();
-        if (engine::Node* text = card->FindOrNull("Text")) cardTexts[std::size_t(i)] = text->GetComponent<engine::Text>();
+        if (engine::Node* text = card->FindOrNull("Text"))
+            cardTexts[std::size_t(i)] = text->GetComponent<engine::Text>();
         if (auto* button = cards[std::size_t(i)]) button->onClick.AddListener([this, i] { OnCardTapped(i); });
     }
     levelCondition = controller->currentGameData.level;
@@ -79,10 +80,8 @@ void Game_14::Answer(int index) {
     }
     const int first = currentCardIndex;
     currentCardIndex = -1;
-    if (reaction == "*")
-        reaction.clear();
-    else if (!reaction.empty())
-        reaction += ",";
+    if (reaction == "*") reaction.clear();
+    else if (!reaction.empty()) reaction += ",";
     reaction += std::to_string(first + 1) + std::to_string(index + 1);
     for (int c : {first, index}) {
         SetCardColor(c, 0);

@@ -25,7 +25,7 @@ class Text;
 
 class Game_14 : public GameBase {
     ENGINE_COMPONENT(Game_14)
-  public:
+public:
     static constexpr int MAX_LEVEL = 2;
     static constexpr int CARD_COUNT = 9;
 
@@ -50,12 +50,12 @@ class Game_14 : public GameBase {
     int currentCardIndex = -1;
     std::vector<std::string> questionTexts;
 
-  protected:
+protected:
     /// 6 cards (level value 23) at level 0, 9 cards (33) from level 1.
     void SetLevel(int l) override;
     int MaxLevel() const override { return MAX_LEVEL; }
 
-  private:
+private:
     void OnCardTapped(int index);
     void SetCardColor(int index, int color);
 };

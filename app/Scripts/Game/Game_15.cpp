@@ -57,7 +57,8 @@ std::vector<int> Game_15::DrawMovedSpots(engine::Rng& rng, const std::vector<int
         std::int64_t total = 0;
         for (std::size_t k = 0; k < pool.size(); ++k) {
             if (pool[k] == spots[std::size_t(i)]) continue;
-            const bool freesOne = std::find(spots.begin() + i + 1, spots.begin() + moving, pool[k]) != spots.begin() + moving;
+            const bool freesOne =
+                std::find(spots.begin() + i + 1, spots.begin() + moving, pool[k]) != spots.begin() + moving;
             weights[k] = Arrangements(int(pool.size()) - 1, bound - (freesOne ? 1 : 0));
             total += weights[k];
         }
@@ -80,7 +81,8 @@ void Game_15::OnOpen() {
         if (engine::Node* spot = node->FindOrNull("Panel/Image_" + std::to_string(i + 1)))
             positions[std::size_t(i)] = spot->WorldPosition();
     startButton = node->FindOrNull("Button_Start");
-    if (auto* button = ComponentOf<engine::Button>(startButton)) button->onClick.AddListener([this] { OnStartPressed(); });
+    if (auto* button = ComponentOf<engine::Button>(startButton))
+        button->onClick.AddListener([this] { OnStartPressed(); });
     levelCondition = controller->currentGameData.level;
     for (int s = 0; s < SHAPE_COUNT; ++s)
         for (int v = 0; v < SHADE_COUNT; ++v)
@@ -128,7 +130,8 @@ void Game_15::CreateQuestion() {
     // Interactable again, without the disabled tint: the button is switched off right after.
     for (CandyInfo& candy : candyList) {
         if (auto* button = ComponentOf<engine::Button>(candy.btn)) button->interactable = true;
-        if (engine::Node* found = candy.btn.Get() ? candy.btn->FindOrNull(FOUND_MARK) : nullptr) found->SetActive(false);
+        if (engine::Node* found = candy.btn.Get() ? candy.btn->FindOrNull(FOUND_MARK) : nullptr)
+            found->SetActive(false);
     }
     SetButtonsEnabled(false);
 
@@ -147,8 +150,7 @@ void Game_15::CreateQuestion() {
         question += (question.empty() ? "" : ",") + code;
         if (auto* anim = ComponentOf<engine::Animation>(candy.btn); anim && actions)
             actions->PlayAnimation(this, anim, FADE_CLIP);
-        else if (auto* image = ComponentOf<engine::Image>(candy.btn))
-            image->color.a = 1;
+        else if (auto* image = ComponentOf<engine::Image>(candy.btn)) image->color.a = 1;
     }
     for (int i = memorised; i < std::min(CandiesInUse(), int(candyList.size())); ++i) {
         int s = 0, v = 0;

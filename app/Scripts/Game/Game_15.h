@@ -31,7 +31,7 @@ class Sprite;
 
 class Game_15 : public GameBase {
     ENGINE_COMPONENT(Game_15)
-  public:
+public:
     struct CandyInfo {
         int spriteIndex = 0; ///< shape 0-3
         int colorIndex = 0;  ///< shade 0-7
@@ -105,7 +105,7 @@ class Game_15 : public GameBase {
     /// Memorised candies found on this board.
     int reactionCount = 0;
 
-  private:
+private:
     void MakeCandies();
     void OnCandyTapped(std::size_t index);
     void PlaceCandy(CandyInfo& candy, int spriteIndex, int colorIndex, int spot);

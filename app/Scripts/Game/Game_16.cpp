@@ -43,9 +43,7 @@ engine::Node* FirstChild(engine::NodeRef ref) {
 
 } // namespace
 
-Game_16::Game_16() {
-    hasPractise = true;
-}
+Game_16::Game_16() { hasPractise = true; }
 
 void Game_16::Configure(const engine::JsonValue& props) {
     GameBase::Configure(props);
@@ -53,15 +51,14 @@ void Game_16::Configure(const engine::JsonValue& props) {
     smoke = engine::JsonString(props, "smoke", smoke);
 }
 
-float& Game_16::LimitSeconds() {
-    return controller ? controller->currentGameData.reaction : noLimit;
-}
+float& Game_16::LimitSeconds() { return controller ? controller->currentGameData.reaction : noLimit; }
 
 // [SECTION] set-up
 
 void Game_16::OnOpen() {
     for (int s = 0; s < int(sprites.size()); ++s)
-        sprites[std::size_t(s)] = engine::SpriteLibrary::Load(SPRITE_FOLDER + std::string("bread_") + std::to_string(s + 1));
+        sprites[std::size_t(s)] =
+            engine::SpriteLibrary::Load(SPRITE_FOLDER + std::string("bread_") + std::to_string(s + 1));
     engine::Node* node = GetNode();
     trayPanel = node->Find("Panel_1");
     platePanel = node->Find("Panel_2");
@@ -205,10 +202,8 @@ void Game_16::Answer(int index) {
         ++currentCakeMinSize;
         playTray([this] {
             CheckLevel();
-            if (CheckPractise(0))
-                EndPractise();
-            else
-                CreateQuestion();
+            if (CheckPractise(0)) EndPractise();
+            else CreateQuestion();
         });
         return;
     }
@@ -233,10 +228,8 @@ void Game_16::Answer(int index) {
             SetActive(answerWrongObjs[std::size_t(hole)], false);
         }
         if (IsPractising()) {
-            if (CheckPractise(1))
-                EndPractise();
-            else
-                CreateQuestion();
+            if (CheckPractise(1)) EndPractise();
+            else CreateQuestion();
         } else if (controller->IsThreshold(false)) {
             controller->GameOver();
         } else {

@@ -35,7 +35,7 @@ class Sprite;
 
 class Game_16 : public GameBase {
     ENGINE_COMPONENT(Game_16)
-  public:
+public:
     static constexpr int HOLE_COUNT = 10;
     static constexpr int ROW_COUNT = 5;
     /// The highest level with a table row; above it the tray stays as it is.
@@ -53,7 +53,8 @@ class Game_16 : public GameBase {
     struct LevelRow {
         int holes, rows, firstPieces, maxPieces;
     };
-    static constexpr std::array<LevelRow, TABLE_LEVELS> LEVELS = {{{4, 2, 1, 2}, {6, 3, 2, 3}, {8, 4, 2, 4}, {10, 5, 2, 4}}};
+    static constexpr std::array<LevelRow, TABLE_LEVELS> LEVELS = {
+        {{4, 2, 1, 2}, {6, 3, 2, 3}, {8, 4, 2, 4}, {10, 5, 2, 4}}};
 
     Game_16();
 
@@ -103,11 +104,11 @@ class Game_16 : public GameBase {
     float defaultReaction = 0;
     std::deque<int> customQustion;
 
-  protected:
+protected:
     void OnPractiseBegin() override { CheckPractise(-1); }
     void OnExamBegin() override { SetLevel(0); }
 
-  private:
+private:
     void OnHoleTapped(int index);
     void Baked();
     void ShowPiece(engine::NodeRef ref, int sprite, engine::Color color);

@@ -23,7 +23,6 @@ constexpr int ENGLISH_LABEL_SIZE = 48;
 constexpr const char* PRACTISE_WORDS[2][4] = {{"黑暗", "光明", "明亮", "緩慢"}, {"dark", "light", "bright", "slow"}};
 constexpr int PRACTISE_ANSWERS[4] = {0, 2, 0, 1};
 
-
 int LanguageIndex() {
     return engine::Settings::Current().GetString(Define::PP_Language, "Chinese") == "Chinese" ? 0 : 1;
 }
@@ -62,21 +61,21 @@ std::optional<std::array<int, 3>> Game_17::Draw(int relation) {
                 candidates.push_back({group, list, p});
     };
     switch (relation) {
-    case Same: collect(g, l, true); break;
-    case Opposite: collect(g, 1 - l, false); break;
-    default: {
-        if (wordList.size() < 2) return std::nullopt;
-        // A random other group and list, as the draw asks; any other group when that list has no
-        // word left to give.
-        int other = rand.Range(0, int(wordList.size()) - 1);
-        if (other >= g) ++other;
-        collect(other, rand.Range(0, 2), false);
-        if (candidates.empty())
-            for (int group = 0; group < int(wordList.size()); ++group)
-                if (group != g)
-                    for (int list = 0; list < 2; ++list) collect(group, list, false);
-        break;
-    }
+        case Same: collect(g, l, true); break;
+        case Opposite: collect(g, 1 - l, false); break;
+        default: {
+            if (wordList.size() < 2) return std::nullopt;
+            // A random other group and list, as the draw asks; any other group when that list has no
+            // word left to give.
+            int other = rand.Range(0, int(wordList.size()) - 1);
+            if (other >= g) ++other;
+            collect(other, rand.Range(0, 2), false);
+            if (candidates.empty())
+                for (int group = 0; group < int(wordList.size()); ++group)
+                    if (group != g)
+                        for (int list = 0; list < 2; ++list) collect(group, list, false);
+            break;
+        }
     }
     if (candidates.empty()) return std::nullopt;
     return candidates[std::size_t(rand.Range(0, int(candidates.size())))];
@@ -88,7 +87,8 @@ void Game_17::OnOpen() {
     engine::Node* node = GetNode();
     textPanel = node->FindOrNull("Panel");
     for (std::size_t i = 0; i < positions.size(); ++i)
-        if (engine::Node* station = node->FindOrNull("Text_" + std::to_string(i))) positions[i] = station->WorldPosition();
+        if (engine::Node* station = node->FindOrNull("Text_" + std::to_string(i)))
+            positions[i] = station->WorldPosition();
     static constexpr std::array<const char*, 3> labelKeys = {"Same", "Unrelated", "Opposite"};
     static constexpr std::array<const char*, 3> labelFallbacks = {"相同", "無關", "相反"};
     for (int i = 0; i < 3; ++i) {
@@ -101,9 +101,9 @@ void Game_17::OnOpen() {
             if (auto* text = label->GetComponent<engine::Text>()) {
                 // The English words are longer than a third of the row takes at the label size.
                 if (LanguageIndex() != 0) text->fontSize = ENGLISH_LABEL_SIZE;
-                text->text = LanguageService::Instance().GetFromFile(WORDS_FILE, std::string(WORDS_FILE) + "." +
-                                                                                     labelKeys[std::size_t(i)],
-                                                                     labelFallbacks[std::size_t(i)]);
+                text->text = LanguageService::Instance().GetFromFile(
+                    WORDS_FILE, std::string(WORDS_FILE) + "." + labelKeys[std::size_t(i)],
+                    labelFallbacks[std::size_t(i)]);
             }
         answerTips[std::size_t(i)] = node->FindOrNull("Image_" + n + "_Back");
         if (engine::Node* tip = answerTips[std::size_t(i)].Get()) tip->SetActive(false);
@@ -211,7 +211,8 @@ void Game_17::CreateQuestion() {
         question = wordList[std::size_t(g)][std::size_t(l)][std::size_t(questionIndexs[2])];
     } else {
         answerLastIndex = answerIndex;
-        const int currentListSize = int(wordList[std::size_t(questionIndexs[0])][std::size_t(questionIndexs[1])].size());
+        const int currentListSize =
+            int(wordList[std::size_t(questionIndexs[0])][std::size_t(questionIndexs[1])].size());
         int a = rand.Range(0, 3);
         if (a == Same && answerLastIndex == Same && currentListSize < 3) a = 1 + rand.Range(0, 2);
         // A relation the data cannot give falls back to the others; none leaves the game.
@@ -271,17 +272,13 @@ void Game_17::Answer(int index) {
         NextText();
         controller->Right(true);
         SaveQuestion();
-        if (CheckPractise())
-            EndPractiseLater();
-        else
-            CreateQuestion();
+        if (CheckPractise()) EndPractiseLater();
+        else CreateQuestion();
         return;
     }
     controller->Wrong(true);
-    if (InExam())
-        ExamWrong();
-    else
-        PractiseWrong();
+    if (InExam()) ExamWrong();
+    else PractiseWrong();
 }
 
 void Game_17::ExamWrong() {
@@ -326,10 +323,8 @@ void Game_17::Timeout() {
     if (!IsRunActive() || waitingTip || questionObjQ.size() < 2) return;
     controller->Wrong(true);
     // In the practice a timeout is a wrong practice answer: shown, never saved.
-    if (InExam())
-        ExamWrong();
-    else
-        PractiseWrong();
+    if (InExam()) ExamWrong();
+    else PractiseWrong();
 }
 
 bool Game_17::CheckPractise() {

@@ -32,7 +32,7 @@ class Button;
 
 class Game_17 : public GameBase {
     ENGINE_COMPONENT(Game_17)
-  public:
+public:
     /// One group: list 0 and list 1, of opposite meaning.
     using WordGroup = std::array<std::vector<std::string>, 2>;
     enum Relation { Same = 0, Unrelated = 1, Opposite = 2 };
@@ -90,7 +90,7 @@ class Game_17 : public GameBase {
     static constexpr std::array<const char*, 3> answerCodes = {"S", "N", "D"};
     std::deque<engine::JsonValue> customQustion;
 
-  private:
+private:
     /// The exam's wrong answer or timeout: saved, then the threshold or the next word.
     void ExamWrong();
     /// The practice's wrong answer or timeout: the right answer shown for a while.

@@ -27,10 +27,8 @@ constexpr const char* PRACTISE_QUESTIONS[] = {
     R"({"type":0,"shape":[1,0],"color":[1,2],"scale":[1,0],"pos":[5,5],"answer":0})",
 };
 
-
 template <std::size_t N> void Shuffle(engine::Rng& rng, std::array<int, N>& items) {
-    for (std::size_t i = N; i > 1; --i)
-        std::swap(items[i - 1], items[std::size_t(rng.Range(0, int(i)))]);
+    for (std::size_t i = N; i > 1; --i) std::swap(items[i - 1], items[std::size_t(rng.Range(0, int(i)))]);
 }
 
 } // namespace
@@ -79,7 +77,8 @@ void Game_18::OnOpen() {
         if (engine::Node* tip = answerTips[std::size_t(i)].Get()) tip->SetActive(false);
     }
     for (std::size_t i = 0; i < positions.size(); ++i)
-        if (engine::Node* anchor = node->FindOrNull("Image_" + std::to_string(i + 1))) positions[i] = anchor->WorldPosition();
+        if (engine::Node* anchor = node->FindOrNull("Image_" + std::to_string(i + 1)))
+            positions[i] = anchor->WorldPosition();
 
     chinese = engine::Settings::Current().GetString(Define::PP_Language, "Chinese") == "Chinese";
     if (chinese) {
@@ -241,7 +240,8 @@ void Game_18::ShowShapes() {
     for (std::size_t i = 0; i < 2; ++i) {
         engine::Node* object = objects[std::size_t(scales[i])][std::size_t(shapeIndexs[i])].Get();
         if (!object) continue;
-        if (auto* graphic = object->GetComponent<engine::Graphic>()) graphic->color = colors[std::size_t(colorIndexs[i])];
+        if (auto* graphic = object->GetComponent<engine::Graphic>())
+            graphic->color = colors[std::size_t(colorIndexs[i])];
         object->SetWorldPosition(positions[std::size_t(positionIndex[i])]);
         object->SetActive(true);
         if (scales[i] == 0) small = object;
@@ -262,15 +262,12 @@ void Game_18::WriteSentence() {
         relation = sizeDescs[scales[1] < scales[0] ? 0 : 1];
     } else {
         const engine::Vec3 a = positions[std::size_t(positionIndex[0])], b = positions[std::size_t(positionIndex[1])];
-        if (dir == 1)
-            relation = dirDescs[a.x < b.x ? 2 : 3];
-        else
-            relation = dirDescs[a.y > b.y ? 0 : 1];
+        if (dir == 1) relation = dirDescs[a.x < b.x ? 2 : 3];
+        else relation = dirDescs[a.y > b.y ? 0 : 1];
     }
-    const std::array<std::string, 6> args = {colorTexts[std::size_t(colorIndexs[0])], shapeTexts[std::size_t(shapeIndexs[0])],
-                                             nextLine,
-                                             colorTexts[std::size_t(colorIndexs[1])], shapeTexts[std::size_t(shapeIndexs[1])],
-                                             relation};
+    const std::array<std::string, 6> args = {
+        colorTexts[std::size_t(colorIndexs[0])], shapeTexts[std::size_t(shapeIndexs[0])], nextLine,
+        colorTexts[std::size_t(colorIndexs[1])], shapeTexts[std::size_t(shapeIndexs[1])], relation};
     if (questionText) questionText->text = Format(questionTemplates[std::size_t(sentenceType)], args);
 }
 
@@ -313,10 +310,8 @@ void Game_18::OnNextTapped() {
         if (engine::Node* n = tip.Get()) n->SetActive(false);
     SetAnswersInteractable(true);
     if (nextButton) nextButton->GetNode()->SetActive(false);
-    if (CheckPractise())
-        EndPractise();
-    else
-        CreateQuestion();
+    if (CheckPractise()) EndPractise();
+    else CreateQuestion();
 }
 
 bool Game_18::CheckPractise() {

@@ -30,7 +30,7 @@ class Text;
 
 class Game_18 : public GameBase {
     ENGINE_COMPONENT(Game_18)
-  public:
+public:
     static constexpr int SHAPE_COUNT = 4;
     static constexpr const char* SHAPE_TEMPLATE = "Prefabs/Image_Shape";
     /// The picture of shape `shape` (0-3) at scale 0 (small) or 1 (large).
@@ -97,7 +97,7 @@ class Game_18 : public GameBase {
     /// The sentence type of the question (0 size, 1 position).
     int sentenceType = 0;
 
-  protected:
+protected:
     void OnPractiseBegin() override;
     void OnExamBegin() override;
     bool IsPractiseOver(bool right) override { return right && CheckPractise(); }
@@ -105,7 +105,7 @@ class Game_18 : public GameBase {
     void OnPractiseWrong() override;
     int MaxLevel() const override { return 1; }
 
-  private:
+private:
     void MakeShapes();
     void HideShapes();
     /// Shows shapes 0 and 1 as `shapeIndexs`, `colorIndexs`, `scales` and `positionIndex` say.

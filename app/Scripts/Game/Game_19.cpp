@@ -13,9 +13,9 @@
 int Game_19::PictureAt(int position, int rowSize, int trialType, int answer) {
     if (position == rowSize / 2) return answer;
     switch (trialType) {
-    case Incongruent: return 1 - answer;
-    case Congruent: return answer;
-    default: return NEUTRAL_PICTURE;
+        case Incongruent: return 1 - answer;
+        case Congruent: return answer;
+        default: return NEUTRAL_PICTURE;
     }
 }
 
@@ -54,7 +54,8 @@ void Game_19::SetPicture(int i, int picture, bool fitSize) {
 }
 
 void Game_19::LayOutRow(int trialType, int answer, bool fitSize) {
-    for (int i = 0; i < int(images.size()); ++i) SetPicture(i, PictureAt(i, int(images.size()), trialType, answer), fitSize);
+    for (int i = 0; i < int(images.size()); ++i)
+        SetPicture(i, PictureAt(i, int(images.size()), trialType, answer), fitSize);
 }
 
 void Game_19::ShowRow(bool shown) {
@@ -98,8 +99,7 @@ void Game_19::CreateQuestion() {
     reaction.clear();
     // Never a third trial of the type the last two had.
     int a = 0;
-    do
-        a = rand.Range(0, 3);
+    do a = rand.Range(0, 3);
     while (typeList[0] == typeList[1] && a == typeList[1]);
     answerIndex = rand.Range(0, 2);
     LayOutRow(a, answerIndex, false);

@@ -28,12 +28,12 @@ class Sprite;
 
 class Game_19 : public GameBase {
     ENGINE_COMPONENT(Game_19)
-  public:
+public:
     enum Side { Left = 0, Right = 1 };
     enum TrialType { Neutral = 0, Congruent = 1, Incongruent = 2 };
     /// The pictures, in `sprites` order: arrow left, arrow right, neutral.
-    static constexpr std::array<const char*, 3> SPRITE_PATHS = {"Sprites/game19/arrow_left", "Sprites/game19/arrow_right",
-                                                               "Sprites/game19/neutral"};
+    static constexpr std::array<const char*, 3> SPRITE_PATHS = {"Sprites/game19/arrow_left",
+                                                                "Sprites/game19/arrow_right", "Sprites/game19/neutral"};
     static constexpr int NEUTRAL_PICTURE = 2;
     static constexpr float MARKER_SECONDS = 0.5f;
     static constexpr float BLANK_SECONDS = 0.3f;
@@ -68,7 +68,7 @@ class Game_19 : public GameBase {
     static constexpr std::array<const char*, 2> answerCodes = {"L", "R"};
     static constexpr std::array<const char*, 3> typeCodes = {"N", "C", "I"};
 
-  protected:
+protected:
     /// The marker and the blank, then the next trial.
     void NextQuestion() override;
 
@@ -93,6 +93,6 @@ class Game_19 : public GameBase {
     /// The side the last marker showed on.
     int markerSide = 0;
 
-  private:
+private:
     void OnAnswerTapped(int index);
 };

@@ -39,9 +39,7 @@ Game_2::Game_2() {
     levelRule = LevelRule::Window;
 }
 
-float& Game_2::LimitSeconds() {
-    return controller ? controller->currentGameData.reaction : noLimit;
-}
+float& Game_2::LimitSeconds() { return controller ? controller->currentGameData.reaction : noLimit; }
 
 // [SECTION] set-up
 
@@ -78,8 +76,7 @@ engine::Color Game_2::WordColorOn(engine::Color tile) {
 void Game_2::OnOpen() {
     engine::Node* node = GetNode();
     panel = node->Find("Panel");
-    for (int r = 0; r < 2; ++r)
-        rows[r] = node->Find("Panel/Panel_" + std::to_string(r + 1));
+    for (int r = 0; r < 2; ++r) rows[r] = node->Find("Panel/Panel_" + std::to_string(r + 1));
     for (int i = 0; i < CARD_COUNT; ++i) {
         const std::string path = "Panel/Panel_" + std::to_string(i / 2 + 1) + "/Button_" + std::to_string(i + 1);
         engine::Node* card = node->Find(path);
@@ -107,8 +104,7 @@ void Game_2::OnOpen() {
 // [SECTION] questions
 
 void Game_2::ShowCards(int count) {
-    for (int i = 0; i < count && i < CARD_COUNT; ++i)
-        SetActive(cards[std::size_t(i)], true);
+    for (int i = 0; i < count && i < CARD_COUNT; ++i) SetActive(cards[std::size_t(i)], true);
     if (count > 2) SetActive(rows[1], true);
     if (engine::Node* p = panel.Get()) engine::LayoutRebuilder::ForceRebuild(p);
 }
@@ -130,8 +126,7 @@ void Game_2::CreateQuestion() {
     if (customQustion) {
         const std::vector<ColorInfo> practise = std::move(*customQustion);
         customQustion.reset();
-        for (int i = 0; i < currentCardSize && i < int(practise.size()); ++i)
-            ShowCard(i, practise[std::size_t(i)]);
+        for (int i = 0; i < currentCardSize && i < int(practise.size()); ++i) ShowCard(i, practise[std::size_t(i)]);
         answerColorInfo = practise[std::size_t(answerIndex)];
         type = answerColorInfo.colorCode;
         question = answerColorInfo.textCode;
@@ -143,8 +138,7 @@ void Game_2::CreateQuestion() {
     answerIndex = rand.Range(0, currentCardSize);
     const int w = rand.Range(0, size);
     int c = rand.Range(0, size);
-    while (c == w)
-        c = rand.Range(0, size);
+    while (c == w) c = rand.Range(0, size);
     const ColorInfo& word = colorInfos[std::size_t(w)];
     const ColorInfo& tile = colorInfos[std::size_t(c)];
     answerColorInfo = tile;
@@ -177,9 +171,7 @@ void Game_2::Answer(int card) {
     Judge(card == answerIndex);
 }
 
-void Game_2::Timeout() {
-    Answer(-1);
-}
+void Game_2::Timeout() { Answer(-1); }
 
 void Game_2::SetCardsInteractable(bool interactable) {
     for (const engine::NodeRef& card : cards)
@@ -195,14 +187,11 @@ void Game_2::OnPractiseWrong() {
 void Game_2::OnNext() {
     if (!IsRunActive() || InExam()) return;
     PlayClick();
-    for (const engine::NodeRef& tip : cardTips)
-        SetActive(tip, false);
+    for (const engine::NodeRef& tip : cardTips) SetActive(tip, false);
     SetCardsInteractable(true);
     SetActive(nextButton, false);
-    if (CheckPractise())
-        EndPractise();
-    else
-        CreateQuestion();
+    if (CheckPractise()) EndPractise();
+    else CreateQuestion();
 }
 
 void Game_2::GameOver() {
@@ -221,27 +210,23 @@ bool Game_2::CheckPractise() {
         return info;
     };
     switch (step) {
-    case 0:
-        currentCardSize = 2;
-        answerIndex = 1;
-        customQustion = std::vector<ColorInfo>{entry(0, 0), entry(2, 3)};
-        ShowCards(2);
-        return false;
-    case 1:
-        currentCardSize = 3;
-        answerIndex = 1;
-        customQustion = std::vector<ColorInfo>{entry(2, 2), entry(3, 1), entry(0, 0)};
-        ShowCards(3);
-        return false;
-    default:
-        GetNode()->SetActive(false);
-        return true;
+        case 0:
+            currentCardSize = 2;
+            answerIndex = 1;
+            customQustion = std::vector<ColorInfo>{entry(0, 0), entry(2, 3)};
+            ShowCards(2);
+            return false;
+        case 1:
+            currentCardSize = 3;
+            answerIndex = 1;
+            customQustion = std::vector<ColorInfo>{entry(2, 2), entry(3, 1), entry(0, 0)};
+            ShowCards(3);
+            return false;
+        default: GetNode()->SetActive(false); return true;
     }
 }
 
-void Game_2::CheckLevel() {
-    ApplyLevelRule();
-}
+void Game_2::CheckLevel() { ApplyLevelRule(); }
 
 void Game_2::SetLevel(int l) {
     l = std::clamp(l, 0, MAX_LEVEL);

@@ -28,7 +28,7 @@
 
 class Game_2 : public GameBase {
     ENGINE_COMPONENT(Game_2)
-  public:
+public:
     /// One colour of the table, or what a card shows: a word and a colour.
     struct ColorInfo {
         std::string text;
@@ -45,8 +45,8 @@ class Game_2 : public GameBase {
     static constexpr int MAX_LEVEL = 2;
     /// Font size of the card words in languages other than Chinese.
     static constexpr int LATIN_FONT_SIZE = 60;
-    static constexpr std::array<const char*, COLOR_COUNT> DEFAULT_HEX = {"#F46464", "#2F98D6", "#E8DF59",
-                                                                         "#31B478", "#2F2F2F"};
+    static constexpr std::array<const char*, COLOR_COUNT> DEFAULT_HEX = {"#F46464", "#2F98D6", "#E8DF59", "#31B478",
+                                                                         "#2F2F2F"};
     /// Chinese words first, then the other languages' words.
     static constexpr std::array<const char*, 2 * COLOR_COUNT> DEFAULT_TEXTS = {
         "紅", "藍", "黃", "綠", "黑", "RED", "BLUE", "YELLOW", "GREEN", "BLACK"};
@@ -94,7 +94,7 @@ class Game_2 : public GameBase {
     std::optional<std::vector<ColorInfo>> customQustion;
     engine::NodeRef nextButton;
 
-  protected:
+protected:
     void OnPractiseBegin() override { CheckPractise(); }
     void OnExamBegin() override { SetLevel(0); }
     bool IsPractiseOver(bool right) override { return right && CheckPractise(); }
@@ -102,7 +102,7 @@ class Game_2 : public GameBase {
     void OnPractiseWrong() override;
     int MaxLevel() const override { return MAX_LEVEL; }
 
-  private:
+private:
     void ShowCard(int card, const ColorInfo& info);
     void SetCardsInteractable(bool interactable);
     void OnNext();

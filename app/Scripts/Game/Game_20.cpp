@@ -45,8 +45,7 @@ void Game_20::OnOpen() {
     for (int i = 0; i < COOKIE_COUNT; ++i)
         if (engine::Node* spot = node->FindOrNull("Image_" + std::to_string(i + 1)))
             positions[std::size_t(i)] = spot->WorldPosition();
-        else
-            engine::Log::Error("[Game_20] Missing spot Image_" + std::to_string(i + 1));
+        else engine::Log::Error("[Game_20] Missing spot Image_" + std::to_string(i + 1));
     for (int c = 0; c < COLOR_COUNT; ++c) {
         engine::Node* button = node->FindOrNull("Panel_Answer/Button_" + std::to_string(c + 1));
         colorButtons[std::size_t(c)] = button;
@@ -54,7 +53,8 @@ void Game_20::OnOpen() {
     }
     for (int shape = 0; shape < COOKIE_COUNT; ++shape)
         for (int color = -1; color < COLOR_COUNT; ++color)
-            atlas[std::size_t(shape)][std::size_t(color + 1)] = engine::SpriteLibrary::LoadOrNull(CookieSprite(shape, color));
+            atlas[std::size_t(shape)][std::size_t(color + 1)] =
+                engine::SpriteLibrary::LoadOrNull(CookieSprite(shape, color));
     levelCondition = controller->currentGameData.level;
     MakeCookies();
     SetLevel(0);
@@ -206,7 +206,8 @@ void Game_20::DropNamedCookies(bool firstTry) {
     // The colour pictures fade in together; the drop starts when the last clip ends.
     for (int i = 0; i < n; ++i) {
         const int shape = shapeIndexs[std::size_t(i)];
-        actions->PlayAnimation(this, objectAnims[std::size_t(shape)], "card_fadein", i == n - 1 ? fall : std::function<void()>{});
+        actions->PlayAnimation(this, objectAnims[std::size_t(shape)], "card_fadein",
+                               i == n - 1 ? fall : std::function<void()>{});
     }
 }
 
@@ -243,7 +244,8 @@ void Game_20::SetCookieInteractable(int shape, bool interactable) {
 }
 
 void Game_20::SetCookiePicture(int shape, int color) {
-    if (engine::Image* image = objectImages[std::size_t(shape)]) image->sprite = atlas[std::size_t(shape)][std::size_t(color + 1)];
+    if (engine::Image* image = objectImages[std::size_t(shape)])
+        image->sprite = atlas[std::size_t(shape)][std::size_t(color + 1)];
 }
 
 void Game_20::ShowHint(const char* key, const char* fallback) {

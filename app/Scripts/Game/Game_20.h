@@ -33,7 +33,7 @@ class Text;
 
 class Game_20 : public GameBase {
     ENGINE_COMPONENT(Game_20)
-  public:
+public:
     static constexpr int COOKIE_COUNT = 5;
     static constexpr int COLOR_COUNT = 4;
     static constexpr int MAX_LEVEL = 2;
@@ -89,18 +89,19 @@ class Game_20 : public GameBase {
     int answerIndex = 0;
     std::vector<std::string> colorReactionList;
 
-  protected:
+protected:
     /// Level l shows 2 + l cookies.
     void SetLevel(int l) override;
     int MaxLevel() const override { return MAX_LEVEL; }
 
-  private:
+private:
     void MakeCookies();
     void SetCookieInteractable(int shape, bool interactable);
     void SetCookiePicture(int shape, int color);
     void ShowHint(const char* key, const char* fallback);
     void DropNamedCookies(bool firstTry);
-    engine::Routine FallRoutine(engine::NodeRef object, engine::Vec3 end, float v, float a, std::function<void()> callback);
+    engine::Routine FallRoutine(engine::NodeRef object, engine::Vec3 end, float v, float a,
+                                std::function<void()> callback);
 
     bool findingNew = false;
     engine::NodeRef hintText;

@@ -20,7 +20,6 @@ constexpr const char* BUBBLE_CLIP = "bubble";
 /// Free draws tried before falling back to a draw among the candidates that fit.
 constexpr int MAX_REJECTED_DRAWS = 64;
 
-
 bool Contains(const std::vector<std::string>& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();
 }
@@ -119,10 +118,8 @@ bool Game_21::DrawPair(int& entry, int& word) {
             std::tie(entry, word) = open[std::size_t(rand.Range(0, int(open.size())))];
             return true;
         }
-        if (any)
-            questionHistoryList.clear(); // every pair asked: start over
-        else
-            topIndex = 1 - topIndex; // no pair has two wrong bubbles this way round
+        if (any) questionHistoryList.clear(); // every pair asked: start over
+        else topIndex = 1 - topIndex;         // no pair has two wrong bubbles this way round
     }
     return false;
 }
@@ -147,7 +144,9 @@ void Game_21::CreateQuestion() {
     bubbleWords[std::size_t(answerIndex)] = topIndex == 1 ? k.words[std::size_t(word)] : k.key;
     for (int b = 0; b < BUBBLE_COUNT; ++b) {
         if (b == answerIndex) continue;
-        auto onBubble = [&](const std::string& s) { return std::find(bubbleWords.begin(), bubbleWords.end(), s) != bubbleWords.end(); };
+        auto onBubble = [&](const std::string& s) {
+            return std::find(bubbleWords.begin(), bubbleWords.end(), s) != bubbleWords.end();
+        };
         std::string pick;
         for (int i = 0; i < MAX_REJECTED_DRAWS && pick.empty(); ++i) {
             int other = rand.Range(0, int(wordList.size()));
@@ -180,7 +179,8 @@ void Game_21::CreateQuestion() {
         const auto at = std::size_t(b);
         if (auto* t = ComponentOf<engine::Text>(bubbleTexts[at])) t->text = bubbleWords[at];
         if (engine::Node* panel = bubbles[at].Get())
-            panel->Rect().anchoredPosition.x = float(xRange[0] < xRange[1] ? rand.Range(xRange[0], xRange[1]) : xRange[0]);
+            panel->Rect().anchoredPosition.x =
+                float(xRange[0] < xRange[1] ? rand.Range(xRange[0], xRange[1]) : xRange[0]);
         if (auto* image = ComponentOf<engine::Image>(bubbleImages[at])) image->sprite = sprites[std::size_t(topIndex)];
         engine::Node* bubble = bubbleImages[at].Get();
         engine::Animation* anim = bubbleAnims[at];

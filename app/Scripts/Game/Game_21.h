@@ -33,7 +33,7 @@ class Text;
 
 class Game_21 : public GameBase {
     ENGINE_COMPONENT(Game_21)
-  public:
+public:
     struct WordInfo {
         std::string key;
         std::vector<std::string> words;
@@ -43,7 +43,7 @@ class Game_21 : public GameBase {
     static constexpr int MIN_ENTRIES = 3;
     static constexpr float NEXT_SECONDS = 0.5f;
     static constexpr std::array<const char*, 2> SPRITE_PATHS = {"Sprites/game21/bubble_blue",
-                                                               "Sprites/game21/bubble_green"};
+                                                                "Sprites/game21/bubble_green"};
     /// "type" per topIndex: 0 the key is asked for, 1 an associated word.
     static constexpr std::array<const char*, 2> typeCodes = {"c", "n"};
 
@@ -78,7 +78,7 @@ class Game_21 : public GameBase {
     /// The words on the bubbles of the open question.
     std::array<std::string, BUBBLE_COUNT> bubbleWords;
 
-  private:
+private:
     /// The slot that holds the asked word: 0 when the key is asked for (topIndex 0), else 1.
     int AskedSlot() const { return topIndex == 0 ? 0 : 1; }
     /// Draws an unasked pair that has two wrong bubbles in the direction of `topIndex`; starts

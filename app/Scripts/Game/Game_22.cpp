@@ -18,7 +18,6 @@ namespace {
 /// Free draws tried before a draw among the characters still free.
 constexpr int MAX_REJECTED_DRAWS = 64;
 
-
 template <class List> bool Contains(const List& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();
 }
@@ -38,7 +37,8 @@ Game_22::ParseWords(const std::string& dataJSON) {
             const std::u32string points = engine::Utf8::Decode(word);
             if (points.size() < SLOT_COUNT || !desc.is_string()) continue;
             WordInfo info{word, {}, desc.get<std::string>()};
-            for (int i = 0; i < SLOT_COUNT; ++i) engine::Utf8::Append(info.chars[std::size_t(i)], points[std::size_t(i)]);
+            for (int i = 0; i < SLOT_COUNT; ++i)
+                engine::Utf8::Append(info.chars[std::size_t(i)], points[std::size_t(i)]);
             lists[g].push_back(std::move(info));
             any = true;
         }
@@ -300,7 +300,8 @@ void Game_22::SetInteractable(bool interactable) {
 void Game_22::SetSlotBackgrounds(int colorIndex) {
     for (engine::Button* b : topButtons)
         if (b)
-            if (auto* image = b->GetNode()->GetComponent<engine::Image>()) image->color = bgColors[std::size_t(colorIndex)];
+            if (auto* image = b->GetNode()->GetComponent<engine::Image>())
+                image->color = bgColors[std::size_t(colorIndex)];
 }
 
 void Game_22::GameOver() {

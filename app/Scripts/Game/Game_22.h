@@ -31,7 +31,7 @@ class Text;
 
 class Game_22 : public GameBase {
     ENGINE_COMPONENT(Game_22)
-  public:
+public:
     struct WordInfo {
         std::string word;
         /// The idiom's first four characters, one string each.
@@ -68,8 +68,10 @@ class Game_22 : public GameBase {
     void OnOpen() override;
 
     // [SECTION] state (names as the game's design gives them)
-    std::array<engine::Color, 2> colors = {engine::Color::Bytes(0x0A, 0x11, 0x3D), engine::Color::Bytes(0x00, 0x7B, 0xFF)};
-    std::array<engine::Color, 2> bgColors = {engine::Color::Bytes(0xAE, 0xE0, 0xFF), engine::Color::Bytes(0xF3, 0xE4, 0x3A)};
+    std::array<engine::Color, 2> colors = {engine::Color::Bytes(0x0A, 0x11, 0x3D),
+                                           engine::Color::Bytes(0x00, 0x7B, 0xFF)};
+    std::array<engine::Color, 2> bgColors = {engine::Color::Bytes(0xAE, 0xE0, 0xFF),
+                                             engine::Color::Bytes(0xF3, 0xE4, 0x3A)};
     engine::Text* descText = nullptr;
     std::array<engine::Text*, SLOT_COUNT> topTexts{};
     std::array<engine::Button*, SLOT_COUNT> topButtons{};
@@ -94,7 +96,7 @@ class Game_22 : public GameBase {
     /// The character each box received for this question.
     std::array<std::string, BOX_COUNT> placedCharacters;
 
-  private:
+private:
     /// Fills the eleven other boxes with distinct characters, from the idiom's group first.
     void FillOtherBoxes();
     int FirstEmptySlot() const;

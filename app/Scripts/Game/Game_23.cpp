@@ -97,8 +97,8 @@ std::deque<Game_23::Question> Game_23::BuildPlan(const engine::JsonValue& blocks
     for (auto it = blocks.begin(); it != blocks.end(); ++it) {
         const std::vector<int> counts = BlockCounts(it.value());
         if (counts.empty()) {
-            engine::Log::Warning("[Game_23] block \"" + it.key() + "\" is not three trial counts: " + it.value().dump() +
-                                 "; skipped");
+            engine::Log::Warning("[Game_23] block \"" + it.key() +
+                                 "\" is not three trial counts: " + it.value().dump() + "; skipped");
             continue;
         }
         if (std::accumulate(counts.begin(), counts.end(), 0) == 0) continue;
@@ -230,10 +230,8 @@ void Game_23::NextQuestion() {
         Actions()->StartDelayProcess(this, BLANK_SECONDS, [this] {
             if (!IsRunActive()) return;
             if (!InExam()) {
-                if (CheckPractise(0))
-                    controller->StopPractise();
-                else
-                    CreateQuestion();
+                if (CheckPractise(0)) controller->StopPractise();
+                else CreateQuestion();
             } else if (questionQ.empty()) {
                 EndRun();
             } else if (questionQ.front().levelIndex != level) {

@@ -31,7 +31,7 @@ class Text;
 
 class Game_23 : public Game_19 {
     ENGINE_COMPONENT(Game_23)
-  public:
+public:
     struct Question {
         std::string level;  ///< the block name
         int levelIndex = 0; ///< the block number: from 1 in the exam, 0 in practice
@@ -78,7 +78,7 @@ class Game_23 : public Game_19 {
     float defaultReaction = 0;
     std::deque<Question> customQustion;
 
-  protected:
+protected:
     void OnPractiseBegin() override { CheckPractise(-1); }
     void OnExamBegin() override;
     /// An exam without a block ends at once.
@@ -94,7 +94,7 @@ class Game_23 : public Game_19 {
     int RowSize() const override { return 5; }
     std::string WordsFile() const override { return "UIGame23"; }
 
-  private:
+private:
     void ShowFlankers();
     void ShowMiddleArrow();
     void ChangeBlock();

@@ -24,7 +24,6 @@ constexpr const char* PRACTISE_QUESTIONS[] = {
     R"({"type":1,"answer":0,"color_1":2,"color_2":1})",
 };
 
-
 /// A trial count of a block: a whole number of 0 or more, or -1.
 int TrialCount(const engine::JsonValue& value) {
     if (!value.is_number()) return -1;
@@ -53,7 +52,8 @@ void Game_24::OnOpen() {
         if (!card) continue;
         cards[std::size_t(i)] = card->GetComponent<engine::Button>();
         cardBorders[std::size_t(i)] = card->GetComponent<engine::Image>();
-        if (engine::Node* patch = card->FindOrNull("Image")) cardImages[std::size_t(i)] = patch->GetComponent<engine::Image>();
+        if (engine::Node* patch = card->FindOrNull("Image"))
+            cardImages[std::size_t(i)] = patch->GetComponent<engine::Image>();
         cardTips[std::size_t(i)] = card->FindOrNull("Image_Back");
         if (engine::Node* tip = cardTips[std::size_t(i)].Get()) tip->SetActive(false);
         if (engine::Button* button = cards[std::size_t(i)]) button->onClick.AddListener([this, i] { OnCardTapped(i); });
@@ -176,8 +176,7 @@ void Game_24::CreateQuestion() {
         typeIndex = trial.typeIndex;
         answerIndex = trial.answerIndex;
         w = rand.Range(0, 4);
-        do
-            o = rand.Range(0, 4);
+        do o = rand.Range(0, 4);
         while (o == w);
     } else {
         if (customQustion.empty()) return;
@@ -272,10 +271,8 @@ void Game_24::OnNextTapped() {
         if (engine::Node* n = tip.Get()) n->SetActive(false);
     SetCardsInteractable(true);
     if (nextButton) nextButton->GetNode()->SetActive(false);
-    if (CheckPractise(1))
-        controller->StopPractise();
-    else
-        CreateQuestion();
+    if (CheckPractise(1)) controller->StopPractise();
+    else CreateQuestion();
 }
 
 // [SECTION] records and the end

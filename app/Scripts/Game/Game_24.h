@@ -36,7 +36,7 @@ class Text;
 
 class Game_24 : public GameBase {
     ENGINE_COMPONENT(Game_24)
-  public:
+public:
     struct ColorInfo {
         std::string text;      ///< the colour's name
         std::string hex;       ///< its HTML colour string
@@ -100,10 +100,10 @@ class Game_24 : public GameBase {
     std::deque<engine::JsonValue> customQustion;
     engine::Button* nextButton = nullptr;
 
-  protected:
+protected:
     void OnPractiseBegin() override;
 
-  private:
+private:
     void BuildColorInfos();
     void OnCardTapped(int index);
     void OnNextTapped();

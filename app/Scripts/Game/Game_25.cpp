@@ -51,14 +51,11 @@ std::string Game_25::LevelText(int cards) {
 std::deque<Game_25::Question> Game_25::Plan() {
     std::deque<Question> plan;
     for (int block = 0; block < BLOCKS; ++block)
-        for (int i = 0; i < QUESTIONS_PER_BLOCK; ++i)
-            plan.push_back({.level = {}, .levelIndex = block});
+        for (int i = 0; i < QUESTIONS_PER_BLOCK; ++i) plan.push_back({.level = {}, .levelIndex = block});
     return plan;
 }
 
-float& Game_25::LimitSeconds() {
-    return controller ? controller->currentGameData.reaction : noLimit;
-}
+float& Game_25::LimitSeconds() { return controller ? controller->currentGameData.reaction : noLimit; }
 
 // [SECTION] set-up
 
@@ -67,8 +64,7 @@ void Game_25::OnOpen() {
     panel = node->Find("Panel");
     for (int i = 0; i < CARD_COUNT; ++i) {
         cards[std::size_t(i)] = node->Find("Panel/Button_" + std::to_string(i + 1));
-        if (auto* button = ButtonOf(cards[std::size_t(i)]))
-            button->onClick.AddListener([this, i] { OnCardTapped(i); });
+        if (auto* button = ButtonOf(cards[std::size_t(i)])) button->onClick.AddListener([this, i] { OnCardTapped(i); });
     }
 
     intervalSeconds = ExtraSettings::Of(controller->currentGameData).PositiveNumber("interval", 0) / 1000;
@@ -125,12 +121,10 @@ void Game_25::CreateQuestion() {
     if (!keep) {
         auto code = [&] {
             std::string text;
-            for (int k = 0; k < size; ++k)
-                text += std::to_string(indexs[std::size_t(k)]);
+            for (int k = 0; k < size; ++k) text += std::to_string(indexs[std::size_t(k)]);
             return text;
         };
-        do
-            rand.Shuffle(indexs);
+        do rand.Shuffle(indexs);
         while (code() == lastQuestion);
         lastQuestion = code();
     }
@@ -181,10 +175,8 @@ void Game_25::Answer(int index) {
     if (!IsRunActive() || answerIndexQ.empty()) return;
     if (index >= 0) reaction += std::to_string(index + 1);
     const int expected = reverseOrder ? answerIndexQ.back() : answerIndexQ.front();
-    if (reverseOrder)
-        answerIndexQ.pop_back();
-    else
-        answerIndexQ.pop_front();
+    if (reverseOrder) answerIndexQ.pop_back();
+    else answerIndexQ.pop_front();
     if (expected == index && !answerIndexQ.empty()) return;
 
     isStart = false;
@@ -196,10 +188,8 @@ void Game_25::Answer(int index) {
 }
 
 void Game_25::NextQuestion() {
-    if (!questionQ.empty() && CheckLevel())
-        CreateQuestion();
-    else
-        controller->GameOver();
+    if (!questionQ.empty() && CheckLevel()) CreateQuestion();
+    else controller->GameOver();
 }
 
 void Game_25::GameOver() {

@@ -31,7 +31,7 @@
 
 class Game_25 : public GameBase {
     ENGINE_COMPONENT(Game_25)
-  public:
+public:
     /// One planned exam question.
     struct Question {
         std::string level;
@@ -100,7 +100,7 @@ class Game_25 : public GameBase {
     float levelUpSeconds = 1;
     std::vector<int> customQustion;
 
-  protected:
+protected:
     void OnPractiseBegin() override { CheckPractise(-1); }
     void OnExamBegin() override { SetLevel(0); }
     bool IsPractiseOver(bool right) override { return CheckPractise(right ? 0 : 1); }
@@ -114,7 +114,7 @@ class Game_25 : public GameBase {
     /// The level the practice's second part (3 cards) is played at.
     int practiseSecondLevel = 0;
 
-  private:
+private:
     /// Lights the sequence's cards one after another; at the end the expected cards take taps, and
     /// with `restoreReaction` the time limit kept during an announcement comes back.
     void Present(bool restoreReaction, float keptReaction);

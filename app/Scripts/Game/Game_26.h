@@ -10,7 +10,7 @@
 
 class Game_26 : public Game_25 {
     ENGINE_COMPONENT(Game_26)
-  public:
+public:
     Game_26();
 
     int CardsForLevel(int lv) const override { return lv + 2; }

@@ -57,7 +57,8 @@ void Game_3::OnOpen() {
     for (int t = 0; t < TARGET_COUNT; ++t)
         cardTops[std::size_t(t)] = node->Find("Panel/Panel_Top/Button_" + std::to_string(t + 1));
     for (int i = 0; i < CARD_COUNT; ++i) {
-        engine::Node* card = node->Find("Panel/Panel_" + std::string(i < 3 ? "1" : "2") + "/Button_" + std::to_string(i + 1));
+        engine::Node* card =
+            node->Find("Panel/Panel_" + std::string(i < 3 ? "1" : "2") + "/Button_" + std::to_string(i + 1));
         cards[std::size_t(i)] = card;
         if (!card) continue;
         cardImages[std::size_t(i)] = card->Find("Image");
@@ -81,9 +82,7 @@ void Game_3::OnOpen() {
     LoadShapes();
 }
 
-void Game_3::OnDestroy() {
-    *alive = false;
-}
+void Game_3::OnDestroy() { *alive = false; }
 
 void Game_3::LoadShapes() {
     const auto& images = controller->currentGameData.images;
@@ -92,8 +91,7 @@ void Game_3::LoadShapes() {
         return;
     }
     arrived.clear();
-    for (std::size_t i = 0; i < images->size(); ++i)
-        arrived.push_back({nullptr, std::to_string(i + 1)});
+    for (std::size_t i = 0; i < images->size(); ++i) arrived.push_back({nullptr, std::to_string(i + 1)});
     pendingLoads = int(images->size());
     auto* utils = Utils::Instance();
     for (std::size_t i = 0; i < images->size(); ++i) {
@@ -208,7 +206,8 @@ void Game_3::CreateQuestion() {
                 const bool targetColor = !neither && rand.Range(0, 2) == 0;
                 color = neither || !targetColor ? PickFrom(colorList, rand) : PickFrom(topColorList, rand);
                 shape = neither || targetColor ? PickFrom(spriteList, rand) : PickFrom(topSpriteList, rand);
-            } while (std::find(questionList.begin(), questionList.end(), color.code + shape.code) != questionList.end());
+            } while (std::find(questionList.begin(), questionList.end(), color.code + shape.code) !=
+                     questionList.end());
             questionList.push_back(color.code + shape.code);
         }
         cardCodes[std::size_t(i)] = color.code + shape.code;

@@ -38,7 +38,7 @@ class Sprite;
 
 class Game_3 : public GameBase {
     ENGINE_COMPONENT(Game_3)
-  public:
+public:
     struct ColorInfo {
         engine::Color color;
         std::string code;
@@ -57,8 +57,8 @@ class Game_3 : public GameBase {
     static constexpr int TYPE_BLOCK = 3;
     /// Seconds the first question waits at most for the record's pictures.
     static constexpr float LOAD_LIMIT_SECONDS = 5.f;
-    static constexpr std::array<const char*, COLOR_COUNT> DEFAULT_HEX = {"#F46464", "#2F98D6", "#31B478",
-                                                                         "#2F2F2F", "#E8DF59"};
+    static constexpr std::array<const char*, COLOR_COUNT> DEFAULT_HEX = {"#F46464", "#2F98D6", "#31B478", "#2F2F2F",
+                                                                         "#E8DF59"};
     static constexpr std::array<const char*, COLOR_COUNT> COLOR_CODES = {"R", "B", "Y", "G", "P"};
     static constexpr std::array<const char*, SHAPE_COUNT> SHAPE_SPRITES = {
         "Sprites/game3/shape_1", "Sprites/game3/shape_2", "Sprites/game3/shape_3", "Sprites/game3/shape_4",
@@ -110,7 +110,7 @@ class Game_3 : public GameBase {
     std::string rightCode;
     std::string wrongCode;
 
-  private:
+private:
     void LoadShapes();
     /// Uses the arrived pictures when there are enough, else the built-in ones, and begins.
     void SettleShapes();

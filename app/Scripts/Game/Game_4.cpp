@@ -43,13 +43,11 @@ void Game_4::ReadConfiguration(const ExtraSettings& extra) {
     if (extra.Has("offsets")) offsetList = extra.Numbers("offsets");
     if (extra.Has("basket")) {
         basketList.clear();
-        for (float v : extra.Numbers("basket"))
-            basketList.push_back(int(v));
+        for (float v : extra.Numbers("basket")) basketList.push_back(int(v));
     }
     if (extra.Has("speeds")) {
         speedList.clear();
-        for (float ms : extra.Numbers("speeds"))
-            speedList.push_back(ms / 1000.f);
+        for (float ms : extra.Numbers("speeds")) speedList.push_back(ms / 1000.f);
     }
 }
 
@@ -58,7 +56,8 @@ bool Game_4::OpenStepVariant(const ExtraSettings& extra) {
     if (variant == "falling") return false;
     auto* engine = engine::Engine::CurrentOrNull();
     if (variant != "step" || !engine) {
-        engine::Log::Info("[Game_4] Variant \"" + variant + "\" is not one of \"falling\" or \"step\": the falling game");
+        engine::Log::Info("[Game_4] Variant \"" + variant +
+                          "\" is not one of \"falling\" or \"step\": the falling game");
         return false;
     }
     // The stepwise game takes this screen's place: it registers with the controller when its
@@ -77,8 +76,7 @@ void Game_4::OnOpen() {
     basket = node->Find("Image_Basket");
     if (engine::Node* b = basket.Get()) basketAnims = {b->Find("Image_Right"), b->Find("Image_Wrong")};
     bgs = {node->Find("Panel_Play/Panel_1"), node->Find("Panel_Play/Panel_2")};
-    for (int i = 0; i < 3; ++i)
-        basketObjs[i] = node->Find("Panel_Basket/Button_" + std::to_string(i + 1));
+    for (int i = 0; i < 3; ++i) basketObjs[i] = node->Find("Panel_Basket/Button_" + std::to_string(i + 1));
     EggStonePools::CheckTemplates("Game_4");
     if (engine::Node* rest = bgs[0].Get()) endBgPos = rest->WorldPosition();
 
@@ -100,8 +98,7 @@ void Game_4::OnOpen() {
     for (engine::Node* catcher : {basket.Get(), node->Find("Panel_Die")})
         if (catcher)
             if (auto* handler = catcher->GetComponent<UICollisionHandler>())
-                handler->onCollisionEnter.AddListener(
-                    [this](engine::Collider2D* other) { OnContact(other); });
+                handler->onCollisionEnter.AddListener([this](engine::Collider2D* other) { OnContact(other); });
 }
 
 float Game_4::VerticalScale() const {
@@ -115,9 +112,7 @@ int Game_4::LaneCount(int l) const {
     return lanes == 2 || lanes == 3 ? lanes : DEFAULT_LANES;
 }
 
-int Game_4::ShownLaneCount() const {
-    return shownLanes;
-}
+int Game_4::ShownLaneCount() const { return shownLanes; }
 
 // [SECTION] run
 
@@ -139,8 +134,7 @@ void Game_4::CreateFirstQuestion() {
 }
 
 void Game_4::CreateBatch() {
-    for (int i = 0; i < firstCount; ++i)
-        CreateQuestion();
+    for (int i = 0; i < firstCount; ++i) CreateQuestion();
 }
 
 void Game_4::Update() {
@@ -282,9 +276,7 @@ void Game_4::PlayLevelUp(float seconds) {
     banner->Show("", finish);
 }
 
-int Game_4::MaxLevel() const {
-    return int(speedList.size()) - 1;
-}
+int Game_4::MaxLevel() const { return int(speedList.size()) - 1; }
 
 bool Game_4::CheckPractise() {
     if (InExam() || !controller || controller->rightCount < PRACTISE_RIGHTS) return false;
@@ -298,32 +290,22 @@ bool Game_4::SetPractiseStep(int step) {
     controller->Reset();
     ClearObject();
     switch (level) {
-    case 1:
-        offset *= 3;
-        speed = SCREEN_HEIGHT / DEFAULT_SCREEN_SECONDS;
-        customQuestion = 1;
-        break;
-    case 2:
-        customQuestion = 2;
-        break;
-    case 3:
-        customQuestion = 0;
-        break;
-    case 4:
-        speed = SCREEN_HEIGHT / DEFAULT_SCREEN_SECONDS;
-        customQuestion = 1;
-        SetBasketCount(3);
-        PlayLevelUp(levelUpSeconds);
-        break;
-    case 5:
-        customQuestion = 2;
-        break;
-    case 6:
-        customQuestion = 0;
-        break;
-    default:
-        offset = defaultOffset;
-        return false;
+        case 1:
+            offset *= 3;
+            speed = SCREEN_HEIGHT / DEFAULT_SCREEN_SECONDS;
+            customQuestion = 1;
+            break;
+        case 2: customQuestion = 2; break;
+        case 3: customQuestion = 0; break;
+        case 4:
+            speed = SCREEN_HEIGHT / DEFAULT_SCREEN_SECONDS;
+            customQuestion = 1;
+            SetBasketCount(3);
+            PlayLevelUp(levelUpSeconds);
+            break;
+        case 5: customQuestion = 2; break;
+        case 6: customQuestion = 0; break;
+        default: offset = defaultOffset; return false;
     }
     return true;
 }
@@ -344,10 +326,8 @@ void Game_4::PlayFeedback(int index) {
     };
     auto* clip = feedback->GetComponent<engine::Animation>();
     auto* actions = Actions();
-    if (clip && actions)
-        actions->PlayAnimation(this, clip, "", hide);
-    else
-        hide();
+    if (clip && actions) actions->PlayAnimation(this, clip, "", hide);
+    else hide();
 }
 
 void Game_4::Answer(int lane) {

@@ -43,7 +43,7 @@ class Collider2D;
 
 class Game_4 : public GameBase {
     ENGINE_COMPONENT(Game_4)
-  public:
+public:
     /// One object in flight.
     struct Question {
         /// "E" egg, "S" stone.
@@ -156,14 +156,14 @@ class Game_4 : public GameBase {
     /// Practice: 0 random kinds, 1 eggs only, 2 stones only.
     int customQuestion = 0;
 
-  protected:
+protected:
     void OnPractiseBegin() override;
     void OnExamBegin() override;
     void CreateFirstQuestion() override;
     bool IsPractiseOver(bool right) override { return right && CheckPractise(); }
     void OnPractiseWrong() override;
 
-  private:
+private:
     void OnContact(engine::Collider2D* other);
     void PlayFeedback(int index);
     void CreateBatch();

@@ -55,15 +55,12 @@ void Game_4_2::OnOpen() {
     const std::array<const char*, 2> buttons = {"Panel_Buttons/Button_Left", "Panel_Buttons/Button_Right"};
     for (int i = 0; i < 2; ++i)
         if (engine::Node* b = node->Find(buttons[std::size_t(i)]))
-            if (auto* button = b->GetComponent<engine::Button>())
-                button->onClick.AddListener([this, i] { Answer(i); });
+            if (auto* button = b->GetComponent<engine::Button>()) button->onClick.AddListener([this, i] { Answer(i); });
 
     // The waiting rows, in either mode: the first one spacing above the basket. The run's start
     // (right after this, in the same call) creates the last one.
-    for (auto& p : objectNextPos)
-        p.y += offset;
-    for (int i = 0; i < ROW_COUNT - 1; ++i)
-        CreateQuestion();
+    for (auto& p : objectNextPos) p.y += offset;
+    for (int i = 0; i < ROW_COUNT - 1; ++i) CreateQuestion();
 }
 
 // [SECTION] scrolling
@@ -128,8 +125,7 @@ void Game_4_2::CreateQuestion() {
     Question row;
     row.answerIndex = rand.Range(0, 2);
     if (engine::Node* last = lastQuestionObj.Get())
-        for (auto& p : objectNextPos)
-            p.y = last->WorldPosition().y + offset;
+        for (auto& p : objectNextPos) p.y = last->WorldPosition().y + offset;
     const int kind = rand.Range(0, 2);
     row.code = kind == Egg ? "S" : "D";
     // An egg lies in the lane to step into; a stone in the other one.
@@ -191,8 +187,7 @@ void Game_4_2::Answer(int lane) {
         auto* actions = Actions();
         if (clip && actions)
             actions->PlayAnimation(this, clip, "fadeout", [this, object, serial] { FinishFade(object, serial); });
-        else
-            FinishFade(object, serial);
+        else FinishFade(object, serial);
     }
     Judge(true);
 }

@@ -29,7 +29,7 @@
 
 class Game_4_2 : public GameBase {
     ENGINE_COMPONENT(Game_4_2)
-  public:
+public:
     /// One row.
     struct Question {
         /// "S" an egg row, "D" a stone row.
@@ -100,11 +100,11 @@ class Game_4_2 : public GameBase {
     /// Scrolling speed, layout units per second.
     int speed = 3500;
 
-  protected:
+protected:
     /// No practice of its own: a run in practice mode plays like the exam.
     bool IsPractiseOver(bool /*right*/) override { return false; }
 
-  private:
+private:
     /// Returns `object` to its pool when it is still fading from the answer `serial`.
     void FinishFade(engine::NodeRef object, std::uint64_t serial);
 

@@ -12,7 +12,7 @@
 
 class Game_5 : public Game_25 {
     ENGINE_COMPONENT(Game_5)
-  public:
+public:
     /// The highest level of the exam (7 cards).
     static constexpr int MAX_LEVEL = 4;
 
@@ -20,7 +20,7 @@ class Game_5 : public Game_25 {
 
     void OnOpen() override;
 
-  protected:
+protected:
     int MaxLevel() const override { return MAX_LEVEL; }
     void NextQuestion() override { CreateQuestion(); }
 };

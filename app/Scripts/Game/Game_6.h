@@ -13,7 +13,7 @@
 
 class Game_6 : public Game_25 {
     ENGINE_COMPONENT(Game_6)
-  public:
+public:
     /// Cards of the longest sequence.
     static constexpr int MAX_CARDS = 9;
 
@@ -25,7 +25,7 @@ class Game_6 : public Game_25 {
     /// The card count of level `l`; never announced.
     void SetLevel(int l) override;
 
-  protected:
+protected:
     /// Every finished sequence is saved and followed by the next; a right one may raise the level.
     void JudgeSequence(bool right) override;
 };

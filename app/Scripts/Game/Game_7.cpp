@@ -20,7 +20,6 @@ void SetActive(engine::NodeRef ref, bool active) {
     if (engine::Node* n = ref.Get()) n->SetActive(active);
 }
 
-
 } // namespace
 
 std::string Game_7::QuestionCode(const std::vector<int>& slotColors, const std::vector<int>& cardColors) {
@@ -67,9 +66,8 @@ void Game_7::OnOpen() {
     const bool useRecord = recordColors && recordColors->size() >= CARD_COUNT;
     for (int i = 0; i < CARD_COUNT; ++i) {
         const std::string hex = useRecord ? (*recordColors)[std::size_t(i)] : DEFAULT_COLORS[std::size_t(i)];
-        engine::Color c =
-            engine::ParseColor(std::string_view(hex))
-                .value_or(*engine::ParseColor(std::string_view(DEFAULT_COLORS[std::size_t(i)])));
+        engine::Color c = engine::ParseColor(std::string_view(hex))
+                              .value_or(*engine::ParseColor(std::string_view(DEFAULT_COLORS[std::size_t(i)])));
         c.a = 0;
         colors[std::size_t(i)] = c;
     }
@@ -97,9 +95,8 @@ void Game_7::CreateQuestion() {
     rand.Shuffle(colorIndexs);
     answerIndexs.assign(std::size_t(currentCardSize), 0);
     for (int i = 0; i < currentCardSize; ++i)
-        answerIndexs[std::size_t(i)] = i < currentColorSize
-                                           ? colorIndexs[std::size_t(i)]
-                                           : colorIndexs[std::size_t(rand.Range(0, currentColorSize))];
+        answerIndexs[std::size_t(i)] = i < currentColorSize ? colorIndexs[std::size_t(i)]
+                                                            : colorIndexs[std::size_t(rand.Range(0, currentColorSize))];
     questionIndexs = answerIndexs;
     rand.Shuffle(answerIndexs);
     rand.Shuffle(questionIndexs);
@@ -143,8 +140,7 @@ void Game_7::ShowTop() {
     auto* actions = Actions();
     for (int i = 0; i < currentCardSize; ++i) {
         const engine::NodeRef slot = cardTops[std::size_t(i)];
-        if (auto* g = ComponentOf<engine::Graphic>(slot))
-            g->color = colors[std::size_t(answerIndexs[std::size_t(i)])];
+        if (auto* g = ComponentOf<engine::Graphic>(slot)) g->color = colors[std::size_t(answerIndexs[std::size_t(i)])];
         ActionManager::Action done;
         if (i == currentCardSize - 1)
             done = [this] {
@@ -152,8 +148,8 @@ void Game_7::ShowTop() {
                 SetHints(false);
             };
         if (actions)
-            actions->DelayPlayAnimation(this, float(i) * SLOT_STEP_SECONDS,
-                                        ComponentOf<engine::Animation>(slot), "card_fadein", done);
+            actions->DelayPlayAnimation(this, float(i) * SLOT_STEP_SECONDS, ComponentOf<engine::Animation>(slot),
+                                        "card_fadein", done);
     }
     if (!actions) isStart = true;
     for (int i = 0; i < currentCardSize; ++i) {
@@ -194,8 +190,7 @@ void Game_7::Answer(int card) {
     reaction += std::to_string(card + 1);
     if (questionIndexs[std::size_t(card)] == answerIndexs[std::size_t(count)]) {
         if (auto* actions = Actions())
-            actions->PlayAnimation(this, ComponentOf<engine::Animation>(cardTops[std::size_t(count)]),
-                                   "fadeout");
+            actions->PlayAnimation(this, ComponentOf<engine::Animation>(cardTops[std::size_t(count)]), "fadeout");
         if (++count < int(answerIndexs.size())) return;
         controller->Right(true);
         SaveQuestion();

@@ -23,7 +23,7 @@
 
 class Game_7 : public GameBase {
     ENGINE_COMPONENT(Game_7)
-  public:
+public:
     static constexpr int CARD_COUNT = 4;
     static constexpr int MAX_LEVEL = 3;
     /// Seconds between two slots showing their colour.
@@ -31,8 +31,7 @@ class Game_7 : public GameBase {
     /// A card whose colour is hidden.
     static constexpr engine::Color HIDDEN_COLOR = {0.5f, 0.5f, 0.5f, 1.f};
     /// The colour table's defaults, in code order.
-    static constexpr std::array<const char*, CARD_COUNT> DEFAULT_COLORS = {"#F46464", "#2F98D6", "#F2C53D",
-                                                                           "#31B478"};
+    static constexpr std::array<const char*, CARD_COUNT> DEFAULT_COLORS = {"#F46464", "#2F98D6", "#F2C53D", "#31B478"};
 
     /// Cards and distinct colours of level `l` (0 to MAX_LEVEL).
     static int CardsOfLevel(int l) { return l < 2 ? 3 : 4; }
@@ -80,7 +79,7 @@ class Game_7 : public GameBase {
     std::string rememberCodes;
     static constexpr std::array<const char*, CARD_COUNT> colorCodes = {"R", "B", "Y", "G"};
 
-  private:
+private:
     void OnCardTapped(int card);
     void ShowColor(engine::NodeRef node, int colorIndex);
     void SetHints(bool remembering);

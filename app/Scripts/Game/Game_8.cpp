@@ -37,9 +37,7 @@ std::string Game_8::QuestionCode(const std::vector<std::string>& cardTexts) {
     return code;
 }
 
-float& Game_8::LimitSeconds() {
-    return controller ? controller->currentGameData.reaction : noLimit;
-}
+float& Game_8::LimitSeconds() { return controller ? controller->currentGameData.reaction : noLimit; }
 
 // [SECTION] set-up
 
@@ -60,10 +58,8 @@ void Game_8::OnOpen() {
 
     defaultReaction = std::max(0.f, controller->currentGameData.reaction);
     const auto& recordTexts = controller->currentGameData.texts;
-    if (recordTexts && recordTexts->size() >= DEFAULT_TEXTS.size())
-        texts = *recordTexts;
-    else
-        texts.assign(DEFAULT_TEXTS.begin(), DEFAULT_TEXTS.end());
+    if (recordTexts && recordTexts->size() >= DEFAULT_TEXTS.size()) texts = *recordTexts;
+    else texts.assign(DEFAULT_TEXTS.begin(), DEFAULT_TEXTS.end());
     textIndexs.resize(texts.size());
     std::iota(textIndexs.begin(), textIndexs.end(), 0);
 }
@@ -113,8 +109,7 @@ void Game_8::ShowFace(int i, bool front) {
     if (!card) return;
     if (auto* image = card->GetComponent<engine::Image>()) image->sprite = sprites[front ? 1 : 0];
     if (engine::Node* text = card->FindOrNull("Text"))
-        if (auto* t = text->GetComponent<engine::Text>())
-            t->text = front ? questionTexts[std::size_t(i)] : "";
+        if (auto* t = text->GetComponent<engine::Text>()) t->text = front ? questionTexts[std::size_t(i)] : "";
 }
 
 void Game_8::SetInteractable(int i, bool interactable) {
@@ -136,8 +131,7 @@ void Game_8::OnStartPressed() {
 }
 
 void Game_8::ReadyGame() {
-    for (int i = 0; i < int(questionTexts.size()); ++i)
-        CloseCard(i);
+    for (int i = 0; i < int(questionTexts.size()); ++i) CloseCard(i);
     startButton->SetActive(false);
     SetHints(false);
     isRunning = true;
@@ -228,8 +222,7 @@ void Game_8::Answer(int card) {
 
 void Game_8::FailBoard() {
     currentCardIndex = -1;
-    for (int i = 0; i < CARD_COUNT; ++i)
-        SetInteractable(i, false);
+    for (int i = 0; i < CARD_COUNT; ++i) SetInteractable(i, false);
     isRunning = false;
     boardOpen = false;
     lastBoardRight = false;
@@ -241,18 +234,15 @@ void Game_8::NextQuestion() {
         CreateQuestion();
         return;
     }
-    if (auto* actions = Actions())
-        actions->StartDelayProcess(this, WRONG_PAUSE_SECONDS, [this] { CreateQuestion(); });
+    if (auto* actions = Actions()) actions->StartDelayProcess(this, WRONG_PAUSE_SECONDS, [this] { CreateQuestion(); });
 }
 
 void Game_8::OnPractiseWrong() {
     auto* actions = Actions();
     if (!actions) return;
     actions->StartDelayProcess(this, WRONG_PAUSE_SECONDS, [this] {
-        if (CheckPractise(1))
-            EndPractise();
-        else
-            CreateQuestion();
+        if (CheckPractise(1)) EndPractise();
+        else CreateQuestion();
     });
 }
 
@@ -267,8 +257,7 @@ void Game_8::GameOver() {
 engine::JsonValue Game_8::CreateHistory() {
     engine::JsonValue record = GameBase::CreateHistory(); // "type" stays empty
     record["remember_ms"] = std::int64_t(rememberTime);
-    for (int k = 0; k < COUNT_FIELDS; ++k)
-        record["count_" + std::to_string(k + 1)] = counts[std::size_t(k)];
+    for (int k = 0; k < COUNT_FIELDS; ++k) record["count_" + std::to_string(k + 1)] = counts[std::size_t(k)];
     return record;
 }
 
@@ -278,11 +267,9 @@ void Game_8::SetLevel(int l) {
     level = std::clamp(l, 0, MAX_LEVEL);
     currentCardSize = CardsOfLevel(level);
     questionTexts.assign(std::size_t(currentCardSize), "");
-    for (int i = 0; i < CARD_COUNT; ++i)
-        cards[std::size_t(i)]->SetActive(i < currentCardSize);
+    for (int i = 0; i < CARD_COUNT; ++i) cards[std::size_t(i)]->SetActive(i < currentCardSize);
     LimitSeconds() = defaultReaction * float(4 + level);
-    startButton->Rect().anchoredPosition.y =
-        startButtonY - (level >= 1 ? 50.f : 0.f) - (level >= 2 ? 100.f : 0.f);
+    startButton->Rect().anchoredPosition.y = startButtonY - (level >= 1 ? 50.f : 0.f) - (level >= 2 ? 100.f : 0.f);
     levelValue = currentCardSize / 2;
 }
 
@@ -292,8 +279,7 @@ bool Game_8::CheckPractise(int action) {
         customQustion.assign(PRACTISE_BOARDS, PRACTISE_CARDS);
         currentCardSize = PRACTISE_CARDS;
         questionTexts.assign(std::size_t(currentCardSize), "");
-        for (int i = 0; i < CARD_COUNT; ++i)
-            cards[std::size_t(i)]->SetActive(i < currentCardSize);
+        for (int i = 0; i < CARD_COUNT; ++i) cards[std::size_t(i)]->SetActive(i < currentCardSize);
         LimitSeconds() = 0;
         return false;
     }

@@ -27,7 +27,7 @@ class Sprite;
 
 class Game_8 : public GameBase {
     ENGINE_COMPONENT(Game_8)
-  public:
+public:
     static constexpr int CARD_COUNT = 10;
     static constexpr int COUNT_FIELDS = 6;
     static constexpr int MAX_LEVEL = 2;
@@ -93,7 +93,7 @@ class Game_8 : public GameBase {
     bool isRunning = false;
     std::deque<int> customQustion;
 
-  protected:
+protected:
     void OnPractiseBegin() override { CheckPractise(-1); }
     void OnExamBegin() override { SetLevel(0); }
     bool IsPractiseOver(bool right) override { return right && CheckPractise(0); }
@@ -102,7 +102,7 @@ class Game_8 : public GameBase {
     /// A right board is followed at once, a failed one after the pause.
     void NextQuestion() override;
 
-  private:
+private:
     void OnCardTapped(int i);
     void ShowFace(int i, bool front);
     void SetInteractable(int i, bool interactable);

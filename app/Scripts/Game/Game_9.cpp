@@ -107,8 +107,7 @@ void Game_9::CreateQuestion() {
         customQustion.pop_front();
     } else {
         // Never the previous number nor the one before it.
-        do
-            numbers[0] = rand.Range(0, NUMBER_RANGE);
+        do numbers[0] = rand.Range(0, NUMBER_RANGE);
         while (numbers[0] == numbers[1] || numbers[0] == numbers[2]);
     }
     answerIndex = numbers[0] >= numbers[1] ? 1 : 0;
@@ -133,15 +132,11 @@ void Game_9::OnPractiseWrong() {
             if (engine::Node* n = t.Get()) n->SetActive(false);
         SetButtonsInteractable(true);
         if (!IsRunActive()) return;
-        if (CheckPractise(1))
-            EndPractise();
-        else
-            CreateQuestion();
+        if (CheckPractise(1)) EndPractise();
+        else CreateQuestion();
     };
-    if (auto* actions = Actions())
-        actions->StartDelayProcess(this, HINT_SECONDS, goOn);
-    else
-        goOn();
+    if (auto* actions = Actions()) actions->StartDelayProcess(this, HINT_SECONDS, goOn);
+    else goOn();
 }
 
 bool Game_9::CheckPractise(int action) {

@@ -25,7 +25,7 @@ class Text;
 
 class Game_9 : public GameBase {
     ENGINE_COMPONENT(Game_9)
-  public:
+public:
     /// Seconds after an answer in which taps are ignored.
     static constexpr float ANSWER_GUARD_SECONDS = 0.5f;
     /// Seconds after the first number's clip before the first question.
@@ -69,14 +69,14 @@ class Game_9 : public GameBase {
     std::array<engine::NodeRef, 2> answerTips;
     std::deque<int> customQustion;
 
-  protected:
+protected:
     void OnPractiseBegin() override { CheckPractise(-1); }
     void CreateFirstQuestion() override { ShowFirstNumber(); }
     bool IsPractiseOver(bool right) override { return right && CheckPractise(0); }
     /// Lights the right side's hint frame for a while, then goes on.
     void OnPractiseWrong() override;
 
-  private:
+private:
     void SetButtonsInteractable(bool interactable);
     void SetButtonsShown(bool shown);
     void PlayNumberClip(std::function<void()> done = {}, float delay = 0);

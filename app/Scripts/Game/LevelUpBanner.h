@@ -19,7 +19,7 @@
 
 class LevelUpBanner : public engine::Component {
     ENGINE_COMPONENT(LevelUpBanner)
-  public:
+public:
     static constexpr const char* CENTER_IN = "level_up_in_1";
     static constexpr const char* LEVEL_IN = "level_up_in_2";
     static constexpr const char* CENTER_OUT = "level_up_out_1";
@@ -49,7 +49,7 @@ class LevelUpBanner : public engine::Component {
     void OnCreate() override;
     void OnDestroy() override;
 
-  private:
+private:
     engine::Routine Run(std::function<void()> done);
     void SetTextsActive(bool active);
 

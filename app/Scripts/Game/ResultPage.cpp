@@ -49,9 +49,7 @@ void SetWidth(engine::Node* node, float width) {
     if (node) node->Rect().sizeDelta.x = width;
 }
 
-std::string StarPath(int n) {
-    return "Panel_Star/Panel/Image_" + std::to_string(n) + "/Image";
-}
+std::string StarPath(int n) { return "Panel_Star/Panel/Image_" + std::to_string(n) + "/Image"; }
 
 /// A number of the answer, or nullptr when it is absent or not a number.
 const engine::JsonValue* NumberField(const engine::JsonValue& object, const char* key) {
@@ -77,8 +75,8 @@ ResultPage* ResultPage::Open(Game& game) {
     const auto& panels = game.ResultPanels();
     if (panels.size() > 1 && panels[1]) {
         engine::Node* first = panels[1].Get();
-        setup.pages = PagesFor(first, game.currentGameIndex, game.currentGameData.caption,
-                               game.currentGameData.Extra());
+        setup.pages =
+            PagesFor(first, game.currentGameIndex, game.currentGameData.caption, game.currentGameData.Extra());
         for (engine::Node* n = first->Parent(); n; n = n->Parent())
             if (n->Name() == "Scroll View") {
                 setup.scrollView = n;
@@ -103,19 +101,17 @@ ResultPage* ResultPage::Open(Game& game) {
     if (user && user->Room().IsChallenge()) {
         Room& room = user->Room();
         engine::Rng random;
-        ChallengeProgress::Advance(room, engine::Settings::Current(), engine::Dates::Today(), random,
-                                   [](int index) {
-                                       auto* system = SystemManager::Instance();
-                                       return !system || !system->GetGameData(index).caption.empty();
-                                   });
+        ChallengeProgress::Advance(room, engine::Settings::Current(), engine::Dates::Today(), random, [](int index) {
+            auto* system = SystemManager::Instance();
+            return !system || !system->GetGameData(index).caption.empty();
+        });
         if (room.StageIndex() + 1 < int(room.GameIndexs().size()))
             button("Button_Next", [fadeToIntro] {
                 AudioManager::PlayClick();
                 if (auto* u = UserInfo::Instance()) u->Room().SetStageIndex(u->Room().StageIndex() + 1);
                 fadeToIntro();
             });
-        else
-            button("Button_Train_2", backToTraining);
+        else button("Button_Train_2", backToTraining);
     } else {
         button("Button_Again", [fadeToIntro] {
             AudioManager::PlayClick();
@@ -141,20 +137,19 @@ void ResultPage::Upload(Game& game) {
     UserInfo* user = UserInfo::Instance();
     const bool challenge = user && user->Room().IsChallenge();
     engine::NodeRef screen = game.GetNode();
-    UploadOutbox::Send(
-        Define::API_Statistic_Create, UploadBody(game, challenge), [screen](engine::JsonValue result) {
-            // The user may have left the run's screen; its answer then belongs to nothing shown.
-            engine::Node* node = screen.Get();
-            ResultPage* page = node && !node->IsDestroying() ? node->GetComponent<ResultPage>() : nullptr;
-            if (!page) return;
-            if (UploadOutbox::IsFailure(result)) {
-                const auto msg = result.find("msg");
-                MessagePanel::ShowMessage(msg != result.end() && msg->is_string() ? msg->get<std::string>()
-                                                                                  : std::string());
-                return;
-            }
-            page->HandleResponse(result);
-        });
+    UploadOutbox::Send(Define::API_Statistic_Create, UploadBody(game, challenge), [screen](engine::JsonValue result) {
+        // The user may have left the run's screen; its answer then belongs to nothing shown.
+        engine::Node* node = screen.Get();
+        ResultPage* page = node && !node->IsDestroying() ? node->GetComponent<ResultPage>() : nullptr;
+        if (!page) return;
+        if (UploadOutbox::IsFailure(result)) {
+            const auto msg = result.find("msg");
+            MessagePanel::ShowMessage(msg != result.end() && msg->is_string() ? msg->get<std::string>()
+                                                                              : std::string());
+            return;
+        }
+        page->HandleResponse(result);
+    });
 }
 
 int ResultPage::Stars(float prPercent) {
@@ -182,8 +177,7 @@ std::string ResultPage::PercentileText(float ratio) {
     return std::string(text, result.ptr + 1);
 }
 
-std::vector<engine::NodeRef> ResultPage::PagesFor(engine::Node* first, int gameIndex,
-                                                  const std::string& caption,
+std::vector<engine::NodeRef> ResultPage::PagesFor(engine::Node* first, int gameIndex, const std::string& caption,
                                                   const engine::JsonValue& extra) {
     std::vector<engine::NodeRef> pages{first};
     if (!first || gameIndex != 22 || !extra.is_object()) return pages;
@@ -236,8 +230,7 @@ void ResultPage::ShowPage(int index) {
     const int count = int(setup.pages.size());
     if (count == 0) return;
     pageIndex = std::clamp(index, 0, count - 1);
-    for (int i = 0; i < count; ++i)
-        SetActive(setup.pages[i].Get(), i == pageIndex);
+    for (int i = 0; i < count; ++i) SetActive(setup.pages[i].Get(), i == pageIndex);
     if (engine::Node* scroll = setup.scrollView.Get()) {
         SetActive(scroll->FindOrNull(PATH_ARROW_DOWN), pageIndex < count - 1);
         SetActive(scroll->FindOrNull(PATH_ARROW_UP), pageIndex > 0);
@@ -283,8 +276,7 @@ void ResultPage::Update() {
 
 void ResultPage::ShowButton() {
     buttonsShown = true;
-    for (auto& button : setup.buttons)
-        SetActive(button.node.Get(), true);
+    for (auto& button : setup.buttons) SetActive(button.node.Get(), true);
 }
 
 void ResultPage::HandleResponse(const engine::JsonValue& result) {
@@ -309,9 +301,7 @@ void ResultPage::FillPage(const engine::JsonValue& result) {
     }
     if (const auto* best = NumberField(result, "best_score")) {
         value.bestScore = int(std::lround(best->get<double>()));
-        if (page)
-            SetText(page->FindOrNull(PATH_BEST),
-                    value.bestScore <= 0 ? "-" : std::to_string(value.bestScore));
+        if (page) SetText(page->FindOrNull(PATH_BEST), value.bestScore <= 0 ? "-" : std::to_string(value.bestScore));
     }
     if (const auto* percent = NumberField(result, "pr_percent")) {
         const double pr = percent->get<double>();
@@ -334,8 +324,7 @@ void ResultPage::ShowResults() {
     }
     StopRoutine(fallback);
     fallback = {};
-    for (std::size_t i = 0; i < values.size(); ++i)
-        StartRoutine(AnimatePage(setup.pages[i], values[i]));
+    for (std::size_t i = 0; i < values.size(); ++i) StartRoutine(AnimatePage(setup.pages[i], values[i]));
 }
 
 engine::Routine ResultPage::FallbackRoutine() {

@@ -29,7 +29,7 @@ class Game;
 
 class ResultPage : public engine::Component {
     ENGINE_COMPONENT(ResultPage)
-  public:
+public:
     /// Seconds after which the buttons appear when no answer came.
     static constexpr float FALLBACK_SECONDS = 10;
     /// Percentile bar speed (share of the full width per second).
@@ -80,8 +80,8 @@ class ResultPage : public engine::Component {
     void ShowPage(int index);
     /// The scored pages for a run of game `gameIndex`: `first`, and for game 22 one page per key
     /// of its extra's "level" object (copies of `first` beside it), titled caption + " " + key.
-    static std::vector<engine::NodeRef> PagesFor(engine::Node* first, int gameIndex,
-                                                 const std::string& caption, const engine::JsonValue& extra);
+    static std::vector<engine::NodeRef> PagesFor(engine::Node* first, int gameIndex, const std::string& caption,
+                                                 const engine::JsonValue& extra);
 
     const std::vector<ResultValue>& Values() const { return values; }
     bool ButtonsShown() const { return buttonsShown; }
@@ -96,7 +96,7 @@ class ResultPage : public engine::Component {
 
     void Update() override;
 
-  private:
+private:
     void ShowResults();
     void FillPage(const engine::JsonValue& result);
     engine::Routine FallbackRoutine();

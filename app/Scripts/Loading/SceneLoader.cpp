@@ -54,8 +54,7 @@ bool SceneLoader::AnyCovering() {
 
 void SceneLoader::LoadScene(const std::string& sceneName) {
     if (IsLoading()) {
-        engine::Log::Warning("[SceneLoader] '" + sceneName +
-                             "' asked for while another screen is loading; ignored");
+        engine::Log::Warning("[SceneLoader] '" + sceneName + "' asked for while another screen is loading; ignored");
         return;
     }
     loading_ = StartRoutine(LoadRoutine(sceneName));

@@ -20,7 +20,7 @@ class SceneOperation;
 
 class SceneLoader : public engine::Component {
     ENGINE_COMPONENT(SceneLoader)
-  public:
+public:
     /// Seconds between covering this screen and letting the next one take over.
     float transitionTime = 0.4f;
 
@@ -39,7 +39,7 @@ class SceneLoader : public engine::Component {
     void Configure(const engine::JsonValue& props) override;
     void OnCreate() override;
 
-  private:
+private:
     engine::Routine LoadRoutine(std::string sceneName);
 
     engine::NodeRef trainsition_;

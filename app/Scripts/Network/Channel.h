@@ -21,7 +21,7 @@
 using ChannelHandler = std::function<void(const engine::JsonValue& message, const std::any& eventArgs)>;
 
 class Channel {
-  public:
+public:
     Channel();
     ~Channel();
     Channel(const Channel&) = delete;
@@ -35,7 +35,7 @@ class Channel {
     /// Queues nothing more (the owner goes away).
     void Close();
 
-  private:
+private:
     struct Shared {
         std::mutex lock;
         std::map<std::string, ChannelHandler> _channel;

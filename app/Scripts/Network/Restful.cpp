@@ -24,9 +24,7 @@ constexpr int ERRCODE_TIMEOUT_STATUS = 408;
 constexpr int ERRCODE_CLIENT_FAILURE = 417;
 constexpr int ERRCODE_NOT_SIGNED_IN = 2001;
 
-bool IsSuccessStatus(int status) {
-    return status >= 200 && status < 300;
-}
+bool IsSuccessStatus(int status) { return status >= 200 && status < 300; }
 
 /// The caller's request as the base of an error object (an object even when the request was not).
 engine::JsonValue RequestObject(const engine::JsonValue& request) {
@@ -158,9 +156,7 @@ void Restful::RequestAsync(const std::string& url, engine::JsonValue json, Restf
     }
 }
 
-int Restful::PendingCount() const {
-    return outbox_->pending.load();
-}
+int Restful::PendingCount() const { return outbox_->pending.load(); }
 
 namespace {
 std::function<void()>& SuccessObserver() {
@@ -178,7 +174,8 @@ void Restful::Deliver(const std::shared_ptr<Outbox>& outbox, const engine::JsonV
     if (!outbox->open) return;
     // The result is built on the main thread, where the string table lives.
     outbox->dispatcher->Post([request, response = std::move(response), handler = std::move(handler)] {
-        engine::JsonValue result = BuildResult(request, response, [](std::string_view key) { return Lang::getString(key); });
+        engine::JsonValue result =
+            BuildResult(request, response, [](std::string_view key) { return Lang::getString(key); });
         const bool accepted = !IsRefused(result);
         handler(std::move(result));
         if (accepted)
@@ -214,29 +211,26 @@ engine::JsonValue Restful::BuildResult(const engine::JsonValue& request, const e
                                        const TextLookup& text) {
     try {
         switch (response.kind) {
-        case engine::HttpResultKind::Ok: {
-            if (IsSuccessStatus(response.status)) {
-                if (std::optional<engine::JsonValue> answer = ParseObject(response.body)) return *answer;
-                return WithError(RequestObject(request), ERRCODE_CLIENT_FAILURE,
-                                 "The server's answer is not a JSON object");
+            case engine::HttpResultKind::Ok: {
+                if (IsSuccessStatus(response.status)) {
+                    if (std::optional<engine::JsonValue> answer = ParseObject(response.body)) return *answer;
+                    return WithError(RequestObject(request), ERRCODE_CLIENT_FAILURE,
+                                     "The server's answer is not a JSON object");
+                }
+                if (response.status == 404)
+                    return WithError(RequestObject(request), ERRCODE_NO_RESPONSE, text("server_timeout"));
+                // An error page that is not a JSON object (a proxy's HTML, say) keeps the request.
+                engine::JsonValue result = ParseObject(response.body).value_or(RequestObject(request));
+                // An error status is never passed on as a success, whatever "errcode" the body had.
+                if (!IsRefused(result)) result["errcode"] = response.status;
+                if (response.status == 408) result["msg"] = text("timeout");
+                else if (!result.contains("msg")) result["msg"] = text("server_timeout");
+                return result;
             }
-            if (response.status == 404)
+            case engine::HttpResultKind::NoConnection:
+            case engine::HttpResultKind::Timeout:
                 return WithError(RequestObject(request), ERRCODE_NO_RESPONSE, text("server_timeout"));
-            // An error page that is not a JSON object (a proxy's HTML, say) keeps the request.
-            engine::JsonValue result = ParseObject(response.body).value_or(RequestObject(request));
-            // An error status is never passed on as a success, whatever "errcode" the body had.
-            if (!IsRefused(result)) result["errcode"] = response.status;
-            if (response.status == 408)
-                result["msg"] = text("timeout");
-            else if (!result.contains("msg"))
-                result["msg"] = text("server_timeout");
-            return result;
-        }
-        case engine::HttpResultKind::NoConnection:
-        case engine::HttpResultKind::Timeout:
-            return WithError(RequestObject(request), ERRCODE_NO_RESPONSE, text("server_timeout"));
-        case engine::HttpResultKind::OtherFailure:
-            break;
+            case engine::HttpResultKind::OtherFailure: break;
         }
         return WithError(RequestObject(request), ERRCODE_CLIENT_FAILURE,
                          response.error.empty() ? std::string("The request failed") : response.error);

@@ -41,7 +41,7 @@ using RestfulHeaders = std::vector<std::pair<std::string, std::string>>;
 
 class Restful : public Singleton<Restful> {
     ENGINE_COMPONENT(Restful)
-  public:
+public:
     /// Restores the stored Authorization value ("" when absent).
     Restful();
     ~Restful() override;
@@ -87,10 +87,10 @@ class Restful : public Singleton<Restful> {
     using TextLookup = std::function<std::string(std::string_view key)>;
     /// The handler's object for `request` given the transport's `response`; `text` is asked only
     /// for the texts the outcome needs. Never throws.
-    static engine::JsonValue BuildResult(const engine::JsonValue& request,
-                                         const engine::HttpResponse& response, const TextLookup& text);
+    static engine::JsonValue BuildResult(const engine::JsonValue& request, const engine::HttpResponse& response,
+                                         const TextLookup& text);
 
-  private:
+private:
     /// What a worker needs after the client may be gone: where to post, and whether it still may.
     struct Outbox;
 

@@ -30,17 +30,17 @@ Services::Services() : _channel(std::make_unique<Channel>()), self_(std::make_sh
     _channel->RegisterChannel(S2C_MESSAGE, [](const engine::JsonValue& message, const std::any&) {
         MessagePanel::ShowMessage(MessageOf(message));
     });
-    _channel->RegisterChannel(S2C_ERROR, [weak = std::weak_ptr<Services*>(self_)](const engine::JsonValue& message,
-                                                                               const std::any&) {
-        if (auto self = weak.lock(); self && *self) (*self)->OnError(message);
-    });
-    _channel->RegisterChannel(S2C_KICK, [weak = std::weak_ptr<Services*>(self_)](const engine::JsonValue& message,
-                                                                              const std::any&) {
-        // The server ends the connection after a kick: that close is no "disconnect".
-        if (auto self = weak.lock(); self && *self && (*self)->_webSocket) (*self)->_webSocket->released = true;
-        LoadingPanel::Close();
-        MessagePanel::ShowMessage(MessageOf(message), Quit);
-    });
+    _channel->RegisterChannel(
+        S2C_ERROR, [weak = std::weak_ptr<Services*>(self_)](const engine::JsonValue& message, const std::any&) {
+            if (auto self = weak.lock(); self && *self) (*self)->OnError(message);
+        });
+    _channel->RegisterChannel(
+        S2C_KICK, [weak = std::weak_ptr<Services*>(self_)](const engine::JsonValue& message, const std::any&) {
+            // The server ends the connection after a kick: that close is no "disconnect".
+            if (auto self = weak.lock(); self && *self && (*self)->_webSocket) (*self)->_webSocket->released = true;
+            LoadingPanel::Close();
+            MessagePanel::ShowMessage(MessageOf(message), Quit);
+        });
 }
 
 Services::~Services() {

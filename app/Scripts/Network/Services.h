@@ -28,7 +28,7 @@
 
 class Services : public Singleton<Services> {
     ENGINE_COMPONENT(Services)
-  public:
+public:
     static constexpr const char* S2C_MESSAGE = "S2C_Message";
     static constexpr const char* S2C_ERROR = "S2C_Error";
     static constexpr const char* S2C_KICK = "S2C_Kick";
@@ -55,7 +55,7 @@ class Services : public Singleton<Services> {
     /// object, no string "channel"); `json` receives the parsed object. Never throws.
     static std::string ChannelOf(const std::string& data, bool isBinary, engine::JsonValue* json);
 
-  private:
+private:
     struct Connection;
     void Connect(const std::string& url);
     void OnClosed(const std::shared_ptr<Connection>& connection);

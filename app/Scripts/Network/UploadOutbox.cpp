@@ -58,7 +58,8 @@ int Errcode(const engine::JsonValue& result) {
     }
     if (it->is_string()) {
         std::optional<engine::JsonValue> parsed = engine::ParseJson(it->get<std::string>());
-        if (parsed && parsed->is_number() && parsed->get<double>() > 0) return int(std::min(parsed->get<double>(), 1e9));
+        if (parsed && parsed->is_number() && parsed->get<double>() > 0)
+            return int(std::min(parsed->get<double>(), 1e9));
     }
     return 0;
 }
@@ -90,9 +91,7 @@ std::string SequenceName(unsigned long long sequence) {
     return name;
 }
 
-unsigned long long SequenceOf(const fs::path& file) {
-    return std::strtoull(file.stem().string().c_str(), nullptr, 10);
-}
+unsigned long long SequenceOf(const fs::path& file) { return std::strtoull(file.stem().string().c_str(), nullptr, 10); }
 
 /// Temporary files of writes that a kill interrupted.
 void RemoveLeftovers(const fs::path& folder) {
@@ -181,8 +180,10 @@ void UploadOutbox::AdoptLegacyEntries() {
     if (parsed && parsed->is_array()) {
         for (const auto& old : *parsed) {
             if (!old.is_object() || !old.contains("url") || !old["url"].is_string()) continue;
-            engine::JsonValue entry = {{"key", NewRunKey()}, {"account", *account},
-                                       {"url", old["url"]}, {"body", old.value("body", engine::JsonValue())}};
+            engine::JsonValue entry = {{"key", NewRunKey()},
+                                       {"account", *account},
+                                       {"url", old["url"]},
+                                       {"body", old.value("body", engine::JsonValue())}};
             fs::path file;
             if (!Add(entry, &file) || file.empty()) return; // the old list stays for the next start
         }
@@ -233,8 +234,8 @@ void UploadOutbox::Trim(const fs::path& folder, std::size_t limit, const char* w
 }
 
 void UploadOutbox::SetAside(const Stored& stored, const engine::JsonValue& answer) {
-    engine::Log::Warning("[UploadOutbox] The server refused the " + Describe(stored.entry) +
-                         " for good (errcode " + std::to_string(Errcode(answer)) + "); it is set aside");
+    engine::Log::Warning("[UploadOutbox] The server refused the " + Describe(stored.entry) + " for good (errcode " +
+                         std::to_string(Errcode(answer)) + "); it is set aside");
     engine::Files::CreateDir(AsideFolder());
     engine::JsonValue entry = stored.entry;
     entry["answer"] = answer.is_object() && answer.contains("msg")
@@ -250,16 +251,14 @@ void UploadOutbox::SetAside(const Stored& stored, const engine::JsonValue& answe
 
 engine::JsonValue UploadOutbox::Entries() {
     engine::JsonValue entries = engine::JsonValue::array();
-    for (auto& stored : Load())
-        entries.push_back(std::move(stored.entry));
+    for (auto& stored : Load()) entries.push_back(std::move(stored.entry));
     return entries;
 }
 
 engine::JsonValue UploadOutbox::AsideEntries() {
     engine::JsonValue entries = engine::JsonValue::array();
     std::vector<fs::path> files = FilesIn(AsideFolder(), ENTRY_SUFFIX);
-    for (const fs::path& file : FilesIn(AsideFolder(), DAMAGED_SUFFIX))
-        files.push_back(file);
+    for (const fs::path& file : FilesIn(AsideFolder(), DAMAGED_SUFFIX)) files.push_back(file);
     std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.stem() < b.stem(); });
     for (const fs::path& file : files) {
         engine::FileBytes bytes = engine::Files::ReadAllBytes(file);
@@ -283,9 +282,7 @@ void UploadOutbox::DropAccount(const std::string& account) {
 
 // [SECTION] answers
 
-bool UploadOutbox::IsFailure(const engine::JsonValue& result) {
-    return !result.is_object() || Errcode(result) > 0;
-}
+bool UploadOutbox::IsFailure(const engine::JsonValue& result) { return !result.is_object() || Errcode(result) > 0; }
 
 bool UploadOutbox::IsFinalRefusal(const engine::JsonValue& result) {
     const int errcode = Errcode(result);
@@ -357,34 +354,34 @@ void UploadOutbox::Settle(const Stored& stored, const engine::JsonValue& result)
     const std::string key = stored.entry["key"].get<std::string>();
     state.onTheirWay.erase(key);
     switch (Classify(result)) {
-    case Outcome::Delivered: {
-        std::error_code ec;
-        if (!stored.file.empty()) fs::remove(stored.file, ec);
-        state.entryFailures.erase(key);
-        state.notBefore.erase(key);
-        state.unreachableFailures = 0;
-        state.unreachableUntil = 0;
-        return;
-    }
-    case Outcome::Refused:
-        if (engine::Files::Exists(stored.file)) SetAside(stored, result);
-        state.entryFailures.erase(key);
-        state.notBefore.erase(key);
-        return;
-    case Outcome::Unreachable: {
-        const float pause = Pause(++state.unreachableFailures);
-        state.unreachableUntil = engine::Time::time() + pause;
-        ScheduleRetry(pause);
-        return;
-    }
-    case Outcome::Retry: {
-        const float pause = Pause(++state.entryFailures[key]);
-        state.notBefore[key] = engine::Time::time() + pause;
-        engine::Log::Warning("[UploadOutbox] The server failed the " + Describe(stored.entry) +
-                             "; it is sent again in " + std::to_string(int(pause)) + " s");
-        ScheduleRetry(pause);
-        return;
-    }
+        case Outcome::Delivered: {
+            std::error_code ec;
+            if (!stored.file.empty()) fs::remove(stored.file, ec);
+            state.entryFailures.erase(key);
+            state.notBefore.erase(key);
+            state.unreachableFailures = 0;
+            state.unreachableUntil = 0;
+            return;
+        }
+        case Outcome::Refused:
+            if (engine::Files::Exists(stored.file)) SetAside(stored, result);
+            state.entryFailures.erase(key);
+            state.notBefore.erase(key);
+            return;
+        case Outcome::Unreachable: {
+            const float pause = Pause(++state.unreachableFailures);
+            state.unreachableUntil = engine::Time::time() + pause;
+            ScheduleRetry(pause);
+            return;
+        }
+        case Outcome::Retry: {
+            const float pause = Pause(++state.entryFailures[key]);
+            state.notBefore[key] = engine::Time::time() + pause;
+            engine::Log::Warning("[UploadOutbox] The server failed the " + Describe(stored.entry) +
+                                 "; it is sent again in " + std::to_string(int(pause)) + " s");
+            ScheduleRetry(pause);
+            return;
+        }
     }
 }
 

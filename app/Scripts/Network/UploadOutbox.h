@@ -30,7 +30,7 @@
 
 class UploadOutbox : public Singleton<UploadOutbox> {
     ENGINE_COMPONENT(UploadOutbox)
-  public:
+public:
     static constexpr const char* FOLDER = "upload_outbox";
     static constexpr const char* ASIDE_FOLDER = "aside";
     /// Where an older app kept the outbox: read once, into the files, for the signed-in account.
@@ -73,7 +73,7 @@ class UploadOutbox : public Singleton<UploadOutbox> {
     using WriteFault = std::function<bool(const std::filesystem::path& file, std::string_view bytes)>;
     static void SetWriteFaultForTests(WriteFault fault);
 
-  private:
+private:
     struct Stored {
         std::filesystem::path file;
         engine::JsonValue entry;

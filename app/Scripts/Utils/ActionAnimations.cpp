@@ -39,8 +39,7 @@ engine::Routine ActionManager::PlayAnimationRoutine(std::uint64_t token, engine:
                                                     float callbackDelaySecond) {
     WorkScope scope(this, token);
     co_await engine::NextFrame{};
-    while (AnimationAlive(node, animation) && animation->IsPlaying())
-        co_await engine::NextFrame{};
+    while (AnimationAlive(node, animation) && animation->IsPlaying()) co_await engine::NextFrame{};
     if (callbackDelaySecond > 0) co_await engine::WaitSeconds{callbackDelaySecond};
     const bool alive = AnimationAlive(node, animation);
     RemoveAnimation(animation, token);

@@ -68,12 +68,12 @@ void ActionManager::EndWork(std::uint64_t token, bool keepRegistration) {
     works_.erase(it);
     if (keepRegistration) return;
     switch (work.kind) {
-    case WorkKind::Clip: RemoveAnimation(work.animation, token); break;
-    case WorkKind::Tween: RemoveTween(work.tweenId, token); break;
-    case WorkKind::Process:
-        if (!work.processKey.empty()) RemoveProcess(work.processKey, token);
-        break;
-    case WorkKind::ValueTween: break;
+        case WorkKind::Clip: RemoveAnimation(work.animation, token); break;
+        case WorkKind::Tween: RemoveTween(work.tweenId, token); break;
+        case WorkKind::Process:
+            if (!work.processKey.empty()) RemoveProcess(work.processKey, token);
+            break;
+        case WorkKind::ValueTween: break;
     }
 }
 
@@ -123,8 +123,7 @@ engine::RoutineHandle ActionManager::StartDelay(ActionOwner owner, float delaySe
     if (owner.IsNone()) key = ClaimKey(std::move(key));
     const std::uint64_t token = NewToken();
     const engine::RoutineHandle handle =
-        StartWork(token, owner, Work::Process(key),
-                  DelayProcessRoutine(token, delaySecond, std::move(callback), key));
+        StartWork(token, owner, Work::Process(key), DelayProcessRoutine(token, delaySecond, std::move(callback), key));
     if (handle && !key.empty()) processDict[key] = {handle, token};
     return handle;
 }

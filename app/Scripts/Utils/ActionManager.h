@@ -68,15 +68,15 @@ public:
                        float callbackDelaySecond = 0) {
         PlayAnimation(ActionOwner{}, animation, clipName, std::move(callback), callbackDelaySecond);
     }
-    void PlayAnimation(ActionOwner owner, engine::Animation* animation, const std::string& clip,
-                       Action callback = {}, float callbackDelaySecond = 0);
+    void PlayAnimation(ActionOwner owner, engine::Animation* animation, const std::string& clip, Action callback = {},
+                       float callbackDelaySecond = 0);
     /// PlayAnimation after `delaySecond` game seconds (at once when <= 0).
     void DelayPlayAnimation(float delaySecond, engine::Animation* animation, const std::string& clipName,
                             Action callback = {}, float callbackDelaySecond = 0) {
         DelayPlayAnimation(ActionOwner{}, delaySecond, animation, clipName, std::move(callback), callbackDelaySecond);
     }
-    void DelayPlayAnimation(ActionOwner owner, float delaySecond, engine::Animation* animation,
-                            const std::string& clip, Action callback = {}, float callbackDelaySecond = 0);
+    void DelayPlayAnimation(ActionOwner owner, float delaySecond, engine::Animation* animation, const std::string& clip,
+                            Action callback = {}, float callbackDelaySecond = 0);
     /// Cancels the wait registered for `animation` and stops the clip (only when one was registered);
     /// with `isReset`, samples `clipName` ("" = default) at time 0.
     void StopAnimation(engine::Animation* animation, bool isReset, const std::string& clipName);
@@ -86,25 +86,23 @@ public:
     // [SECTION] node tweens (world position or local scale; one per node, keyed by its id)
     /// Moves at `speed` canvas units per second. A node already within 0.001 of `target` is set there
     /// inside this call and its callback does not run.
-    engine::RoutineHandle MoveOverSpeed(engine::Node* obj, engine::Vec3 target, float speed,
-                                        Action callback = {}) {
+    engine::RoutineHandle MoveOverSpeed(engine::Node* obj, engine::Vec3 target, float speed, Action callback = {}) {
         return MoveOverSpeed(ActionOwner{}, obj, target, speed, std::move(callback));
     }
     engine::RoutineHandle MoveOverSpeed(ActionOwner owner, engine::Node* obj, engine::Vec3 target, float speed,
                                         Action callback = {});
     /// Eases out to `target`, arriving exactly after `seconds`.
-    engine::RoutineHandle MoveOverSeconds(engine::Node* obj, engine::Vec3 target, float seconds,
-                                          Action callback = {}) {
+    engine::RoutineHandle MoveOverSeconds(engine::Node* obj, engine::Vec3 target, float seconds, Action callback = {}) {
         return MoveOverSeconds(ActionOwner{}, obj, target, seconds, std::move(callback));
     }
-    engine::RoutineHandle MoveOverSeconds(ActionOwner owner, engine::Node* obj, engine::Vec3 target,
-                                          float seconds, Action callback = {});
+    engine::RoutineHandle MoveOverSeconds(ActionOwner owner, engine::Node* obj, engine::Vec3 target, float seconds,
+                                          Action callback = {});
     engine::RoutineHandle ScaleOverSeconds(engine::Node* obj, engine::Vec3 target, float seconds,
                                            Action callback = {}) {
         return ScaleOverSeconds(ActionOwner{}, obj, target, seconds, std::move(callback));
     }
-    engine::RoutineHandle ScaleOverSeconds(ActionOwner owner, engine::Node* obj, engine::Vec3 target,
-                                           float seconds, Action callback = {});
+    engine::RoutineHandle ScaleOverSeconds(ActionOwner owner, engine::Node* obj, engine::Vec3 target, float seconds,
+                                           Action callback = {});
     /// Stops the node's tween; its callback never runs.
     void StopTween(engine::NodeId id);
     void StopAllTween();
@@ -119,15 +117,14 @@ public:
     engine::RoutineHandle MoveTowards(float start, float end, float speed, ValueCallback callback) {
         return MoveTowards(ActionOwner{}, start, end, speed, std::move(callback));
     }
-    engine::RoutineHandle MoveTowards(ActionOwner owner, float start, float end, float speed,
-                                      ValueCallback callback);
+    engine::RoutineHandle MoveTowards(ActionOwner owner, float start, float end, float speed, ValueCallback callback);
     /// Moves at `speed` per second; the final point is reported twice.
     engine::RoutineHandle VectorMoveTowards(engine::Vec3 current, engine::Vec3 target, float speed,
                                             VectorCallback callback) {
         return VectorMoveTowards(ActionOwner{}, current, target, speed, std::move(callback));
     }
-    engine::RoutineHandle VectorMoveTowards(ActionOwner owner, engine::Vec3 current, engine::Vec3 target,
-                                            float speed, VectorCallback callback);
+    engine::RoutineHandle VectorMoveTowards(ActionOwner owner, engine::Vec3 current, engine::Vec3 target, float speed,
+                                            VectorCallback callback);
 
     // [SECTION] processes (manager-owned ones by key: "" = a fresh unique key, a used key replaces
     // its process; owned ones have no key)
@@ -225,8 +222,7 @@ private:
     std::uint64_t NewToken() { return ++lastToken_; }
     /// Starts `routine` under the owner's key (the manager's for none) as piece `token`; a null
     /// handle when it finished (or was stopped) within its first step.
-    engine::RoutineHandle StartWork(std::uint64_t token, const ActionOwner& owner, Work work,
-                                    engine::Routine routine);
+    engine::RoutineHandle StartWork(std::uint64_t token, const ActionOwner& owner, Work work, engine::Routine routine);
     /// Called by a WorkScope: forgets the piece, and its registration unless `keepRegistration`.
     void EndWork(std::uint64_t token, bool keepRegistration);
     void StopWorks(const std::function<bool(const Work&)>& which);
@@ -245,23 +241,22 @@ private:
     engine::RoutineHandle StartValueTween(ActionOwner owner,
                                           const std::function<engine::Routine(std::uint64_t token)>& make);
     engine::RoutineHandle StartDelay(ActionOwner owner, float delaySecond, Action callback, std::string key);
-    engine::RoutineHandle StartRepeat(ActionOwner owner, float repeatSecond, float maxSecond,
-                                      ValueCallback callback, std::string key);
+    engine::RoutineHandle StartRepeat(ActionOwner owner, float repeatSecond, float maxSecond, ValueCallback callback,
+                                      std::string key);
     std::string ClaimKey(std::string key);
 
     engine::Routine PlayAnimationRoutine(std::uint64_t token, engine::NodeRef node, engine::Animation* animation,
                                          Action callback, float callbackDelaySecond);
     engine::Routine DelayPlayAnimationRoutine(std::uint64_t token, ActionOwner owner, float delaySecond,
-                                              engine::NodeRef node, engine::Animation* animation,
-                                              std::string clipName, Action callback, float callbackDelaySecond);
-    engine::Routine MoveOverSpeedRoutine(std::uint64_t token, engine::NodeRef obj, engine::Vec3 target,
-                                         float speed, Action callback);
-    engine::Routine MoveOverSecondsRoutine(std::uint64_t token, engine::NodeRef obj, engine::Vec3 target,
-                                           float seconds, Action callback);
+                                              engine::NodeRef node, engine::Animation* animation, std::string clipName,
+                                              Action callback, float callbackDelaySecond);
+    engine::Routine MoveOverSpeedRoutine(std::uint64_t token, engine::NodeRef obj, engine::Vec3 target, float speed,
+                                         Action callback);
+    engine::Routine MoveOverSecondsRoutine(std::uint64_t token, engine::NodeRef obj, engine::Vec3 target, float seconds,
+                                           Action callback);
     engine::Routine ScaleOverSecondsRoutine(std::uint64_t token, engine::NodeRef obj, engine::Vec3 target,
                                             float seconds, Action callback);
-    engine::Routine LerpRoutine(std::uint64_t token, float start, float end, float seconds,
-                                ValueCallback callback);
+    engine::Routine LerpRoutine(std::uint64_t token, float start, float end, float seconds, ValueCallback callback);
     engine::Routine MoveTowardsRoutine(std::uint64_t token, float start, float end, float speed,
                                        ValueCallback callback);
     engine::Routine VectorMoveTowardsRoutine(std::uint64_t token, engine::Vec3 current, engine::Vec3 target,

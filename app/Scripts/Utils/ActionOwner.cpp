@@ -27,7 +27,7 @@ bool ActionOwner::IsGone() const {
     if (!node || BeingDestroyed(node)) return true;
     if (!component_) return node != key_;
     const auto& components = node->Components();
-    const bool attached = std::any_of(components.begin(), components.end(),
-                                      [this](const auto& c) { return c.get() == component_; });
+    const bool attached =
+        std::any_of(components.begin(), components.end(), [this](const auto& c) { return c.get() == component_; });
     return !attached || component_->internalDestroyed;
 }

@@ -21,9 +21,7 @@ engine::Vec3 Toward(engine::Vec3 from, engine::Vec3 to, float fraction) {
 }
 
 /// Progress of one frame over `seconds`; a duration of zero or less completes at once.
-float FrameProgress(float seconds) {
-    return seconds > 0.f ? engine::Time::deltaTime() / seconds : 1.f;
-}
+float FrameProgress(float seconds) { return seconds > 0.f ? engine::Time::deltaTime() / seconds : 1.f; }
 
 } // namespace
 
@@ -36,8 +34,8 @@ bool ActionManager::RemoveTween(engine::NodeId id, std::uint64_t token) {
     return true;
 }
 
-engine::RoutineHandle ActionManager::StartTween(ActionOwner owner, engine::Node* obj, engine::Vec3 target,
-                                                float amount, Action callback, TweenRoutine routine) {
+engine::RoutineHandle ActionManager::StartTween(ActionOwner owner, engine::Node* obj, engine::Vec3 target, float amount,
+                                                Action callback, TweenRoutine routine) {
     if (!obj || owner.IsGone()) return {};
     const engine::NodeId id = obj->Id();
     StopTween(id);
@@ -77,8 +75,8 @@ engine::RoutineHandle ActionManager::MoveOverSeconds(ActionOwner owner, engine::
     return StartTween(owner, obj, target, seconds, std::move(callback), &ActionManager::MoveOverSecondsRoutine);
 }
 
-engine::Routine ActionManager::MoveOverSecondsRoutine(std::uint64_t token, engine::NodeRef obj,
-                                                      engine::Vec3 target, float seconds, Action callback) {
+engine::Routine ActionManager::MoveOverSecondsRoutine(std::uint64_t token, engine::NodeRef obj, engine::Vec3 target,
+                                                      float seconds, Action callback) {
     WorkScope scope(this, token);
     float i = 0;
     while (i < 1) {
@@ -100,8 +98,8 @@ engine::RoutineHandle ActionManager::ScaleOverSeconds(ActionOwner owner, engine:
     return StartTween(owner, obj, target, seconds, std::move(callback), &ActionManager::ScaleOverSecondsRoutine);
 }
 
-engine::Routine ActionManager::ScaleOverSecondsRoutine(std::uint64_t token, engine::NodeRef obj,
-                                                       engine::Vec3 target, float seconds, Action callback) {
+engine::Routine ActionManager::ScaleOverSecondsRoutine(std::uint64_t token, engine::NodeRef obj, engine::Vec3 target,
+                                                       float seconds, Action callback) {
     WorkScope scope(this, token);
     float elapsed = 0;
     while (elapsed < seconds) {
@@ -138,9 +136,8 @@ engine::RoutineHandle ActionManager::StartValueTween(ActionOwner owner,
 
 engine::RoutineHandle ActionManager::Lerp(ActionOwner owner, float start, float end, float seconds,
                                           ValueCallback callback) {
-    return StartValueTween(owner, [&](std::uint64_t token) {
-        return LerpRoutine(token, start, end, seconds, std::move(callback));
-    });
+    return StartValueTween(
+        owner, [&](std::uint64_t token) { return LerpRoutine(token, start, end, seconds, std::move(callback)); });
 }
 
 engine::Routine ActionManager::LerpRoutine(std::uint64_t token, float start, float end, float seconds,
@@ -162,9 +159,8 @@ engine::Routine ActionManager::LerpRoutine(std::uint64_t token, float start, flo
 
 engine::RoutineHandle ActionManager::MoveTowards(ActionOwner owner, float start, float end, float speed,
                                                  ValueCallback callback) {
-    return StartValueTween(owner, [&](std::uint64_t token) {
-        return MoveTowardsRoutine(token, start, end, speed, std::move(callback));
-    });
+    return StartValueTween(
+        owner, [&](std::uint64_t token) { return MoveTowardsRoutine(token, start, end, speed, std::move(callback)); });
 }
 
 engine::Routine ActionManager::MoveTowardsRoutine(std::uint64_t token, float start, float end, float speed,
@@ -182,15 +178,15 @@ engine::Routine ActionManager::MoveTowardsRoutine(std::uint64_t token, float sta
     }
 }
 
-engine::RoutineHandle ActionManager::VectorMoveTowards(ActionOwner owner, engine::Vec3 current,
-                                                       engine::Vec3 target, float speed, VectorCallback callback) {
+engine::RoutineHandle ActionManager::VectorMoveTowards(ActionOwner owner, engine::Vec3 current, engine::Vec3 target,
+                                                       float speed, VectorCallback callback) {
     return StartValueTween(owner, [&](std::uint64_t token) {
         return VectorMoveTowardsRoutine(token, current, target, speed, std::move(callback));
     });
 }
 
-engine::Routine ActionManager::VectorMoveTowardsRoutine(std::uint64_t token, engine::Vec3 current,
-                                                        engine::Vec3 target, float speed, VectorCallback callback) {
+engine::Routine ActionManager::VectorMoveTowardsRoutine(std::uint64_t token, engine::Vec3 current, engine::Vec3 target,
+                                                        float speed, VectorCallback callback) {
     WorkScope scope(this, token);
     engine::Vec3 c = current;
     for (;;) {

@@ -19,8 +19,8 @@ std::string FileUrl(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";
     std::string out = "file://";
     for (unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
             out += char(c);
         } else {
@@ -98,8 +98,7 @@ engine::Routine AudioManager::PreloadRoutine(std::string name, std::string url, 
 
 void AudioManager::ClearPreloadSound() {
     std::lock_guard lock(audioLock);
-    for (const std::string& name : preloadSoundQ)
-        UnregisterSoundPlayer(name);
+    for (const std::string& name : preloadSoundQ) UnregisterSoundPlayer(name);
     preloadSoundQ.clear();
     // Clips are shared by their players only, so they are released with them.
 }
@@ -115,10 +114,8 @@ engine::Routine AudioManager::LoaderRoutine(std::string url, bool save, std::str
     const std::string local = LocalCopyPath(url);
     const bool hasLocal = !local.empty() && engine::Files::Exists(local);
     std::string address;
-    if (hasLocal)
-        address = FileUrl(local);
-    else
-        address = Utils::RemoteAddress(url);
+    if (hasLocal) address = FileUrl(local);
+    else address = Utils::RemoteAddress(url);
 
     engine::FetchResult result;
     int failures = 0;

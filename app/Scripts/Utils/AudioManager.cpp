@@ -18,9 +18,7 @@ namespace {
 using engine::AudioClip;
 using engine::AudioSource;
 
-float ClipSeconds(const AudioSource* player) {
-    return player && player->Clip() ? player->Clip()->Length() : 0.f;
-}
+float ClipSeconds(const AudioSource* player) { return player && player->Clip() ? player->Clip()->Length() : 0.f; }
 
 } // namespace
 
@@ -37,8 +35,7 @@ void AudioManager::OnCreate() {
         if (clip) RegisterSoundPlayer(name, clip);
     }
     for (const char* name : Define::musicFiles)
-        if (std::shared_ptr<AudioClip> clip = AudioClip::Load(name))
-            musicSourceDict[name] = CreatePlayer(clip, true);
+        if (std::shared_ptr<AudioClip> clip = AudioClip::Load(name)) musicSourceDict[name] = CreatePlayer(clip, true);
 }
 
 AudioSource* AudioManager::CreatePlayer(std::shared_ptr<AudioClip> clip, bool loop) {
@@ -136,10 +133,8 @@ bool AudioManager::PlaySound(const std::string& fileName, Callback callback, boo
     if (soundURLDict.count(fileName)) {
         lock.unlock();
         PreloadSound(fileName, [this, fileName, callback, isLoop](bool ok) {
-            if (ok)
-                PlaySound(fileName, callback, isLoop);
-            else
-                Run(callback, "AudioManager sound callback");
+            if (ok) PlaySound(fileName, callback, isLoop);
+            else Run(callback, "AudioManager sound callback");
         });
         return true;
     }
@@ -153,8 +148,7 @@ bool AudioManager::PlaySound(const std::string& fileName, Callback callback, boo
     return false;
 }
 
-void AudioManager::PlayRegisteredSound(AudioSource* player, const std::string& name, Callback callback,
-                                       bool isLoop) {
+void AudioManager::PlayRegisteredSound(AudioSource* player, const std::string& name, Callback callback, bool isLoop) {
     player->SetLoop(isLoop);
     player->SetVolume(soundEnable ? soundVol : 0.f);
     player->Play();
@@ -221,12 +215,10 @@ void AudioManager::StopSound(const std::string& fileName) {
 
 void AudioManager::StopAllSound() {
     std::lock_guard lock(audioLock);
-    for (auto& [name, player] : soundSourceDict)
-        player->Stop();
+    for (auto& [name, player] : soundSourceDict) player->Stop();
     std::map<std::string, Registration> pending;
     pending.swap(soundCallbackDict);
-    for (auto& [name, registration] : pending)
-        StopRoutine(registration.handle);
+    for (auto& [name, registration] : pending) StopRoutine(registration.handle);
 }
 
 // [SECTION] volumes and switches

@@ -38,7 +38,7 @@ class AudioSource;
 
 class AudioManager : public Singleton<AudioManager> {
     ENGINE_COMPONENT(AudioManager)
-  public:
+public:
     using Callback = std::function<void()>;
     using ResultCallback = std::function<void(bool ok)>;
     using ClipCallback = std::function<void(std::shared_ptr<engine::AudioClip> clip)>;
@@ -133,7 +133,7 @@ class AudioManager : public Singleton<AudioManager> {
 
     void OnCreate() override;
 
-  private:
+private:
     struct Registration {
         engine::RoutineHandle handle;
         std::uint64_t token = 0;
@@ -145,8 +145,7 @@ class AudioManager : public Singleton<AudioManager> {
     void RegisterSoundPlayer(const std::string& name, std::shared_ptr<engine::AudioClip> clip);
     void UnregisterSoundPlayer(const std::string& name);
     /// Step 1 of PlaySound by name, for a registered player.
-    void PlayRegisteredSound(engine::AudioSource* player, const std::string& name, Callback callback,
-                             bool isLoop);
+    void PlayRegisteredSound(engine::AudioSource* player, const std::string& name, Callback callback, bool isLoop);
     void StopSoundCallback(const std::string& name);
     bool RemoveSoundCallback(const std::string& name, std::uint64_t token);
 
@@ -156,12 +155,10 @@ class AudioManager : public Singleton<AudioManager> {
     bool RemoveFade(const engine::AudioSource* player, std::uint64_t token);
     engine::AudioSource* CurrentMusic() const;
 
-    engine::Routine SoundCallbackRoutine(float seconds, Callback callback, std::string name,
-                                         std::uint64_t token);
+    engine::Routine SoundCallbackRoutine(float seconds, Callback callback, std::string name, std::uint64_t token);
     engine::Routine ClipRoutine(float seconds, engine::AudioSource* player, Callback callback);
     engine::Routine MusicRestoreRoutine(float seconds, std::uint64_t token);
-    engine::Routine FadeRoutine(engine::AudioSource* player, float target, Callback done,
-                                std::uint64_t token);
+    engine::Routine FadeRoutine(engine::AudioSource* player, float target, Callback done, std::uint64_t token);
     engine::Routine PreloadRoutine(std::string name, std::string url, ResultCallback callback);
     engine::Routine LoadMusicRoutine(std::string name, std::string url, ResultCallback callback);
     /// Downloads `url` (local copy first, then the address, then the file store) and yields the

@@ -114,8 +114,7 @@ void AudioManager::Fade(AudioSource* player, float target, Callback done) {
     if (handle) fadeDict[player] = {handle, token};
 }
 
-engine::Routine AudioManager::FadeRoutine(AudioSource* player, float target, Callback done,
-                                          std::uint64_t token) {
+engine::Routine AudioManager::FadeRoutine(AudioSource* player, float target, Callback done, std::uint64_t token) {
     target = engine::Clamp01(target);
     for (;;) {
         const float volume = player->Volume();

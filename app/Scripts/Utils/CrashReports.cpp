@@ -66,10 +66,8 @@ std::string CrashReports::OneLine(std::string_view text) {
     line.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        if (text[i] == '\n' || text[i] == '\r')
-            line += "\\n";
-        else
-            line += text[i];
+        if (text[i] == '\n' || text[i] == '\r') line += "\\n";
+        else line += text[i];
     }
     return line;
 }

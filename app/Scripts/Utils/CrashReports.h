@@ -22,7 +22,7 @@
 #include <string_view>
 
 class CrashReports {
-  public:
+public:
     static constexpr double BURST_SECONDS = 30;
     static constexpr std::size_t MAX_BURSTS = 20;
     /// What stands in for a blanked credential.

@@ -32,7 +32,10 @@ void DropCallback(const engine::NodeRef& ref) {
 std::optional<unsigned> Hex(std::string_view digits) {
     unsigned value = 0;
     for (char c : digits) {
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
         if (d < 0) return std::nullopt;
         value = value * 16 + unsigned(d);
     }
@@ -74,7 +77,8 @@ void EmojiText::Emojify(engine::Text* self, std::string_view text) {
     Registry& r = TheRegistry();
     std::lock_guard guard(r.lock);
     // An earlier, still pending text of this element is superseded by this one.
-    std::erase_if(r.textDict, [&](const auto& entry) { return entry.second == engine::NodeRef(node) && entry.first != id; });
+    std::erase_if(r.textDict,
+                  [&](const auto& entry) { return entry.second == engine::NodeRef(node) && entry.first != id; });
     r.textDict.try_emplace(id, engine::NodeRef(node));
 }
 
@@ -143,12 +147,9 @@ std::string EmojiText::Unescape(std::string_view text) {
         flushSurrogate();
         static constexpr std::string_view LETTERS = "nrtfvae";
         static constexpr std::string_view CONTROLS = "\n\r\t\f\v\a\x1b";
-        if (auto k = LETTERS.find(e); k != std::string_view::npos)
-            out += CONTROLS[k];
-        else if (IsAsciiPunctuationOrBlank(e))
-            out += e;
-        else
-            out += text.substr(i, 2);
+        if (auto k = LETTERS.find(e); k != std::string_view::npos) out += CONTROLS[k];
+        else if (IsAsciiPunctuationOrBlank(e)) out += e;
+        else out += text.substr(i, 2);
         i += 2;
     }
     flushSurrogate();

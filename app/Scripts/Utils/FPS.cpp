@@ -32,8 +32,7 @@ void FPS::Configure(const engine::JsonValue& props) {
 void FPS::OnCreate() {
     FPS*& inUse = InUseSlot();
     if (inUse && inUse != this) {
-        engine::Log::Info("[FPS] " + GetNode()->Path() +
-                          ": a frame-rate counter runs already; this one is off");
+        engine::Log::Info("[FPS] " + GetNode()->Path() + ": a frame-rate counter runs already; this one is off");
         SetEnabled(false);
         return;
     }
@@ -69,6 +68,6 @@ std::string FPS::Label() const {
 void FPS::OnOverlay(engine::Overlay& overlay) {
     const engine::Rect screen = overlay.FullScreen();
     const float height = LABEL_FONT_SIZE * 1.5f;
-    overlay.DrawLabel({screen.x + LABEL_MARGIN, screen.y + screen.h - height - LABEL_MARGIN, 400, height},
-                      Label(), LABEL_FONT_SIZE, engine::Color::Bytes(43, 47, 58));
+    overlay.DrawLabel({screen.x + LABEL_MARGIN, screen.y + screen.h - height - LABEL_MARGIN, 400, height}, Label(),
+                      LABEL_FONT_SIZE, engine::Color::Bytes(43, 47, 58));
 }

@@ -9,7 +9,7 @@
 
 class FPS : public engine::Component, public engine::OverlayClient {
     ENGINE_COMPONENT(FPS)
-  public:
+public:
     /// Seconds of real time between two measurements.
     float _UpdateInterval = 0.1f;
     /// Real time of the last measurement.

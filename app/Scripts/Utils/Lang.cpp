@@ -44,8 +44,8 @@ bool Lang::setLanguage(const std::string& path, const std::string& language) {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(path.data(), path.size());
     if (!parsed) {
-        engine::Log::Error("The string table is not valid XML (" + std::string(parsed.description()) +
-                           " at offset " + std::to_string(parsed.offset) + "); the texts stay as they were");
+        engine::Log::Error("The string table is not valid XML (" + std::string(parsed.description()) + " at offset " +
+                           std::to_string(parsed.offset) + "); the texts stay as they were");
         return false;
     }
 

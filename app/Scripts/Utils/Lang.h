@@ -17,7 +17,7 @@
 
 class Lang : public Singleton<Lang> {
     ENGINE_COMPONENT(Lang)
-  public:
+public:
     /// Loads the texts of `language` from `path`, which is the XML text itself.
     ///
     /// The previous texts are dropped first. A language missing from the document leaves the
@@ -39,7 +39,7 @@ class Lang : public Singleton<Lang> {
     /// True once a language has been loaded completely.
     bool isLoad() const;
 
-  private:
+private:
     std::string Find(std::string_view name, bool& found) const;
 
     mutable std::shared_mutex lock_;

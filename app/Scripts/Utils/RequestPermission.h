@@ -10,7 +10,7 @@
 #include <string>
 
 class RequestPermission {
-  public:
+public:
     using Callback = std::function<void(const std::string& permission)>;
 
     /// The permission that lets the app show the reminder notification.
@@ -20,6 +20,6 @@ class RequestPermission {
     static bool Check(const std::string& permission);
     /// Asks the user for `permission`; exactly one callback (each optional) runs with its name:
     /// granted, denied, or denied and not to be asked again.
-    static void Request(const std::string& permission, Callback grantedCallback = {},
-                        Callback deniedCallback = {}, Callback deniedAndDontAskAgainCallback = {});
+    static void Request(const std::string& permission, Callback grantedCallback = {}, Callback deniedCallback = {},
+                        Callback deniedAndDontAskAgainCallback = {});
 };

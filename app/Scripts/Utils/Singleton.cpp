@@ -1,9 +1,8 @@
 #include "Scripts/Utils/Singleton.h"
 
 void SingletonBase::LogCreated(std::string_view typeName, std::string_view nodeName) {
-    engine::Log::Info("[Singleton] An instance of " + std::string(typeName) +
-                      " is needed in the scene, so '" + std::string(nodeName) +
-                      "' was created with DontDestroyOnLoad.");
+    engine::Log::Info("[Singleton] An instance of " + std::string(typeName) + " is needed in the scene, so '" +
+                      std::string(nodeName) + "' was created with DontDestroyOnLoad.");
 }
 
 void SingletonBase::LogQuitting(std::string_view typeName) {
@@ -12,9 +11,8 @@ void SingletonBase::LogQuitting(std::string_view typeName) {
 }
 
 void SingletonBase::LogDuplicate() {
-    engine::Log::Error(
-        "[Singleton] Something went really wrong  - there should never be more than 1 singleton! "
-        "Reopenning the scene might fix it.");
+    engine::Log::Error("[Singleton] Something went really wrong  - there should never be more than 1 singleton! "
+                       "Reopenning the scene might fix it.");
 }
 
 void SingletonBase::LogReused(std::string_view nodeName) {

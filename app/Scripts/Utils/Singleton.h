@@ -57,7 +57,8 @@ private:
     std::weak_ptr<InstanceState> instanceState_; ///< set while this component is the instance
 };
 
-template <class T> std::shared_ptr<typename Singleton<T>::InstanceState> Singleton<T>::InstanceStateOf(engine::Engine& engine, bool make) {
+template <class T>
+std::shared_ptr<typename Singleton<T>::InstanceState> Singleton<T>::InstanceStateOf(engine::Engine& engine, bool make) {
     if (!make) return engine.Services().template FindShared<InstanceState>();
     return engine.Services().template GetSharedOr<InstanceState>([] { return std::make_shared<InstanceState>(); });
 }

@@ -5,13 +5,9 @@
 
 ENGINE_REGISTER_COMPONENT(SystemManager)
 
-void SystemManager::Release() {
-    valueDict.clear();
-}
+void SystemManager::Release() { valueDict.clear(); }
 
-bool SystemManager::HasValue(const std::string& key) const {
-    return valueDict.count(key) > 0;
-}
+bool SystemManager::HasValue(const std::string& key) const { return valueDict.count(key) > 0; }
 
 bool SystemManager::SetValue(const std::string& key, const std::string& value) {
     if (!valueDict.emplace(key, value).second) {
@@ -50,15 +46,11 @@ GameData SystemManager::GetGameData(int index) const {
     return it->second.Clone();
 }
 
-void SystemManager::AddSlogan(std::string slogan) {
-    sloganList.push_back(std::move(slogan));
-}
+void SystemManager::AddSlogan(std::string slogan) { sloganList.push_back(std::move(slogan)); }
 
 std::string SystemManager::GetSlogan() {
     if (sloganList.empty()) return "";
     return sloganList[static_cast<std::size_t>(rand.Range(0, static_cast<int>(sloganList.size())))];
 }
 
-void SystemManager::SeedRandom(std::uint32_t seed) {
-    rand.Seed(seed);
-}
+void SystemManager::SeedRandom(std::uint32_t seed) { rand.Seed(seed); }

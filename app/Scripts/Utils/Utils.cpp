@@ -88,13 +88,9 @@ void Utils::Log(int type, const std::string& message, const std::string& remark)
 
 // [SECTION] network and device
 
-bool Utils::IsNetwork() {
-    return engine::Device::Current().IsNetworkReachable();
-}
+bool Utils::IsNetwork() { return engine::Device::Current().IsNetworkReachable(); }
 
-std::string Utils::IPv6CheckHost() {
-    return Define::HOST_LIST[Define::Taiwan];
-}
+std::string Utils::IPv6CheckHost() { return Define::HOST_LIST[Define::Taiwan]; }
 
 namespace {
 
@@ -136,9 +132,7 @@ bool Utils::IsIPv6Only(std::chrono::milliseconds limit) {
     return check.lookup && IsIPv6OnlyAnswer(check.lookup->Wait(limit));
 }
 
-std::string Utils::GetDeviceID() {
-    return engine::Device::Current().DeviceId();
-}
+std::string Utils::GetDeviceID() { return engine::Device::Current().DeviceId(); }
 
 // [SECTION] children
 
@@ -169,9 +163,8 @@ void Utils::FadeScene(const std::string& sceneName, bool fading) {
     engine::Node* node = engine->Scenes().FindActive("SceneLoader");
     SceneLoader* loader = node ? node->GetComponent<SceneLoader>() : nullptr;
     if (!loader) {
-        engine::Log::Warning(
-            "[Utils] FadeScene('" + sceneName +
-            "'): the screen has no active \"SceneLoader\"; add the template Prefabs/SceneLoader.");
+        engine::Log::Warning("[Utils] FadeScene('" + sceneName +
+                             "'): the screen has no active \"SceneLoader\"; add the template Prefabs/SceneLoader.");
         return;
     }
     if (loader->IsLoading()) return;
@@ -184,15 +177,14 @@ void Utils::SaveToFile(std::shared_ptr<const engine::Bytes> bytes, std::string p
                        std::function<void(const std::string& path)> callback) {
     if (!bytes) return;
     if (!engine::Engine::CurrentOrNull()) return;
-    engine::Dispatcher::Main().Post(
-        [bytes = std::move(bytes), path = std::move(path), callback = std::move(callback)] {
-            const engine::FileResult result = WriteFile(path, *bytes);
-            if (!result) {
-                engine::Log::Error("[Utils] SaveToFile failed: " + result.error);
-                return;
-            }
-            if (callback) callback(path);
-        });
+    engine::Dispatcher::Main().Post([bytes = std::move(bytes), path = std::move(path), callback = std::move(callback)] {
+        const engine::FileResult result = WriteFile(path, *bytes);
+        if (!result) {
+            engine::Log::Error("[Utils] SaveToFile failed: " + result.error);
+            return;
+        }
+        if (callback) callback(path);
+    });
 }
 
 engine::FileResult Utils::WriteFile(const std::string& path, const engine::Bytes& bytes) {

@@ -40,7 +40,7 @@ struct FetchResult;
 
 class Utils : public Singleton<Utils> {
     ENGINE_COMPONENT(Utils)
-  public:
+public:
     // [SECTION] screen changes
     /// Changes the screen to `sceneName`. Without `fading`, at once (sceneFadeState becomes 1).
     /// With `fading`, through the active element named "SceneLoader": nothing happens when the
@@ -196,7 +196,7 @@ class Utils : public Singleton<Utils> {
     /// Under ioLock: creates the parent folder when missing and writes `bytes` to `path`.
     static engine::FileResult WriteFile(const std::string& path, const engine::Bytes& bytes);
 
-  private:
+private:
     // Coroutines keep few locals: g++ 12 mishandles some objects living across a co_await.
     engine::Routine DownloadRoutine(std::string url, std::string filePath, DownloadCallback callback);
     engine::Routine SpriteLoaderRoutine(std::string key, std::string url, SpriteCallback callback);
@@ -212,7 +212,8 @@ class Utils : public Singleton<Utils> {
     static std::shared_ptr<engine::Texture> DecodeFetched(const std::string& key,
                                                           engine::AsyncState<engine::FetchResult>& state);
     /// A sprite of the whole texture, kept in the cache under `key` (an entry there stays).
-    static std::shared_ptr<engine::Sprite> CacheSprite(const std::string& key, std::shared_ptr<engine::Texture> texture);
+    static std::shared_ptr<engine::Sprite> CacheSprite(const std::string& key,
+                                                       std::shared_ptr<engine::Texture> texture);
 
     int logSubscription = 0;
     inline static std::mutex destroyListLock;

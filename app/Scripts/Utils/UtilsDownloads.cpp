@@ -43,9 +43,7 @@ std::string Utils::DownloadFilePath(std::string_view url) {
     return file ? Define::DOWNLOAD_PATH() + *file : std::string();
 }
 
-std::string Utils::RemoteAddress(const std::string& url) {
-    return IsWebAddress(url) ? url : Define::FILE_URL + url;
-}
+std::string Utils::RemoteAddress(const std::string& url) { return IsWebAddress(url) ? url : Define::FILE_URL + url; }
 
 void Utils::DownloadAndSaveImage(const std::string& url, DownloadCallback callback) {
     auto report = [&callback](const std::string& error) {
@@ -67,8 +65,8 @@ void Utils::FetchWithRetries(std::string address, int attempt,
     engine::Fetch::Get(
         address,
         [address, attempt, state](engine::FetchResult result) {
-            const bool retry = result.kind == engine::FetchKind::ConnectionError ||
-                               result.kind == engine::FetchKind::HttpError;
+            const bool retry =
+                result.kind == engine::FetchKind::ConnectionError || result.kind == engine::FetchKind::HttpError;
             if (result.kind != engine::FetchKind::Success && retry && attempt < DOWNLOAD_ATTEMPTS) {
                 FetchWithRetries(address, attempt + 1, state);
                 return;

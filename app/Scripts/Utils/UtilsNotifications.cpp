@@ -45,9 +45,7 @@ void Utils::SendRepeatingNotification() {
     notifications.Schedule(reminder);
 }
 
-void Utils::StopNotification() {
-    engine::Notifications::Current().CancelAll();
-}
+void Utils::StopNotification() { engine::Notifications::Current().CancelAll(); }
 
 std::int64_t Utils::Now() {
     {

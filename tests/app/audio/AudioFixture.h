@@ -19,7 +19,7 @@
 #include <vector>
 
 class AudioTest : public ::testing::Test {
-  protected:
+protected:
     static constexpr const char* CLICK = "Sounds/click";
     static constexpr const char* END = "Sounds/end_effect";
     static constexpr const char* MUSIC = "Sounds/Snack_Time";
@@ -28,9 +28,7 @@ class AudioTest : public ::testing::Test {
         Define::ResetForTests();
         harness.StepFrame(); // frames from here on last 0.25 s
     }
-    void TearDown() override {
-        Define::ResetForTests();
-    }
+    void TearDown() override { Define::ResetForTests(); }
 
     /// The manager, created with the stored switches as they are now.
     AudioManager* Audio() { return AudioManager::Instance(); }
@@ -38,15 +36,14 @@ class AudioTest : public ::testing::Test {
     /// Names of the clips played so far, in order.
     std::vector<std::string> Played() {
         std::vector<std::string> names;
-        for (const auto& record : Backend().Played())
-            names.push_back(record.clip);
+        for (const auto& record : Backend().Played()) names.push_back(record.clip);
         return names;
     }
     double Now() { return harness.GetEngine().GetClock().GameTime(); }
     float SecondsOf(const std::string& sound) { return Audio()->SoundSource(sound)->Clip()->Length(); }
     engine::AudioSource* Music() { return Audio()->MusicSource(MUSIC); }
 
-  public:
+public:
     /// A mono 16-bit WAV of `seconds` at 8 kHz (silence).
     static engine::Bytes Wav(float seconds) {
         const std::uint32_t samples = std::uint32_t(seconds * 8000);
@@ -54,12 +51,10 @@ class AudioTest : public ::testing::Test {
         engine::Bytes out(44 + data, 0);
         std::size_t at = 0;
         auto put = [&](std::uint32_t v, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                out[at++] = std::uint8_t(v >> (8 * i));
+            for (int i = 0; i < bytes; ++i) out[at++] = std::uint8_t(v >> (8 * i));
         };
         auto tag = [&](const char* t) {
-            for (int i = 0; i < 4; ++i)
-                out[at++] = std::uint8_t(t[i]);
+            for (int i = 0; i < 4; ++i) out[at++] = std::uint8_t(t[i]);
         };
         tag("RIFF"), put(36 + data, 4), tag("WAVE");
         tag("fmt "), put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
@@ -67,7 +62,7 @@ class AudioTest : public ::testing::Test {
         return out;
     }
 
-  protected:
+protected:
     engine::FakeServices fakes;
     engine::Harness harness{{.frameSeconds = 0.25f, .echoLog = false}};
 };

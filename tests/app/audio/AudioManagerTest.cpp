@@ -29,8 +29,8 @@ TEST_F(AudioTest, SwitchesComeFromTheStoredSettings) {
         fakes.settings->DeleteAll();
         if (c.sound) fakes.settings->SetInt(Define::PP_Sound, *c.sound);
         if (c.music) fakes.settings->SetInt(Define::PP_Music, *c.music);
-        SCOPED_TRACE(testing::Message()
-                     << "pp_sound " << c.sound.value_or(99) << ", pp_music " << c.music.value_or(99));
+        SCOPED_TRACE(testing::Message() << "pp_sound " << c.sound.value_or(99) << ", pp_music "
+                                        << c.music.value_or(99));
         EXPECT_EQ(Audio()->IsSoundEnable(), c.soundOn);
         EXPECT_EQ(Audio()->IsMusicEnable(), c.musicOn);
     }
@@ -58,8 +58,7 @@ TEST_F(AudioTest, ASoundByNameWithSoundOffPlaysSilentlyAndCallsBackAtItsEnd) {
     ASSERT_EQ(Played(), std::vector<std::string>{"long"});
     EXPECT_EQ(Backend().Played().back().volume, 0.f);
 
-    while (Now() + 0.25 < start + 1)
-        harness.StepFrame();
+    while (Now() + 0.25 < start + 1) harness.StepFrame();
     EXPECT_FALSE(done) << "called back before the clip's length passed";
     harness.StepFrame();
     EXPECT_TRUE(done);
@@ -138,10 +137,8 @@ TEST_F(AudioTest, TemporaryVolumesRestoreOnlyWhatWasRemembered) {
     };
     AudioManager* audio = Audio();
     const Channel channels[] = {
-        {"music", [audio](float v, bool r) { audio->SetMusicTmpVol(v, r); },
-         [audio] { return audio->GetMusicVol(); }},
-        {"sound", [audio](float v, bool r) { audio->SetSoundTmpVol(v, r); },
-         [audio] { return audio->GetSoundVol(); }},
+        {"music", [audio](float v, bool r) { audio->SetMusicTmpVol(v, r); }, [audio] { return audio->GetMusicVol(); }},
+        {"sound", [audio](float v, bool r) { audio->SetSoundTmpVol(v, r); }, [audio] { return audio->GetSoundVol(); }},
     };
     for (const Channel& c : channels) {
         SCOPED_TRACE(c.name);
@@ -348,8 +345,7 @@ TEST_F(AudioTest, SaveToFileWritesOnTheNextFrameAndReportsOnlySuccess) {
         EXPECT_FALSE(engine::Files::Exists(c.path)) << "written before the main thread's next frame";
         harness.StepFrame();
         EXPECT_EQ(engine::Files::Exists(c.path), c.written);
-        EXPECT_EQ(reported,
-                  c.written ? std::vector<std::string>{c.path.string()} : std::vector<std::string>{});
+        EXPECT_EQ(reported, c.written ? std::vector<std::string>{c.path.string()} : std::vector<std::string>{});
         EXPECT_EQ(harness.HasLog(engine::LogKind::Error, "SaveToFile"), c.withBytes && !c.written);
     }
 }

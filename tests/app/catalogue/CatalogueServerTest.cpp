@@ -42,7 +42,7 @@ const fs::path SOURCE_ROOT = fs::path(__FILE__).parent_path().parent_path().pare
 
 /// The reference server as a child process; stopped with the object.
 class ServerProcess {
-  public:
+public:
     explicit ServerProcess(const fs::path& dataDir) {
         const std::string binary = (fs::path(TRAIN_BIN_DIR) / "train-server").string();
         if (!fs::exists(binary)) {
@@ -54,11 +54,20 @@ class ServerProcess {
             problem = "pipe failed";
             return;
         }
-        std::vector<std::string> args = {binary,        "--bind",          "127.0.0.1",
-                                         "--rest-port", "0",               "--ws-port",
-                                         "0",           "--data-dir",      dataDir.string(),
-                                         "--catalogue", (SOURCE_ROOT / "server" / "catalogue").string(),
-                                         "--quiet",     "--password-cost", "minimal"};
+        std::vector<std::string> args = {binary,
+                                         "--bind",
+                                         "127.0.0.1",
+                                         "--rest-port",
+                                         "0",
+                                         "--ws-port",
+                                         "0",
+                                         "--data-dir",
+                                         dataDir.string(),
+                                         "--catalogue",
+                                         (SOURCE_ROOT / "server" / "catalogue").string(),
+                                         "--quiet",
+                                         "--password-cost",
+                                         "minimal"};
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -90,7 +99,7 @@ class ServerProcess {
     int wsPort = 0;
     std::string caFile;
 
-  private:
+private:
     /// Reads the start-up lines (bounded) for the ports and the CA file.
     void ReadAddresses(int fd) {
         std::string text;
@@ -119,10 +128,8 @@ class ServerProcess {
 };
 
 class CatalogueServerTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        Define::ResetForTests();
-    }
+protected:
+    void SetUp() override { Define::ResetForTests(); }
     void TearDown() override {
         for (int i = 0; i < 2000 && Restful::Instance() && Restful::Instance()->PendingCount() > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

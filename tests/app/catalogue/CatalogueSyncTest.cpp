@@ -21,7 +21,7 @@ const char* const GAMES = R"([
 ])";
 
 class CatalogueSyncTest : public AppServicesTest {
-  protected:
+protected:
     void SetUp() override {
         AppServicesTest::SetUp();
         Restful::Instance();
@@ -187,7 +187,8 @@ TEST_F(CatalogueSyncTest, AFreshInstallWithExtrasAndDamagedCachesStillStarts) {
     Stored().SetString(Define::PP_GameExtra, "not json");
     Stored().SetString(Define::PP_SloganData, "[\"cut");
 
-    ASSERT_TRUE(Sync(Answer({{"games", Games()}, {"game_extras", JsonValue::parse(R"([{"index": 1, "data": "[1]"}])")}})));
+    ASSERT_TRUE(
+        Sync(Answer({{"games", Games()}, {"game_extras", JsonValue::parse(R"([{"index": 1, "data": "[1]"}])")}})));
 
     EXPECT_EQ(SystemManager::Instance()->GetGameData(1).dataJSON, "[1]");
     EXPECT_TRUE(SystemManager::Instance()->sloganList.empty());
@@ -218,14 +219,14 @@ TEST_F(CatalogueSyncTest, ServerValuesSlogansAndTheMenuLinksOfTheStoredLanguage)
     const JsonValue systems = JsonValue::parse(R"([
       {"key": "link_tw_1", "value": "https://tw.test/1"}, {"key": "link_tw_4", "value": "https://tw.test/4"},
       {"key": "link_en_1", "value": "https://en.test/1"}, {"key": "notification_train", "value": "3"}])");
-    for (const auto& [language, first, fourth] :
-         {std::tuple{"Chinese", "https://tw.test/1", "https://tw.test/4"}, std::tuple{"English", "https://en.test/1", ""}}) {
+    for (const auto& [language, first, fourth] : {std::tuple{"Chinese", "https://tw.test/1", "https://tw.test/4"},
+                                                  std::tuple{"English", "https://en.test/1", ""}}) {
         harness.RestartEngine();
         Stored().SetString(Define::PP_Language, language);
         sync = CatalogueSync::Create();
-        sync->HandleResponse(
-            Answer({{"games", JsonValue::parse(R"([{"index": 0, "caption": "A"}])")}, {"systems", systems},
-                    {"slogans", {"One", "Two"}}}));
+        sync->HandleResponse(Answer({{"games", JsonValue::parse(R"([{"index": 0, "caption": "A"}])")},
+                                     {"systems", systems},
+                                     {"slogans", {"One", "Two"}}}));
         EXPECT_EQ(sync->MenuLinks()[0], first) << language;
         EXPECT_EQ(sync->MenuLinks()[1], "") << language;
         EXPECT_EQ(sync->MenuLinks()[3], fourth) << language;

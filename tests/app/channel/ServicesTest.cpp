@@ -12,7 +12,7 @@
 namespace {
 
 class ServicesTest : public OverlayTest {
-  protected:
+protected:
     void SetUp() override {
         OverlayTest::SetUp();
         ASSERT_TRUE(Lang::Instance()->LoadAsset("Chinese"));
@@ -88,9 +88,9 @@ TEST_F(ServicesTest, AKickShowsItsTextQuitsOnConfirmationAndTheServersCloseShows
 
 TEST_F(ServicesTest, FramesThatAreNoPushAndUnknownChannelsAreDroppedAndTheConnectionGoesOn) {
     Push(R"({"channel":"S2C_Message","message":"binary"})", /*binary=*/true);
-    for (const char* frame : {"not json", "[1,2]", "\"S2C_Message\"", R"({"message":"no channel"})",
-                              R"({"channel":7,"message":"number"})", R"({"channel":"S2C_Nothing","message":"x"})",
-                              "{\"channel\":\"S2C_Message\",\"message\":\"\xff\xfe\"}", ""})
+    for (const char* frame :
+         {"not json", "[1,2]", "\"S2C_Message\"", R"({"message":"no channel"})", R"({"channel":7,"message":"number"})",
+          R"({"channel":"S2C_Nothing","message":"x"})", "{\"channel\":\"S2C_Message\",\"message\":\"\xff\xfe\"}", ""})
         Push(frame);
     EXPECT_FALSE(MessagePanel::IsShow());
     EXPECT_EQ(MessagePanel::QueueCount(), 0u);

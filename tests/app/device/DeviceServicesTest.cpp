@@ -12,7 +12,7 @@ namespace {
 using engine::AddressFamilies;
 
 class DeviceServicesTest : public AppServicesTest {
-  protected:
+protected:
     static constexpr std::int64_t START = 1767225600; // 2026-01-01T00:00:00Z
     static constexpr std::int64_t DAY = Utils::SECONDS_PER_DAY;
 
@@ -123,7 +123,7 @@ TEST_F(DeviceServicesTest, TheIPv6OnlyAnswerFollowsTheResolvedFamilies) {
 
 /// A resolver that answers only when released, like a lookup on a broken network.
 class HangingDevice final : public engine::Device {
-  public:
+public:
     bool IsNetworkReachable() override { return true; }
     engine::AddressFamilies ResolveFamilies(const std::string&) override {
         std::unique_lock lock(mutex_);
@@ -143,7 +143,7 @@ class HangingDevice final : public engine::Device {
     bool OpenUrl(const std::string&) override { return false; }
     void Quit() override {}
 
-  private:
+private:
     std::mutex mutex_;
     std::condition_variable released_;
     bool release_ = false;

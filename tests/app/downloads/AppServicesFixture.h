@@ -25,7 +25,7 @@
 #include <thread>
 
 class AppServicesTest : public ::testing::Test {
-  protected:
+protected:
     static constexpr const char* TIMEOUT_TEXT = "Timed out";
     static constexpr const char* CRASH_TEXT = "Something went wrong";
     static constexpr const char* FILE_URL = "https://files.test/files/";
@@ -87,7 +87,8 @@ class AppServicesTest : public ::testing::Test {
         std::vector<std::string> out;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(harness.DataDir())) {
             const std::string path = std::filesystem::relative(entry.path(), harness.DataDir()).string();
-            if (entry.is_regular_file() && path.rfind(std::string(UploadOutbox::FOLDER) + "/", 0) != 0) out.push_back(path);
+            if (entry.is_regular_file() && path.rfind(std::string(UploadOutbox::FOLDER) + "/", 0) != 0)
+                out.push_back(path);
         }
         return out;
     }

@@ -13,7 +13,7 @@ using engine::FetchKind;
 using engine::FetchResult;
 
 class DownloadTest : public AppServicesTest {
-  protected:
+protected:
     /// Starts a download and steps until its callback ran; nullopt when it never did.
     std::optional<std::string> Download(const std::string& url, int maxFrames = 60) {
         std::optional<std::string> error;

@@ -18,7 +18,8 @@ TEST(EmojiAssets, AtlasAndTableAreUpToDateWithThePictures) {
     const fs::path source = fs::path(TRAIN_SOURCE_ASSETS).parent_path();
     const std::string command = "python3 '" + (source / "tools" / "make_emoji_atlas.py").string() + "' --check 2>&1";
     const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run tools/make_emoji_atlas.py after changing a picture";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "run tools/make_emoji_atlas.py after changing a picture";
 }
 
 TEST(EmojiAssets, TableReadsCleanlyAndHasTheLockSign) {

@@ -30,16 +30,15 @@ protected:
         EmojiText::StopAll();
         ASSERT_TRUE(h.LoadScene("Empty"));
     }
-    void TearDown() override {
-        EmojiText::StopAll();
-    }
+    void TearDown() override { EmojiText::StopAll(); }
 
     /// A 1000 x 300 text element at the canvas centre (font size 100).
     engine::Text* AddText(const std::string& alignment = "MiddleLeft", bool active = true, float height = 300) {
-        const std::string json = R"({"name": "Text_Label", "active": )" + std::string(active ? "true" : "false") +
-                                 R"(, "rect": {"size": [1000, )" + std::to_string(height) +
-                                 R"(]}, "components": [{"type": "Text", "fontSize": 100, "color": "#2B2F3A", "alignment": ")" +
-                                 alignment + R"("}]})";
+        const std::string json =
+            R"({"name": "Text_Label", "active": )" + std::string(active ? "true" : "false") +
+            R"(, "rect": {"size": [1000, )" + std::to_string(height) +
+            R"(]}, "components": [{"type": "Text", "fontSize": 100, "color": "#2B2F3A", "alignment": ")" + alignment +
+            R"("}]})";
         auto tree = h.Scenes().Build(*engine::ParseJson(json), "test");
         engine::Node* canvas = h.Find("Canvas");
         return canvas->AddChild(std::move(tree))->GetComponent<engine::Text>();

@@ -24,9 +24,7 @@ protected:
         ASSERT_TRUE(h.LoadScene("LocDemo"));
         h.StepFrames(4);
     }
-    void TearDown() override {
-        EmojiText::StopAll();
-    }
+    void TearDown() override { EmojiText::StopAll(); }
 
     void ExpectLabelsFromTheFiles() {
         const std::vector<LanguageText*> labels = h.Scenes().FindAll<LanguageText>(true);
@@ -40,7 +38,8 @@ protected:
 
     void Screenshot(const std::string& language) {
         if (const char* dir = std::getenv("TRAIN_SCREENSHOT_DIR")) {
-            EXPECT_TRUE(engine::SaveScreenshot(h.GetEngine(), std::filesystem::path(dir) / ("LocDemo_" + language + ".png")));
+            EXPECT_TRUE(
+                engine::SaveScreenshot(h.GetEngine(), std::filesystem::path(dir) / ("LocDemo_" + language + ".png")));
         }
     }
 

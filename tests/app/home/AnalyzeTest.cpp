@@ -12,14 +12,15 @@
 namespace {
 
 class RadarMapTest : public HomeTest {
-  protected:
+protected:
     void SetUp() override {
         HomeTest::SetUp();
         StoreLogin();
         Open();
         ConfirmAllBoxes();
         auto tree = harness.Scenes().Build(
-            *engine::ParseJson(R"({"name": "Chart", "components": [{"type": "RadarMap", "color": "#0000FF"}]})"), "test");
+            *engine::ParseJson(R"({"name": "Chart", "components": [{"type": "RadarMap", "color": "#0000FF"}]})"),
+            "test");
         radar = Root()->AddChild(std::move(tree))->GetComponent<RadarMap>();
         ASSERT_TRUE(radar);
     }
@@ -75,7 +76,7 @@ TEST_F(RadarMapTest, TheAnimationMovesInFiftyStepsAndEndsOnTheValues) {
 }
 
 class AnalyzeTabTest : public HomeTest {
-  protected:
+protected:
     void OpenWith(const std::string& enable, const std::string& enter) {
         updateAnswer = std::string(R"({"data_versions": ["g1"], "games": )") + GAMES +
                        R"(, "slogans": ["每天進步一點點"], "systems": [{"key": "enable_analyze", "value": ")" + enable +
@@ -91,7 +92,9 @@ class AnalyzeTabTest : public HomeTest {
         Settle();
     }
     AnalyzePanel* Tab() { return Home()->Analyze(); }
-    std::string AxisLabel(int k) { return TextOf("Panel/Panel_Analyze/Panel/Image_Chart/Text_Value" + std::to_string(k)); }
+    std::string AxisLabel(int k) {
+        return TextOf("Panel/Panel_Analyze/Panel/Image_Chart/Text_Value" + std::to_string(k));
+    }
     std::string Age(int k) {
         return TextOf("Panel/Panel_Analyze/Panel/Image_Ages/Panel_Age" + std::to_string(k) + "/Text_Age");
     }
@@ -127,7 +130,8 @@ TEST_F(AnalyzeTabTest, ALockedTabLocksEveryLabelAtEachPress) {
     ConfirmBox();
     EXPECT_TRUE(fakes.http->RequestsTo("analyze").empty());
     EXPECT_TRUE(Age(1).ends_with("<size=40>歲</size>")) << Age(1);
-    EXPECT_TRUE(AxisLabel(2).ends_with("<size=40>" + LanguageService::Instance().GetFromFile("UIInfo", "UIInfo.TextValue2", "?") + "</size>"));
+    EXPECT_TRUE(AxisLabel(2).ends_with(
+        "<size=40>" + LanguageService::Instance().GetFromFile("UIInfo", "UIInfo.TextValue2", "?") + "</size>"));
 }
 
 TEST_F(AnalyzeTabTest, AnAnswerFillsBothChartsLocksZeroAbilitiesAndShowsTheAges) {
@@ -139,7 +143,8 @@ TEST_F(AnalyzeTabTest, AnAnswerFillsBothChartsLocksZeroAbilitiesAndShowsTheAges)
     EXPECT_EQ(Bodies("analyze")[0], (engine::JsonValue{{"type", 1}}));
     EXPECT_EQ(NextBox(), "每個小遊戲至少要玩3次以上才可解鎖喔！");
     auto* ok = Get<engine::Text>("Message", "Panel_Message/Button_Enter/Text");
-    if (!ok || !Visible("Message", "Panel_Message/Button_Enter")) ok = Get<engine::Text>("Message", "Panel_Message/Button_Ok/Text");
+    if (!ok || !Visible("Message", "Panel_Message/Button_Enter"))
+        ok = Get<engine::Text>("Message", "Panel_Message/Button_Ok/Text");
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->text, "知道了");
     ConfirmBox();
@@ -182,4 +187,3 @@ TEST_F(AnalyzeTabTest, ShortOrMissingArraysAndRefusalsAreHarmless) {
 }
 
 } // namespace
-

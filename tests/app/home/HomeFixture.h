@@ -8,7 +8,7 @@
 #include "ui/Button.h"
 
 class HomeTest : public AppScreenTest {
-  protected:
+protected:
     static constexpr const char* MAIN = "Main";
     static constexpr const char* GAMES =
         R"([{"group_index": 0, "index": 0, "caption": "箭頭滑一滑", "level": "5", "second": 60},
@@ -67,6 +67,6 @@ class HomeTest : public AppScreenTest {
         return text ? text->text : "<missing " + path + ">";
     }
 
-  private:
+private:
     bool scripted_ = false;
 };

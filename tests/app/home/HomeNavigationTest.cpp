@@ -17,7 +17,7 @@ const TabCase TABS[] = {{"Button_Home", "Panel/Panel_Home"},
                         {"Button_Menu", "Panel/Panel_Menu/Panel_Menu"}};
 
 class HomeNavigationTest : public HomeTest {
-  protected:
+protected:
     void SetUp() override {
         HomeTest::SetUp();
         StoreLogin();

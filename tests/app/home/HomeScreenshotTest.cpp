@@ -17,7 +17,7 @@ namespace {
 constexpr int SHOT_WIDTH = 540, SHOT_HEIGHT = 960; // half the canvas
 
 class HomeScreenshotTest : public HomeTest, public ::testing::WithParamInterface<const char*> {
-  protected:
+protected:
     void OpenIn(const std::string& language) {
         fakes.settings->SetString(Define::PP_Language, language);
         Lang::Instance()->LoadAsset(language);
@@ -41,8 +41,8 @@ class HomeScreenshotTest : public HomeTest, public ::testing::WithParamInterface
         if (!node || !frame) return false;
         const engine::Rect rect = node->WorldRect();
         const float scale = float(SHOT_WIDTH) / 1080.f;
-        const engine::Color c = frame->GetPixel(int((rect.x + rect.w * at.x) * scale),
-                                                int((1920.f - (rect.y + rect.h * at.y)) * scale));
+        const engine::Color c =
+            frame->GetPixel(int((rect.x + rect.w * at.x) * scale), int((1920.f - (rect.y + rect.h * at.y)) * scale));
         return std::abs(c.r * 255 - r) < 12 && std::abs(c.g * 255 - g) < 12 && std::abs(c.b * 255 - b) < 12;
     }
     /// Every label on screen shows its text in the screen's language.
@@ -72,9 +72,10 @@ TEST_P(HomeScreenshotTest, EveryTabInTheScreensLanguage) {
         EXPECT_EQ(Get<engine::Image>(MAIN, std::string("Panel/Panel_Bottom/") + tab + "/Icon")->color,
                   engine::Color::Bytes(0x4C, 0x7D, 0xF0));
     }
-    EXPECT_EQ(Get<engine::Dropdown>(MAIN, "Panel/Panel_Menu/Panel_Menu/Scroll View/Viewport/Content/Panel_Language/Dropdown")
-                  ->SelectedText(),
-              Lang::getString(language == "Chinese" ? "lang_1" : "lang_2"));
+    EXPECT_EQ(
+        Get<engine::Dropdown>(MAIN, "Panel/Panel_Menu/Panel_Menu/Scroll View/Viewport/Content/Panel_Language/Dropdown")
+            ->SelectedText(),
+        Lang::getString(language == "Chinese" ? "lang_1" : "lang_2"));
 
     Tap(MAIN, "Panel/Button_Exit");
     Shoot("exit_" + language);

@@ -136,10 +136,8 @@ TEST_F(HomeTest, TheProfileCheckFollowsTheGreetingAndItsTwoAnswers) {
         if (modify) {
             ConfirmBox();
             EXPECT_EQ(InfoPanel::Hand().infoJSON, JsonValue::parse(R"({"birth": "1980", "education": 6})"));
-            if (ScreenOpener::Exists(Define::SCENE_INFO))
-                EXPECT_TRUE(Loaded(Define::SCENE_INFO));
-            else
-                EXPECT_EQ(NextBox(), LanguageService::Instance().GetStringByKey("UIMain.TextUnavailable", "?"));
+            if (ScreenOpener::Exists(Define::SCENE_INFO)) EXPECT_TRUE(Loaded(Define::SCENE_INFO));
+            else EXPECT_EQ(NextBox(), LanguageService::Instance().GetStringByKey("UIMain.TextUnavailable", "?"));
             EXPECT_TRUE(Bodies("account/reset-info").empty());
         } else {
             CancelBox();

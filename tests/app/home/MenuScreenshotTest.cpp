@@ -15,7 +15,7 @@ constexpr int SHOT_WIDTH = 540, SHOT_HEIGHT = 960; // half the canvas
 constexpr const char* NEWS_LIST = "Panel/Panel_News/Panel_News/Scroll View/Viewport/Content";
 
 class MenuScreenshotTest : public HomeTest, public ::testing::WithParamInterface<const char*> {
-  protected:
+protected:
     void Shoot(const std::string& name) {
         harness.StepSeconds(0.8); // clips and vector pictures settle
         const auto file = std::filesystem::path(TRAIN_BIN_DIR) / "screenshots" / "menu" / (name + ".png");
@@ -31,11 +31,13 @@ TEST_P(MenuScreenshotTest, TheMenuAndTheNewsListInTheScreensLanguage) {
     LanguageService::Instance().SetLanguage(LanguageInfo(language));
     StoreLogin("amy_chen");
     Answer("news", newsAnswer); // the first news of the opening
-    Answer("news", language == "Chinese"
-                       ? R"({"news": [{"create_time": "2026/12/20", "content": "歡迎使用腦力訓練！\\n每天完成三個小遊戲的每日挑戰，就能看見自己的進步。"},
+    Answer(
+        "news",
+        language == "Chinese"
+            ? R"({"news": [{"create_time": "2026/12/20", "content": "歡迎使用腦力訓練！\\n每天完成三個小遊戲的每日挑戰，就能看見自己的進步。"},
                                       {"create_time": "2026/12/18", "content": "新增「箭頭專注力」：分成兩個關卡，結果頁會分別顯示每一關的分數。"},
                                       {"create_time": "2026/12/01", "content": "小提醒：在選單中可以開關音效與音樂，也可以切換中文或英文。"}]})"
-                       : R"({"news": [{"create_time": "2026/12/20", "content": "Welcome to brain training!\\nFinish the daily challenge of three short games each day and watch yourself improve."},
+            : R"({"news": [{"create_time": "2026/12/20", "content": "Welcome to brain training!\\nFinish the daily challenge of three short games each day and watch yourself improve."},
                                       {"create_time": "2026/12/18", "content": "New: Arrow Focus. It has two rounds, and the result page shows a score for each round."},
                                       {"create_time": "2026/12/01", "content": "Tip: the menu lets you switch sound and music on or off, and change between Chinese and English."}]})");
     Open();

@@ -22,7 +22,7 @@ constexpr const char* NEWS = "Panel/Panel_News/Panel_News";
 constexpr const char* NEWS_LIST = "Panel/Panel_News/Panel_News/Scroll View/Viewport/Content";
 
 class MenuTest : public HomeTest {
-  protected:
+protected:
     void SetUp() override {
         HomeTest::SetUp();
         StoreLogin();
@@ -277,7 +277,6 @@ TEST_F(MenuTest, DeletionForgetsTheAccountsUploadsAndSignsOut) {
     EXPECT_TRUE(UserInfo::Instance()->AccessToken().empty());
     EXPECT_TRUE(Loaded(Define::SCENE_LAUNCH));
     EXPECT_FALSE(Root()->ActiveSelf());
-
 }
 
 TEST_F(MenuTest, ARefusedDeletionShowsTheReasonFirstAndKeepsTheUploadsThenSignsOut) {

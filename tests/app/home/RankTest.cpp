@@ -29,7 +29,9 @@ TEST(RankEntries, SortBestFirstStablyWithoutOverflowAndUnrankedLast) {
         {"ranks, and 0 as none", {3, 0, 1}, {{"g2", 1}, {"g0", 3}, {"g1", NONE}}},
         {"equal ranks keep their order", {2, 1, 2, 1}, {{"g1", 1}, {"g3", 1}, {"g0", 2}, {"g2", 2}}},
         {"negatives first, in order", {-5, 4, -5, -1}, {{"g0", -5}, {"g2", -5}, {"g3", -1}, {"g1", 4}}},
-        {"extremes do not overflow", {INT_MAX - 1, INT_MIN, 0, 1}, {{"g1", INT_MIN}, {"g3", 1}, {"g0", INT_MAX - 1}, {"g2", NONE}}},
+        {"extremes do not overflow",
+         {INT_MAX - 1, INT_MIN, 0, 1},
+         {{"g1", INT_MIN}, {"g3", 1}, {"g0", INT_MAX - 1}, {"g2", NONE}}},
         {"not numbers are unranked", {"7", nullptr, 2}, {{"g2", 2}, {"g0", NONE}, {"g1", NONE}}},
         {"no array", engine::JsonValue::object(), {}},
     };
@@ -54,7 +56,7 @@ TEST(RankEntries, LeaveOutTheRemovedGames) {
 }
 
 class RankTabTest : public HomeTest {
-  protected:
+protected:
     void SetUp() override {
         HomeTest::SetUp();
         StoreLogin();
@@ -72,7 +74,9 @@ class RankTabTest : public HomeTest {
     std::string Row(int n, const char* text) {
         return TextOf("Panel/Panel_Rank/Scroll View/Viewport/Content/Panel_" + std::to_string(n) + "/" + text);
     }
-    bool RowShown(int n) { return Visible(MAIN, "Panel/Panel_Rank/Scroll View/Viewport/Content/Panel_" + std::to_string(n)); }
+    bool RowShown(int n) {
+        return Visible(MAIN, "Panel/Panel_Rank/Scroll View/Viewport/Content/Panel_" + std::to_string(n));
+    }
 };
 
 TEST_F(RankTabTest, TheFirstPressFetchesTheRowsBestFirstAndLaterPressesSendNothing) {

@@ -20,7 +20,7 @@ namespace traintest {
 namespace {
 
 class IntroTest : public TrainTest {
-  protected:
+protected:
     void SetUp() override {
         TrainTest::SetUp();
         HomePanel::panelIndex = 0;
@@ -59,13 +59,10 @@ class IntroTest : public TrainTest {
         engine::Node* node = Element(path);
         return node && node->ActiveInHierarchy();
     }
-    engine::Button* StartButton() {
-        return Element("Panel_Bottom/Button_Start")->GetComponent<engine::Button>();
-    }
+    engine::Button* StartButton() { return Element("Panel_Bottom/Button_Start")->GetComponent<engine::Button>(); }
     std::vector<engine::Node*> Pages() {
         std::vector<engine::Node*> pages;
-        for (const auto& child : Element("Scroll View/Viewport/Content")->Children())
-            pages.push_back(child.get());
+        for (const auto& child : Element("Scroll View/Viewport/Content")->Children()) pages.push_back(child.get());
         return pages;
     }
     std::size_t DotCount() { return Element("Scroll View/Panel_Pagination")->ChildCount(); }
@@ -104,18 +101,14 @@ TEST_F(IntroTest, TheArrowsFollowThePageDots) {
         int page;
         bool left, right;
     };
-    for (const Step step :
-         {Step{1, true, true}, Step{2, true, false}, Step{1, true, true}, Step{0, false, true}}) {
+    for (const Step step : {Step{1, true, true}, Step{2, true, false}, Step{1, true, true}, Step{0, false, true}}) {
         SCOPED_TRACE(step.page);
-        if (step.page > snap->CurrentPage())
-            input.Tap("Canvas/Panel/Scroll View/Button_Arrow_Right");
-        else
-            input.Tap("Canvas/Panel/Scroll View/Button_Arrow_Left");
+        if (step.page > snap->CurrentPage()) input.Tap("Canvas/Panel/Scroll View/Button_Arrow_Right");
+        else input.Tap("Canvas/Panel/Scroll View/Button_Arrow_Left");
         harness.StepSeconds(0.5);
         EXPECT_EQ(snap->CurrentPage(), step.page);
-        auto* dot = Element("Scroll View/Panel_Pagination")
-                        ->Child(std::size_t(step.page))
-                        ->GetComponent<engine::Toggle>();
+        auto* dot =
+            Element("Scroll View/Panel_Pagination")->Child(std::size_t(step.page))->GetComponent<engine::Toggle>();
         EXPECT_TRUE(dot->IsOn());
         EXPECT_EQ(Shown("Scroll View/Button_Arrow_Left"), step.left);
         EXPECT_EQ(Shown("Scroll View/Button_Arrow_Right"), step.right);
@@ -133,8 +126,7 @@ TEST(IntroPictures, GamesWithWordsInTheirPicturesHaveEnglishOnes) {
         {16, "English", "Sprites/help/help_17_1_en"}, {17, "English", "Sprites/help/help_18_1_en"},
         {0, "English", "Sprites/help/help_1_1"},      {14, "English", "Sprites/help/help_15_1"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(GameIntro::HelpPicturePath(c.index, 1, c.language), c.path);
+    for (const Case& c : cases) EXPECT_EQ(GameIntro::HelpPicturePath(c.index, 1, c.language), c.path);
 }
 
 TEST_F(IntroTest, EveryHelpPageHasItsPictureInBothLanguages) {
@@ -160,7 +152,7 @@ TEST_F(IntroTest, TheStoredLanguagePicksThePictures) {
 }
 
 class IntroWithoutPicturesTest : public IntroTest {
-  protected:
+protected:
     static void SetUpTestSuite() { withHelpPictures = false; }
     static void TearDownTestSuite() { withHelpPictures = true; }
 };
@@ -188,11 +180,10 @@ TEST_F(IntroTest, ThePlayCountDecidesTheExamButton) {
         {"two plays", engine::FakeHttpReply::Status(200, R"({"errcode":0,"total":2})"), false, "",
          "再玩 3 次就能開始正式測驗"},
         {"five plays", engine::FakeHttpReply::Status(200, R"({"errcode":0,"total":5})"), true, "", ""},
-        {"unknown to the server", engine::FakeHttpReply::Status(200, R"({"errcode":404,"msg":"x"})"), true,
-         "", ""},
+        {"unknown to the server", engine::FakeHttpReply::Status(200, R"({"errcode":404,"msg":"x"})"), true, "", ""},
         {"no answer", engine::FakeHttpReply::NoConnection(), true, "", ""},
-        {"refused", engine::FakeHttpReply::Status(200, R"({"errcode":500,"msg":"伺服器忙碌"})"), false,
-         "伺服器忙碌", ""},
+        {"refused", engine::FakeHttpReply::Status(200, R"({"errcode":500,"msg":"伺服器忙碌"})"), false, "伺服器忙碌",
+         ""},
         {"no total", engine::FakeHttpReply::Status(200, R"({"errcode":0})"), false, "", ""},
     };
     for (const Case& c : cases) {
@@ -238,10 +229,8 @@ class IntroBackTest : public IntroTest, public ::testing::WithParamInterface<std
 TEST_P(IntroBackTest, BackLeavesForTheHomeScreenOnItsTrainingTabUnlessInAChallenge) {
     const auto [challenge, backKey] = GetParam();
     OpenIntro(3, 0, challenge);
-    if (backKey)
-        input.PressBack();
-    else
-        ASSERT_TRUE(input.Tap("Canvas/Panel/Button_Back"));
+    if (backKey) input.PressBack();
+    else ASSERT_TRUE(input.Tap("Canvas/Panel/Button_Back"));
     EXPECT_EQ(HomePanel::panelIndex, challenge ? 0 : 1);
     EXPECT_TRUE(TheRoom().GameIndexs().empty());
     EXPECT_FALSE(TheRoom().IsChallenge());
@@ -251,8 +240,7 @@ TEST_P(IntroBackTest, BackLeavesForTheHomeScreenOnItsTrainingTabUnlessInAChallen
 INSTANTIATE_TEST_SUITE_P(Ways, IntroBackTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 /// (button, the mode it sets)
-class IntroStartTest : public IntroTest,
-                       public ::testing::WithParamInterface<std::tuple<const char*, GameMode>> {};
+class IntroStartTest : public IntroTest, public ::testing::WithParamInterface<std::tuple<const char*, GameMode>> {};
 
 TEST_P(IntroStartTest, PracticeAndExamSetTheModeAndOpenTheGame) {
     const auto [button, mode] = GetParam();

@@ -20,8 +20,7 @@ namespace {
 std::multimap<std::string, std::string> LiteralKeys(const std::string& source, const std::string& file) {
     static const std::regex call(R"(Lang\s*::\s*getString\s*\(\s*"((?:[^"\\]|\\.)*)\"\s*\))");
     std::multimap<std::string, std::string> keys;
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), call); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), call); it != std::sregex_iterator(); ++it) {
         const auto line = 1 + std::count(source.begin(), source.begin() + it->position(), '\n');
         keys.emplace((*it)[1].str(), file + ":" + std::to_string(line));
     }
@@ -62,8 +61,7 @@ TEST(CodeKeys, EveryLiteralKeyInTheAppExistsInBothLanguages) {
         text << in.rdbuf();
         for (const auto& [key, where] : LiteralKeys(text.str(), fs::relative(entry.path(), app).string()))
             for (const auto& [language, keys] : tables)
-                EXPECT_TRUE(keys.contains(key))
-                    << where << " looks up \"" << key << "\", missing in " << language;
+                EXPECT_TRUE(keys.contains(key)) << where << " looks up \"" << key << "\", missing in " << language;
     }
 }
 

@@ -59,15 +59,12 @@ protected:
 std::set<std::string> Placeholders(const std::string& text) {
     static const std::regex placeholder(R"(\{\d+\})");
     std::set<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator();
-         ++it)
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator(); ++it)
         found.insert(it->str());
     return found;
 }
 
-bool IsBlank(const std::string& text) {
-    return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 TEST_F(LangAsset, ParsesAndHasBothLanguagesWithUniqueNamedEntries) {
     ASSERT_TRUE(parseResult) << parseResult.description() << " at offset " << parseResult.offset;
@@ -129,12 +126,32 @@ TEST_F(LangAsset, EveryHelpPageOfEveryGameExistsAndNoneBeyond) {
 
 TEST_F(LangAsset, NamedKeysOfScreensAndGamesExist) {
     ASSERT_TRUE(parseResult);
-    std::vector<std::string> keys = {
-        "input_account", "input_password", "input_password_len", "need_privacy", "need_birth",
-        "need_education", "register_success", "is_exit", "privacy_title", "privacy_content",
-        "input_password_new", "input_password_new_2", "input_password_error", "no_network", "enter_hi",
-        "crash", "train_limit", "lang_1", "lang_2", "is_delete", "is_logout", "timeout", "server_timeout",
-        "disconnect", "notification", "no_gamedata"};
+    std::vector<std::string> keys = {"input_account",
+                                     "input_password",
+                                     "input_password_len",
+                                     "need_privacy",
+                                     "need_birth",
+                                     "need_education",
+                                     "register_success",
+                                     "is_exit",
+                                     "privacy_title",
+                                     "privacy_content",
+                                     "input_password_new",
+                                     "input_password_new_2",
+                                     "input_password_error",
+                                     "no_network",
+                                     "enter_hi",
+                                     "crash",
+                                     "train_limit",
+                                     "lang_1",
+                                     "lang_2",
+                                     "is_delete",
+                                     "is_logout",
+                                     "timeout",
+                                     "server_timeout",
+                                     "disconnect",
+                                     "notification",
+                                     "no_gamedata"};
     for (int n = 1; n <= 26; ++n) keys.push_back("game_name_" + std::to_string(n));
     for (int n = 1; n <= 7; ++n) keys.push_back("education_" + std::to_string(n));
     for (int n = 1; n <= 4; ++n) {
@@ -146,4 +163,4 @@ TEST_F(LangAsset, NamedKeysOfScreensAndGamesExist) {
             EXPECT_TRUE(Table(language).texts.contains(key)) << language << ": missing " << key;
 }
 
-}  // namespace
+} // namespace

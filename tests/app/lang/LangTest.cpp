@@ -20,8 +20,7 @@ const char* const TWO_LANGUAGES = R"(<?xml version="1.0" encoding="utf-8"?>
 </lang>)";
 
 class LangTest : public ::testing::Test {
-  protected:
-
+protected:
     std::size_t ErrorsWith(std::string_view fragment) const {
         return harness.LogsWith(engine::LogKind::Error, fragment).size();
     }
@@ -32,8 +31,7 @@ class LangTest : public ::testing::Test {
 TEST_F(LangTest, AMissingLanguageLeavesEveryLookupEmpty) {
     Lang* lang = Lang::Instance();
     ASSERT_TRUE(lang->setLanguage(TWO_LANGUAGES, "Chinese"));
-    EXPECT_FALSE(
-        lang->setLanguage(R"(<lang><Chinese><string name="a">甲</string></Chinese></lang>)", "English"));
+    EXPECT_FALSE(lang->setLanguage(R"(<lang><Chinese><string name="a">甲</string></Chinese></lang>)", "English"));
     EXPECT_EQ(ErrorsWith("The specified language does not exist: English"), 1u);
     EXPECT_EQ(Lang::getString("a"), "");
     EXPECT_EQ(Lang::getString("timeout"), "") << "the previous language's texts were dropped";
@@ -90,8 +88,7 @@ TEST_F(LangTest, TextThatIsNotXmlChangesNothing) {
 TEST_F(LangTest, SwitchingLanguagesBackAndForthGivesEachLanguagesTexts) {
     Lang* lang = Lang::Instance();
     for (const auto& [language, expected] :
-         {std::pair{"Chinese", "連線逾時"}, std::pair{"English", "Timed out"},
-          std::pair{"Chinese", "連線逾時"}}) {
+         {std::pair{"Chinese", "連線逾時"}, std::pair{"English", "Timed out"}, std::pair{"Chinese", "連線逾時"}}) {
         ASSERT_TRUE(lang->setLanguage(TWO_LANGUAGES, language, /*web=*/false));
         EXPECT_EQ(Lang::getString("timeout"), expected) << language;
     }
@@ -112,8 +109,7 @@ TEST_F(LangTest, InnerTextKeepsEntitiesCdataNestedTextAndLiteralLineBreakMarks) 
         {"entities", "Tom & Jerry <3"}, {"cdata", "a <b> c"}, {"nested", "one two three"},
         {"breaks", "line 1\\nline 2"},  {"empty", ""},
     };
-    for (const auto& [key, text] : cases)
-        EXPECT_EQ(Lang::getString(key), text) << key;
+    for (const auto& [key, text] : cases) EXPECT_EQ(Lang::getString(key), text) << key;
     EXPECT_EQ(ErrorsWith("does not exist"), 0u) << "an empty text is still a text";
 }
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 class AppScreenTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Reset();
         Define::InitURL(Define::Taiwan, false);
@@ -81,8 +81,8 @@ class AppScreenTest : public ::testing::Test {
     }
     /// Presses the box's one button (or OK) and lets the next box come.
     void ConfirmBox() {
-        const char* path = Visible("Message", "Panel_Message/Button_Enter") ? "Panel_Message/Button_Enter"
-                                                                            : "Panel_Message/Button_Ok";
+        const char* path =
+            Visible("Message", "Panel_Message/Button_Enter") ? "Panel_Message/Button_Enter" : "Panel_Message/Button_Ok";
         Tap("Message", path);
         harness.StepFrames(2);
     }

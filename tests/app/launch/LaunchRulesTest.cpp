@@ -45,13 +45,12 @@ TEST(LaunchChecks, TheProfilePageAsksForTheYearFirst) {
 }
 
 class ProfileOptionsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Lang::Instance()->LoadAsset("Chinese");
         LanguageService::Instance().SetLanguage(LanguageInfo("Chinese"));
     }
-    void TearDown() override {
-    }
+    void TearDown() override {}
     engine::Harness harness{{.echoLog = false}};
 };
 
@@ -73,8 +72,8 @@ TEST_F(ProfileOptionsTest, EducationOptionsFollowTheDisplayOrderAndMapToTheirCod
     EXPECT_EQ(options[7], Lang::getString("education_6"));
 
     // Option index -> code: the placeholder has none, "education_7" is 6, "education_n" is n - 1.
-    const std::pair<int, std::optional<int>> codes[] = {{0, std::nullopt}, {1, 6}, {2, 0}, {3, 1},
-                                                        {7, 5},            {8, std::nullopt}, {-1, std::nullopt}};
+    const std::pair<int, std::optional<int>> codes[] = {
+        {0, std::nullopt}, {1, 6}, {2, 0}, {3, 1}, {7, 5}, {8, std::nullopt}, {-1, std::nullopt}};
     for (const auto& [option, code] : codes) {
         SCOPED_TRACE(option);
         EXPECT_EQ(ProfileOptions::EducationCode(option), code);

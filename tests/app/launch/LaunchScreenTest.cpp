@@ -18,16 +18,16 @@ constexpr const char* LAUNCH = "Launch";
 constexpr const char* TOKENS = R"({"access_token":"acc-1","refresh_token":"ref-1","token_type":"Bearer"})";
 
 class LaunchScreenTest : public AppScreenTest {
-  protected:
+protected:
     void SetUp() override {
         AppScreenTest::SetUp();
         HomePanel::Hand().enterCB = [this] { ++enterCalls; };
         // The home screen underneath: its input dispatcher (on again once "enter" shows it) and its
         // own entry at the bottom of the back stack. Utils turns the back key into Back().
-        harness.Scenes().DontDestroyOnLoad(harness.Scenes().Build(
-            engine::JsonValue::parse(R"({"name": "Home", "children": [
+        harness.Scenes().DontDestroyOnLoad(
+            harness.Scenes().Build(engine::JsonValue::parse(R"({"name": "Home", "children": [
               {"name": "EventSystem", "components": [{"type": "InputDispatcher"}]}]})"),
-            "home stand-in"));
+                                   "home stand-in"));
         Utils::Instance();
         ActionManager::Instance()->SetBegin([this] { ++homeBackCalls; });
         ASSERT_TRUE(harness.Boot(LAUNCH));
@@ -75,7 +75,8 @@ TEST_F(LaunchScreenTest, LoginChecksItsFieldsBeforeAskingTheServer) {
         const char* password;
         const char* key;
     };
-    for (const Case& c : {Case{"", "", "input_account"}, Case{"", "pw", "input_account"}, Case{"amy", "", "input_password"}}) {
+    for (const Case& c :
+         {Case{"", "", "input_account"}, Case{"", "pw", "input_account"}, Case{"amy", "", "input_password"}}) {
         SCOPED_TRACE(c.key);
         Type("Image_Login/InputField_Account", c.account);
         Type("Image_Login/InputField_Password", c.password);
@@ -223,7 +224,9 @@ TEST_F(LaunchScreenTest, ARegistrationSendsTheChoicesAndLeavesNoBackActionBehind
 TEST_F(LaunchScreenTest, TheSexOptionsAreExclusiveAndTheCurrentOneCannotBeClicked) {
     OpenSecondPage();
     auto* panel = Get<LaunchPanel>(LAUNCH, "Panel");
-    auto toggle = [this](int n) { return Get<engine::Toggle>(LAUNCH, P("Image_Register_2/Toggle_" + std::to_string(n))); };
+    auto toggle = [this](int n) {
+        return Get<engine::Toggle>(LAUNCH, P("Image_Register_2/Toggle_" + std::to_string(n)));
+    };
     auto label = [this](int n) {
         return Get<engine::Text>(LAUNCH, P("Image_Register_2/Toggle_" + std::to_string(n) + "/Label"));
     };

@@ -20,7 +20,7 @@ constexpr int SHOT_WIDTH = 540, SHOT_HEIGHT = 960; // half the canvas
 constexpr const char* LAUNCH = "Launch";
 
 class LaunchScreenshotTest : public AppScreenTest {
-  protected:
+protected:
     void SetUp() override {
         AppScreenTest::SetUp();
         Utils::Instance();
@@ -42,7 +42,8 @@ class LaunchScreenshotTest : public AppScreenTest {
         const engine::Rect r = node->WorldRect();
         const float scale = float(SHOT_WIDTH) / 1080.f;
         // A little left of the centre, beside the label.
-        const engine::Color c = frame->GetPixel(int((r.x + r.w * 0.1f) * scale), int((1920.f - (r.y + r.h * 0.5f)) * scale));
+        const engine::Color c =
+            frame->GetPixel(int((r.x + r.w * 0.1f) * scale), int((1920.f - (r.y + r.h * 0.5f)) * scale));
         return std::abs(c.r * 255 - 0x4C) < 12 && std::abs(c.g * 255 - 0x7D) < 12 && std::abs(c.b * 255 - 0xF0) < 12;
     }
     void TapPage(const std::string& path) {

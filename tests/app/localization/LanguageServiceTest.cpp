@@ -35,8 +35,9 @@ TEST(LanguageService, StartsInTheConfiguredDefaultOrInEnglish) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::map<std::string, std::string> files = {{"Localization/Chinese/UIHome.json", R"({"UIHome.BtnPlay": "開始！"})"},
-                                                    {"Localization/English/UIHome.json", R"({"UIHome.BtnPlay": "GO!"})"}};
+        std::map<std::string, std::string> files = {
+            {"Localization/Chinese/UIHome.json", R"({"UIHome.BtnPlay": "開始！"})"},
+            {"Localization/English/UIHome.json", R"({"UIHome.BtnPlay": "GO!"})"}};
         if (c.config) files["LocalizationConfig.json"] = c.config;
         AssetFolder assets(files);
         LogCapture log;
@@ -63,7 +64,8 @@ TEST(LanguageService, DuplicateKeyKeepsTheFirstFileInTheMergedTableAndEachFileIt
     EXPECT_EQ(service.GetFromFile("A", "Shared.Title", "?"), "from A");
     EXPECT_EQ(service.GetFromFile("B", "Shared.Title", "?"), "from B");
     EXPECT_EQ(service.GetStringByKey("B.Only", "?"), "b");
-    EXPECT_EQ(log.With(LogKind::Warning, "Duplicate string"), (std::vector<std::string>{"Duplicate string : B : Shared.Title"}));
+    EXPECT_EQ(log.With(LogKind::Warning, "Duplicate string"),
+              (std::vector<std::string>{"Duplicate string : B : Shared.Title"}));
 }
 
 TEST(LanguageService, MissingKeysAndFilesReturnTheFallbackWithAWarning) {
@@ -79,9 +81,12 @@ TEST(LanguageService, MissingKeysAndFilesReturnTheFallbackWithAWarning) {
         const char* warning;
     };
     const Case cases[] = {
-        {"merged table", service.GetStringByKey("UIHome.BtnPlay", "GO!"), "Localization Key Not Found English : UIHome.BtnPlay "},
-        {"file not loaded", service.GetFromFile("UIMenu", "UIMenu.Title", "GO!"), "Localization File Not Found : UIMenu"},
-        {"key not in file", service.GetFromFile("UIHome", "UIHome.BtnPlay", "GO!"), "Localization Key Not Found : UIHome.BtnPlay"},
+        {"merged table", service.GetStringByKey("UIHome.BtnPlay", "GO!"),
+         "Localization Key Not Found English : UIHome.BtnPlay "},
+        {"file not loaded", service.GetFromFile("UIMenu", "UIMenu.Title", "GO!"),
+         "Localization File Not Found : UIMenu"},
+        {"key not in file", service.GetFromFile("UIHome", "UIHome.BtnPlay", "GO!"),
+         "Localization Key Not Found : UIHome.BtnPlay"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,9 +122,10 @@ TEST(LanguageService, ALanguageWithoutFilesLeavesEveryLookupOnItsFallback) {
 }
 
 TEST(LanguageService, SwitchingLanguagesReplacesTheTablesAndSwitchingBackRestoresThem) {
-    AssetFolder assets({{"LocalizationConfig.json", TWO_LANGUAGES},
-                        {"Localization/Chinese/UIHome.json", R"({"UIHome.BtnPlay": "開始！", "UIHome.TabRank": "排名"})"},
-                        {"Localization/English/UIHome.json", R"({"UIHome.BtnPlay": "GO!"})"}});
+    AssetFolder assets(
+        {{"LocalizationConfig.json", TWO_LANGUAGES},
+         {"Localization/Chinese/UIHome.json", R"({"UIHome.BtnPlay": "開始！", "UIHome.TabRank": "排名"})"},
+         {"Localization/English/UIHome.json", R"({"UIHome.BtnPlay": "GO!"})"}});
     LogCapture log;
     LanguageService service(assets.Root());
 
@@ -158,13 +164,13 @@ TEST(LanguageService, FormatPassesPutOneValueInPerPass) {
         const char* expected;
     };
     const Case cases[] = {
-        {"{0} {{0}} }}", {}, "{0} {{0}} }}"},              // no values: unchanged
+        {"{0} {{0}} }}", {}, "{0} {{0}} }}"}, // no values: unchanged
         {"{0}歲", {"65.5"}, "65.5歲"},
-        {"{0} of {{0}}", {"3", "5"}, "3 of 5"},            // the second value's placeholder is doubled
+        {"{0} of {{0}}", {"3", "5"}, "3 of 5"}, // the second value's placeholder is doubled
         {"{{literal}} {0}", {"x"}, "{literal} x"},
-        {"Hi {0}", {"{0}{{0}}"}, "Hi {0}{{0}}"},           // a value is never formatted again
+        {"Hi {0}", {"{0}{{0}}"}, "Hi {0}{{0}}"}, // a value is never formatted again
         {"Hi {0}, {{0}}", {"{0}", "Amy"}, "Hi {0}, Amy"},
-        {"{1} { } {0", {"x"}, "{1} { } {0"},               // what is not a placeholder stays
+        {"{1} { } {0", {"x"}, "{1} { } {0"}, // what is not a placeholder stays
     };
     for (const Case& c : cases) EXPECT_EQ(LanguageService::FormatPasses(c.text, c.values), c.expected) << c.text;
 }

@@ -21,13 +21,13 @@ const char* const LABELS_SCENE = R"({"root": {"name": "Canvas", "components": [{
 
 class LanguageTextTest : public ::testing::Test {
 protected:
-
     std::string TextOf(const char* path) { return h.Find(path)->GetComponent<engine::Text>()->text; }
 
-    AssetFolder assets{{{"LocalizationConfig.json", R"({"Default": "Chinese", "Second": "English"})"},
-                        {"Localization/Chinese/UIHome.json", R"({"UIHome.BtnPlay": "開始！", "UIHome.TabRank": "排名"})"},
-                        {"Localization/English/UIHome.json", R"({"UIHome.BtnPlay": "GO!", "UIHome.TabRank": "Rank"})"},
-                        {"Scenes/Labels.json", LABELS_SCENE}}};
+    AssetFolder assets{
+        {{"LocalizationConfig.json", R"({"Default": "Chinese", "Second": "English"})"},
+         {"Localization/Chinese/UIHome.json", R"({"UIHome.BtnPlay": "開始！", "UIHome.TabRank": "排名"})"},
+         {"Localization/English/UIHome.json", R"({"UIHome.BtnPlay": "GO!", "UIHome.TabRank": "Rank"})"},
+         {"Scenes/Labels.json", LABELS_SCENE}}};
     engine::Harness h{{.assetsDir = assets.Root(), .echoLog = false}};
 };
 

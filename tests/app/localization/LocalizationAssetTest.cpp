@@ -44,7 +44,8 @@ TEST(LocalizationAssets, EveryLanguageLoadsCleanlyWithTheSameKeys) {
 }
 
 TEST(LocalizationAssets, HoldsTheKeysTheScreensLookUp) {
-    std::vector<std::pair<std::string, std::string>> needed = {{"UIHome", "UIHome.BtnPlay"}, {"UIInfo", "UIInfo.TextTitleSub"}};
+    std::vector<std::pair<std::string, std::string>> needed = {{"UIHome", "UIHome.BtnPlay"},
+                                                               {"UIInfo", "UIInfo.TextTitleSub"}};
     for (int k = 1; k <= 6; ++k) {
         needed.emplace_back("UIInfo", "UIInfo.TextValue" + std::to_string(k));
         needed.emplace_back("UITrain", "UITrain.TextGroup" + std::to_string(k)); // one per training group
@@ -53,6 +54,7 @@ TEST(LocalizationAssets, HoldsTheKeysTheScreensLookUp) {
     LanguageService service(TRAIN_SOURCE_ASSETS);
     for (const char* language : {"Chinese", "English"}) {
         service.SetLanguage(LanguageInfo(language));
-        for (const auto& [file, key] : needed) EXPECT_NE(service.GetFromFile(file, key, ""), "") << language << " " << key;
+        for (const auto& [file, key] : needed)
+            EXPECT_NE(service.GetFromFile(file, key, ""), "") << language << " " << key;
     }
 }

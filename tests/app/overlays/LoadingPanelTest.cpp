@@ -84,9 +84,7 @@ TEST_F(OverlayTest, CloseWithNoOverlayOnlyReenablesInput) {
 }
 
 TEST_F(OverlayTest, TheDetailTextFollowsShowAndSetDetail) {
-    auto detail = [&] {
-        return InScene("Loading", "Panel_Loading/Text_Detail")->GetComponent<engine::Text>();
-    };
+    auto detail = [&] { return InScene("Loading", "Panel_Loading/Text_Detail")->GetComponent<engine::Text>(); };
     LoadingPanel::Show();
     LoadingPanel::SetDetail("連線中");
     harness.StepFrame();

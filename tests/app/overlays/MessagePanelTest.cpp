@@ -54,10 +54,8 @@ TEST_F(OverlayTest, TheBackKeyOnEachFormOfBox) {
             ok = [&] { ran += "ok"; };
             cancel = [&] { ran += "cancel"; };
         }
-        if (c.okCancel)
-            MessagePanel::ShowOkCancel("確定嗎？", ok, cancel);
-        else
-            MessagePanel::ShowMessage("注意", ok);
+        if (c.okCancel) MessagePanel::ShowOkCancel("確定嗎？", ok, cancel);
+        else MessagePanel::ShowMessage("注意", ok);
         harness.StepFrame();
         ASSERT_TRUE(Loaded("Message"));
         ActionManager* actions = ActionManager::Instance();

@@ -21,7 +21,7 @@
 #include <algorithm>
 
 class OverlayTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Reset();
         const engine::JsonValue base = engine::JsonValue::parse(R"({
@@ -35,9 +35,7 @@ class OverlayTest : public ::testing::Test {
           ]})");
         engine::Node* root = harness.Scenes().DontDestroyOnLoad(harness.Scenes().Build(base, "base screen"));
         baseDispatcher = root->Find("EventSystem")->GetComponent<engine::InputDispatcher>();
-        root->Find("Button_Train")->GetComponent<engine::Button>()->onClick.AddListener([this] {
-            ++baseClicks;
-        });
+        root->Find("Button_Train")->GetComponent<engine::Button>()->onClick.AddListener([this] { ++baseClicks; });
         harness.StepFrame();
     }
     void TearDown() override { Reset(); }

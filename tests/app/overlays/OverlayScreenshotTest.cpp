@@ -26,14 +26,13 @@ struct Rgb {
 };
 
 class OverlayScreenshotTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(harness.Boot("Gallery"));
         background = engine::CaptureFrame(harness.GetEngine(), SHOT_WIDTH, SHOT_HEIGHT);
         ASSERT_TRUE(background);
     }
-    void TearDown() override {
-    }
+    void TearDown() override {}
 
     /// Lets the overlay finish appearing, writes the frame as `name`.png and keeps it for reads.
     void Shoot(const char* name) {
@@ -94,8 +93,7 @@ TEST_F(OverlayScreenshotTest, OkCancelBox) {
     Shoot("message_ok_cancel");
     ExpectDimmed({540, 1860});
     ExpectNear(At(*frame, InsideLeftEdge("Message", "Panel_Message/Button_Ok", 40)), PRIMARY, "OK button");
-    ExpectNear(At(*frame, InsideLeftEdge("Message", "Panel_Message/Button_Cancel", 40)), WHITE,
-               "Cancel button");
+    ExpectNear(At(*frame, InsideLeftEdge("Message", "Panel_Message/Button_Cancel", 40)), WHITE, "Cancel button");
 }
 
 TEST_F(OverlayScreenshotTest, LongChineseTextGrowsTheCardAndFitsInIt) {

@@ -16,14 +16,14 @@ constexpr const char* INFO = "Info";
 constexpr const char* RESET = "ResetPassword";
 
 class ProfileScreensTest : public AppScreenTest {
-  protected:
+protected:
     void SetUp() override {
         AppScreenTest::SetUp();
         // The screen below, with its own entry at the bottom of the back stack.
-        harness.Scenes().DontDestroyOnLoad(harness.Scenes().Build(
-            engine::JsonValue::parse(R"({"name": "Home", "children": [
+        harness.Scenes().DontDestroyOnLoad(
+            harness.Scenes().Build(engine::JsonValue::parse(R"({"name": "Home", "children": [
               {"name": "EventSystem", "components": [{"type": "InputDispatcher"}]}]})"),
-            "home stand-in"));
+                                   "home stand-in"));
         Utils::Instance();
         ActionManager::Instance()->SetBegin([] {});
     }
@@ -214,7 +214,8 @@ TEST_F(ProfileScreensTest, SignedOutTheAccountAndThisDeviceAreSentAndARefusalKee
         ASSERT_EQ(Bodies("account/reset-password").size(), 1u);
         EXPECT_EQ(Bodies("account/reset-password")[0],
                   engine::JsonValue::parse(R"({"password": "newpass", "password2": "newpass", "account": "amy",
-                                              "device_id": ")" + Utils::GetDeviceID() + R"("})"));
+                                              "device_id": ")" +
+                                           Utils::GetDeviceID() + R"("})"));
         EXPECT_EQ(TakeBox(), c.shown);
         EXPECT_TRUE(Loaded(RESET));
         EXPECT_EQ(Get<engine::InputField>(RESET, "Panel/Panel/Panel_Account/InputField")->GetText(), "amy");

@@ -15,7 +15,7 @@ namespace {
 constexpr int SHOT_WIDTH = 540, SHOT_HEIGHT = 960; // half the canvas
 
 class ProfileScreenshotTest : public AppScreenTest, public ::testing::WithParamInterface<const char*> {
-  protected:
+protected:
     void SetUp() override {
         AppScreenTest::SetUp();
         language = GetParam();
@@ -26,7 +26,8 @@ class ProfileScreenshotTest : public AppScreenTest, public ::testing::WithParamI
     void Shoot(const char* scene, const std::string& name) {
         ASSERT_TRUE(harness.Boot(scene));
         harness.StepSeconds(0.5);
-        const auto file = std::filesystem::path(TRAIN_BIN_DIR) / "screenshots" / "profile" / (name + "_" + language + ".png");
+        const auto file =
+            std::filesystem::path(TRAIN_BIN_DIR) / "screenshots" / "profile" / (name + "_" + language + ".png");
         ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), file, SHOT_WIDTH, SHOT_HEIGHT));
         for (LanguageText* label : LanguageText::All()) {
             engine::Node* node = label->GetNode();
@@ -42,7 +43,8 @@ class ProfileScreenshotTest : public AppScreenTest, public ::testing::WithParamI
 TEST_P(ProfileScreenshotTest, InfoAndBothPasswordForms) {
     InfoPanel::Hand().infoJSON = engine::JsonValue::parse(R"({"birth": "1980", "education": 6})");
     Shoot("Info", "info");
-    EXPECT_EQ(Get<engine::Dropdown>("Info", "Panel/Dropdown_Education")->SelectedText(), Lang::getString("education_7"));
+    EXPECT_EQ(Get<engine::Dropdown>("Info", "Panel/Dropdown_Education")->SelectedText(),
+              Lang::getString("education_7"));
 
     Shoot("ResetPassword", "reset_signed_out");
     EXPECT_TRUE(Visible("ResetPassword", "Panel/Panel/Panel_Account"));

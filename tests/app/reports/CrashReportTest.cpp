@@ -28,7 +28,7 @@ using engine::FakeHttpReply;
 constexpr const char* TOKEN = "tok-9f8e7d6c5b4a";
 
 class CrashReportTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Define::ResetForTests();
         Define::RESTFUL_URL = "https://api.test/";

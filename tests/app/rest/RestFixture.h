@@ -15,7 +15,7 @@
 #include <thread>
 
 class RestTest : public ::testing::Test {
-  protected:
+protected:
     static constexpr const char* TIMEOUT_TEXT = "Request timed out";
     static constexpr const char* SERVER_TIMEOUT_TEXT = "Server busy";
 

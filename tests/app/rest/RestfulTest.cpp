@@ -11,9 +11,7 @@ using engine::JsonValue;
 
 namespace {
 
-JsonValue Json(const char* text) {
-    return JsonValue::parse(text);
-}
+JsonValue Json(const char* text) { return JsonValue::parse(text); }
 
 TEST_F(RestTest, EveryOutcomeReachesTheHandlerAsOneObject) {
     const JsonValue request = Json(R"({"account":"amy","level":2})");
@@ -23,23 +21,19 @@ TEST_F(RestTest, EveryOutcomeReachesTheHandlerAsOneObject) {
         JsonValue expected;
     };
     const Case cases[] = {
-        {"success object", FakeHttpReply::Status(200, R"({"score":5,"best":7})"),
-         Json(R"({"score":5,"best":7})")},
+        {"success object", FakeHttpReply::Status(200, R"({"score":5,"best":7})"), Json(R"({"score":5,"best":7})")},
         {"server error inside a 200", FakeHttpReply::Status(200, R"({"errcode":3,"msg":"Wrong password"})"),
          Json(R"({"errcode":3,"msg":"Wrong password"})")},
         {"201 counts as success", FakeHttpReply::Status(201, R"({"id":1})"), Json(R"({"id":1})")},
         {"success that is not JSON", FakeHttpReply::Status(200, "<html>ok</html>"),
-         Json(
-             R"({"account":"amy","level":2,"errcode":417,"msg":"The server's answer is not a JSON object"})")},
+         Json(R"({"account":"amy","level":2,"errcode":417,"msg":"The server's answer is not a JSON object"})")},
         {"success that is a JSON array", FakeHttpReply::Status(200, "[1,2]"),
-         Json(
-             R"({"account":"amy","level":2,"errcode":417,"msg":"The server's answer is not a JSON object"})")},
+         Json(R"({"account":"amy","level":2,"errcode":417,"msg":"The server's answer is not a JSON object"})")},
         {"404 ignores its body", FakeHttpReply::Status(404, R"({"errcode":9,"msg":"gone"})"),
          Json(R"({"account":"amy","level":2,"errcode":404,"msg":"Server busy"})")},
         {"500 without errcode or msg", FakeHttpReply::Status(500, R"({"detail":"db"})"),
          Json(R"({"detail":"db","errcode":500,"msg":"Server busy"})")},
-        {"500 with its own errcode and msg",
-         FakeHttpReply::Status(500, R"({"errcode":12,"msg":"Try later"})"),
+        {"500 with its own errcode and msg", FakeHttpReply::Status(500, R"({"errcode":12,"msg":"Try later"})"),
          Json(R"({"errcode":12,"msg":"Try later"})")},
         {"error status whose errcode says success", FakeHttpReply::Status(502, R"({"errcode":0,"msg":"x"})"),
          Json(R"({"errcode":502,"msg":"x"})")},
@@ -97,8 +91,7 @@ TEST_F(RestTest, SendsTheHeadersTheBodyAndTheTimeLimit) {
                                         {"Content-Type", "application/json"}}));
     EXPECT_EQ(sent[1].body, "") << "no request object, no body";
     EXPECT_EQ(sent[1].timeoutMs, 30) << "milliseconds, truncated";
-    EXPECT_EQ(sent[1].headers,
-              (Headers{{"Authorization", "Bearer secret-token"}, {"Accept-Language", "en"}}));
+    EXPECT_EQ(sent[1].headers, (Headers{{"Authorization", "Bearer secret-token"}, {"Accept-Language", "en"}}));
 }
 
 TEST_F(RestTest, TheAuthorizationLivesInTheCredentialStoreAndIsNeverLogged) {
@@ -140,9 +133,7 @@ TEST_F(RestTest, RequestOnTheCallingThreadAndFireAndForget) {
     fakes.http->SetDefault(FakeHttpReply::Status(200, R"({"ok":1})"));
     std::optional<JsonValue> result;
     Restful* restful = Restful::Instance();
-    std::thread([&] {
-        restful->Request("log", Json(R"({"m":1})"), [&](JsonValue r) { result = r; });
-    }).join();
+    std::thread([&] { restful->Request("log", Json(R"({"m":1})"), [&](JsonValue r) { result = r; }); }).join();
     EXPECT_FALSE(result) << "the handler waits for the main thread";
     harness.StepFrame();
     ASSERT_TRUE(result);

@@ -10,7 +10,7 @@ using engine::JsonValue;
 namespace {
 
 class RestTlsTest : public RestTest {
-  protected:
+protected:
     void SetUp() override {
         RestTest::SetUp();
         engine::HttpClient::SetTransport(nullptr); // the real libcurl transport
@@ -42,8 +42,7 @@ TEST_F(RestTlsTest, SendsHeadersAndBodyOverHttps) {
 
 TEST_F(RestTlsTest, EachFailureArrivesAsAnErrorObject) {
     const JsonValue request = JsonValue::parse(R"({"account":"amy"})");
-    const std::string closed =
-        "https://127.0.0.1:" + std::to_string(testnet::TestTlsServer::ClosedPort()) + "/";
+    const std::string closed = "https://127.0.0.1:" + std::to_string(testnet::TestTlsServer::ClosedPort()) + "/";
     struct Case {
         const char* name;
         std::string base;

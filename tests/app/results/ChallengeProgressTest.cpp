@@ -17,10 +17,8 @@ TEST(ChallengeProgress, SplitSkipsEmptyAndNonNumericParts) {
     const struct {
         const char* text;
         std::vector<int> indexes;
-    } cases[] = {{"3-17-8", {3, 17, 8}}, {"", {}},    {"3--8", {3, 8}},
-                 {"x-4-", {4}},          {"a-b", {}}, {"12a-5", {5}}};
-    for (const auto& c : cases)
-        EXPECT_EQ(ChallengeProgress::Split(c.text), c.indexes) << c.text;
+    } cases[] = {{"3-17-8", {3, 17, 8}}, {"", {}}, {"3--8", {3, 8}}, {"x-4-", {4}}, {"a-b", {}}, {"12a-5", {5}}};
+    for (const auto& c : cases) EXPECT_EQ(ChallengeProgress::Split(c.text), c.indexes) << c.text;
     EXPECT_EQ(ChallengeProgress::Join({3, 17, 8}), "3-17-8");
 }
 
@@ -55,8 +53,8 @@ TEST(ChallengeProgress, AChallengeFromAnEarlierDayGetsTwoFreshGames) {
             room.GameIndexs() = {3, 17, 8};
             room.SetStageIndex(1);
             engine::Rng random(seed);
-            const auto remaining = ChallengeProgress::Advance(room, settings, TODAY, random,
-                                                              [](int index) { return index != 5; });
+            const auto remaining =
+                ChallengeProgress::Advance(room, settings, TODAY, random, [](int index) { return index != 5; });
             ASSERT_EQ(remaining.size(), 2u);
             EXPECT_NE(remaining[0], remaining[1]);
             for (int index : remaining) {

@@ -14,16 +14,14 @@ TEST(ResultPageRules, StarsAndPercentTexts) {
         float prPercent;
         int stars;
     } stars[] = {{0.f, 1}, {0.35f, 1}, {0.4f, 1}, {0.41f, 3}, {0.6f, 3}, {0.61f, 4}, {0.81f, 5}, {1.f, 5}};
-    for (const auto& c : stars)
-        EXPECT_EQ(ResultPage::Stars(c.prPercent), c.stars) << c.prPercent;
+    for (const auto& c : stars) EXPECT_EQ(ResultPage::Stars(c.prPercent), c.stars) << c.prPercent;
 
     const struct {
         double ratio;
         const char* text;
     } accuracy[] = {{0.7, "70.0%"},    {1.0 / 3.0, "33.3%"}, {2.0 / 3.0, "66.7%"}, {0.00125, "0.1%"},
                     {0.00135, "0.1%"}, {0.00175, "0.2%"},    {1.0, "100.0%"}};
-    for (const auto& c : accuracy)
-        EXPECT_EQ(ResultPage::AccuracyText(c.ratio), c.text) << c.ratio;
+    for (const auto& c : accuracy) EXPECT_EQ(ResultPage::AccuracyText(c.ratio), c.text) << c.ratio;
 
     EXPECT_EQ(ResultPage::PercentileText(0.35f), "35%");
     EXPECT_EQ(ResultPage::PercentileText(0.f), "0%");
@@ -89,8 +87,7 @@ TEST_F(NormalResultTest, AChallengeGameLeadsToTheNextGameOrCompletesTheDay) {
         const char* hidden;
         const char* stored;
         bool completed;
-    } cases[] = {{1, "Button_Train_2", "Button_Next", "", true},
-                 {0, "Button_Next", "Button_Train_2", "3", false}};
+    } cases[] = {{1, "Button_Train_2", "Button_Next", "", true}, {0, "Button_Next", "Button_Train_2", "3", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         fakes.http->SetDefault(FakeHttpReply::Status(200, R"({"errcode":0})"));
@@ -122,7 +119,7 @@ TEST_F(NormalResultTest, AChallengeGameLeadsToTheNextGameOrCompletesTheDay) {
 }
 
 class ScoredResultTest : public ResultsTest {
-  protected:
+protected:
     void FinishScored(const std::string& answer) {
         fakes.http->Clear();
         fakes.http->Script(UPLOAD, FakeHttpReply::Status(200, answer));
@@ -137,9 +134,7 @@ class ScoredResultTest : public ResultsTest {
     int StarsShown() {
         int n = 0;
         for (int i = 1; i <= 5; ++i)
-            n += ScoredPage()
-                     ->Find("Panel_Star/Panel/Image_" + std::to_string(i) + "/Image")
-                     ->ActiveInHierarchy();
+            n += ScoredPage()->Find("Panel_Star/Panel/Image_" + std::to_string(i) + "/Image")->ActiveInHierarchy();
         return n;
     }
 };
@@ -158,8 +153,8 @@ TEST_F(ScoredResultTest, ThePageShowsTheServersScoreBestScoreAndStars) {
         {R"({"score":150,"best_score":150,"pr_percent":0.41})", "150", "150", 3, false, true, "41%"},
         {R"({"score":90,"best_score":0,"pr_percent":0.81})", "90", "-", 5, false, false, "81%"},
         {R"({"score":40,"best_score":60,"pr_percent":-1})", "40", "60", 0, true, false, "0%"},
-        {R"({"level_results":[{"score":7,"best_score":9,"pr_percent":0.7},{"score":1}]})", "7", "9", 4, false,
-         false, "70%"},
+        {R"({"level_results":[{"score":7,"best_score":9,"pr_percent":0.7},{"score":1}]})", "7", "9", 4, false, false,
+         "70%"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -225,11 +220,8 @@ TEST_F(ScoredResultTest, TheBlockGameGetsOnePagePerLevelKeyWithArrows) {
         int step;
         int index;
         bool up, down;
-    } moves[] = {{0, 0, false, true},
-                 {1, 1, true, true},
-                 {1, 2, true, false},
-                 {1, 2, true, false},
-                 {-1, 1, true, true}};
+    } moves[] = {
+        {0, 0, false, true}, {1, 1, true, true}, {1, 2, true, false}, {1, 2, true, false}, {-1, 1, true, true}};
     for (const auto& m : moves) {
         page->ShowPage(page->PageIndex() + m.step);
         EXPECT_EQ(page->PageIndex(), m.index);

@@ -9,7 +9,7 @@ namespace resultstest {
 namespace {
 
 class ResultScreensTest : public ResultsTest {
-  protected:
+protected:
     static std::filesystem::path Dir() {
         return std::filesystem::path(TRAIN_BIN_DIR) / ".." / "screenshots" / "results";
     }
@@ -26,8 +26,7 @@ TEST_F(ResultScreensTest, ANormalPageAndAScoredPageWithStars) {
     Save("normal");
 
     fakes.http->Clear();
-    fakes.http->Script(UPLOAD,
-                       FakeHttpReply::Status(200, R"({"score":1280,"best_score":1280,"pr_percent":0.66})"));
+    fakes.http->Script(UPLOAD, FakeHttpReply::Status(200, R"({"score":1280,"best_score":1280,"pr_percent":0.66})"));
     WaitForWorkers();
     ASSERT_TRUE(FinishRun(10, 12, 2));
     ASSERT_TRUE(StepUntilAnswered([&] { return Page() && Page()->ButtonsShown(); }));

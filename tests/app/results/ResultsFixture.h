@@ -19,7 +19,7 @@ namespace resultstest {
 using engine::FakeHttpReply;
 
 class ResultsTest : public gametest::GameTest {
-  protected:
+protected:
     static constexpr const char* UPLOAD = "statistic/create";
 
     void SetUp() override {
@@ -56,12 +56,8 @@ class ResultsTest : public gametest::GameTest {
         return game;
     }
 
-    ResultPage* Page() const {
-        return Game::self ? Game::self->GetNode()->GetComponent<ResultPage>() : nullptr;
-    }
-    engine::Node* ScoredPage() const {
-        return Element("Panel_Result/Scroll View/Viewport/Content/Panel_Result_2");
-    }
+    ResultPage* Page() const { return Game::self ? Game::self->GetNode()->GetComponent<ResultPage>() : nullptr; }
+    engine::Node* ScoredPage() const { return Element("Panel_Result/Scroll View/Viewport/Content/Panel_Result_2"); }
     int UploadsSent() const { return int(fakes.http->RequestsTo(UPLOAD).size()); }
 
     engine::FakeServices fakes;

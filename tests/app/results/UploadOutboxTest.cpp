@@ -19,7 +19,7 @@ using engine::FakeHttpReply;
 namespace fs = std::filesystem;
 
 class UploadOutboxTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Define::ResetForTests();
         Define::RESTFUL_URL = "https://api.test/";
@@ -44,8 +44,7 @@ class UploadOutboxTest : public ::testing::Test {
         }
     }
     void Replies(std::initializer_list<FakeHttpReply> replies) {
-        for (const auto& reply : replies)
-            fakes.http->Script("statistic/create", reply);
+        for (const auto& reply : replies) fakes.http->Script("statistic/create", reply);
     }
     static std::string Header(const engine::HttpRequest& request, const std::string& name) {
         for (const auto& [key, value] : request.headers)
@@ -230,8 +229,7 @@ TEST_F(UploadOutboxTest, TheOutboxIsCappedAndSaysWhatItDrops) {
 }
 
 TEST_F(UploadOutboxTest, AnOlderVersionsOutboxBecomesTheSignedInAccounts) {
-    fakes.settings->SetString(UploadOutbox::PP_UploadOutbox,
-                              R"([{"id":1,"url":"statistic/create","body":{"run":9}}])");
+    fakes.settings->SetString(UploadOutbox::PP_UploadOutbox, R"([{"id":1,"url":"statistic/create","body":{"run":9}}])");
     const engine::JsonValue entries = UploadOutbox::Entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]["account"], "ann");
@@ -253,20 +251,20 @@ TEST(UploadOutboxAnswers, FailuresAndFinalRefusals) {
         {R"({"errcode":0})", false, false},
         {R"({"errcode":null})", false, false},
         {R"([1])", true, false},
-        {R"({"errcode":"404"})", true, false},  // no connection, time limit
+        {R"({"errcode":"404"})", true, false}, // no connection, time limit
         {R"({"errcode":408})", true, false},
-        {R"({"errcode":417})", true, false},    // a client failure (certificate, address)
+        {R"({"errcode":417})", true, false}, // a client failure (certificate, address)
         {R"({"errcode":500})", true, false},
-        {R"({"errcode":2001})", true, false},   // the sign-in, not the run
-        {R"({"errcode":1005})", true, false},   // too many requests
+        {R"({"errcode":2001})", true, false}, // the sign-in, not the run
+        {R"({"errcode":1005})", true, false}, // too many requests
         {R"({"errcode":5000})", true, false},
         {R"({"errcode":5001})", true, false},
-        {R"({"errcode":1000})", true, true},    // not JSON
-        {R"({"errcode":1001})", true, true},    // a malformed field
-        {R"({"errcode":1002})", true, true},    // too large
-        {R"({"errcode":413})", true, true},     // too large, said by a proxy
-        {R"({"errcode":3001})", true, true},    // the game left the catalogue
-        {R"({"errcode":3002})", true, true},    // the history breaks the game's rules
+        {R"({"errcode":1000})", true, true}, // not JSON
+        {R"({"errcode":1001})", true, true}, // a malformed field
+        {R"({"errcode":1002})", true, true}, // too large
+        {R"({"errcode":413})", true, true},  // too large, said by a proxy
+        {R"({"errcode":3001})", true, true}, // the game left the catalogue
+        {R"({"errcode":3002})", true, true}, // the history breaks the game's rules
     };
     for (const auto& c : cases) {
         const engine::JsonValue answer = *engine::ParseJson(c.answer);

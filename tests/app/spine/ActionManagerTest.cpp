@@ -275,10 +275,8 @@ struct WorkKind {
 engine::Animation* AnimationOf(engine::Node* node) { return node->GetComponent<engine::Animation>(); }
 
 const WorkKind WORK_KINDS[] = {
-    {"clip",
-     [](ActionManager* am, ActionOwner o, engine::Node* t, int* calls) {
-         am->PlayAnimation(o, AnimationOf(t), "slide", [calls] { ++*calls; });
-     }},
+    {"clip", [](ActionManager* am, ActionOwner o, engine::Node* t,
+                int* calls) { am->PlayAnimation(o, AnimationOf(t), "slide", [calls] { ++*calls; }); }},
     {"delayed clip",
      [](ActionManager* am, ActionOwner o, engine::Node* t, int* calls) {
          am->DelayPlayAnimation(o, 0.5f, AnimationOf(t), "slide", [calls] { ++*calls; });
@@ -295,26 +293,18 @@ const WorkKind WORK_KINDS[] = {
      [](ActionManager* am, ActionOwner o, engine::Node* t, int* calls) {
          am->ScaleOverSeconds(o, t, {2, 2, 1}, 1, [calls] { ++*calls; });
      }},
-    {"lerp",
-     [](ActionManager* am, ActionOwner o, engine::Node*, int* calls) {
-         am->Lerp(o, 0, 1, 1, [calls](float, bool) { ++*calls; });
-     }},
-    {"move towards",
-     [](ActionManager* am, ActionOwner o, engine::Node*, int* calls) {
-         am->MoveTowards(o, 0, 1, 1, [calls](float, bool) { ++*calls; });
-     }},
+    {"lerp", [](ActionManager* am, ActionOwner o, engine::Node*,
+                int* calls) { am->Lerp(o, 0, 1, 1, [calls](float, bool) { ++*calls; }); }},
+    {"move towards", [](ActionManager* am, ActionOwner o, engine::Node*,
+                        int* calls) { am->MoveTowards(o, 0, 1, 1, [calls](float, bool) { ++*calls; }); }},
     {"vector move towards",
      [](ActionManager* am, ActionOwner o, engine::Node*, int* calls) {
          am->VectorMoveTowards(o, {0, 0, 0}, {1, 0, 0}, 1, [calls](Vec3) { ++*calls; });
      }},
-    {"delay process",
-     [](ActionManager* am, ActionOwner o, engine::Node*, int* calls) {
-         am->StartDelayProcess(o, 1, [calls] { ++*calls; });
-     }},
-    {"repeat process",
-     [](ActionManager* am, ActionOwner o, engine::Node*, int* calls) {
-         am->StartRepeatProcess(o, 0.5f, 1.5f, [calls](float, bool) { ++*calls; });
-     }},
+    {"delay process", [](ActionManager* am, ActionOwner o, engine::Node*,
+                         int* calls) { am->StartDelayProcess(o, 1, [calls] { ++*calls; }); }},
+    {"repeat process", [](ActionManager* am, ActionOwner o, engine::Node*,
+                          int* calls) { am->StartRepeatProcess(o, 0.5f, 1.5f, [calls](float, bool) { ++*calls; }); }},
 };
 
 TEST_F(ActionManagerTest, OwnedWorkStopsWithItsOwnerAndNeverCallsBack) {
@@ -404,8 +394,10 @@ TEST_F(ActionManagerTest, StopByHandleEndsAnyFormAndItsRegistration) {
     engine::Node* owner = AddNode("Owner");
     std::vector<std::string> ran;
     const engine::RoutineHandle handles[] = {
-        am->StartDelayProcess(1, [&] { ran.push_back("keyed delay"); }, "delay"),
-        am->StartRepeatProcess(0.5f, -1, [&](float, bool) { ran.push_back("keyed repeat"); }, "repeat"),
+        am->StartDelayProcess(
+            1, [&] { ran.push_back("keyed delay"); }, "delay"),
+        am->StartRepeatProcess(
+            0.5f, -1, [&](float, bool) { ran.push_back("keyed repeat"); }, "repeat"),
         am->StartDelayProcess(owner, 1, [&] { ran.push_back("owned delay"); }),
         am->MoveOverSeconds(owner, box, {10, 0, 0}, 1, [&] { ran.push_back("owned tween"); }),
         am->Lerp(0, 1, 1, [&](float, bool) { ran.push_back("lerp"); }),
@@ -441,8 +433,7 @@ TEST_F(ActionManagerTest, AKeyedProcessStoppedOutsideItsKeyIsNoLongerReported) {
         std::function<void(ActionManager*, engine::RoutineHandle)> stop;
         bool ownedGoesOn;
     } ways[] = {
-        {"the manager's own work stopped", [](ActionManager* am, engine::RoutineHandle) { am->StopOwnedBy({}); },
-         true},
+        {"the manager's own work stopped", [](ActionManager* am, engine::RoutineHandle) { am->StopOwnedBy({}); }, true},
         {"routine stopped directly", [](ActionManager* am, engine::RoutineHandle h) { am->StopRoutine(h); }, true},
         {"all processes stopped", [](ActionManager* am, engine::RoutineHandle) { am->StopAllProcess(); }, false},
     };
@@ -450,7 +441,8 @@ TEST_F(ActionManagerTest, AKeyedProcessStoppedOutsideItsKeyIsNoLongerReported) {
     for (const auto& way : ways) {
         bool keyedRan = false;
         int ownedCalls = 0;
-        const engine::RoutineHandle keyed = am->StartDelayProcess(1, [&] { keyedRan = true; }, "hint");
+        const engine::RoutineHandle keyed = am->StartDelayProcess(
+            1, [&] { keyedRan = true; }, "hint");
         am->StartDelayProcess(owner, 0.5f, [&] { ++ownedCalls; });
         way.stop(am, keyed);
         EXPECT_FALSE(am->HasProcess("hint")) << way.how;

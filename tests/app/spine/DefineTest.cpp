@@ -26,31 +26,27 @@ TEST_P(DefineUrls, InitUrlComposesTheThreeBaseAddresses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DefineUrls,
-    ::testing::Values(UrlCase{"defaults",
-                              {},
-                              false,
-                              "https://localhost:8090/",
-                              "wss://localhost:8009/train",
-                              "https://localhost:8090/files/"},
-                      // The literal address replaces the host name in all three, bracketed as URLs require.
-                      UrlCase{"ipv6Only",
-                              {},
-                              true,
-                              "https://[::1]:8090/",
-                              "wss://[::1]:8009/train",
-                              "https://[::1]:8090/files/"},
-                      UrlCase{"deployed",
-                              {"train.test", "2001:db8::5", "18090", "18009"},
-                              false,
-                              "https://train.test:18090/",
-                              "wss://train.test:18009/train",
-                              "https://train.test:18090/files/"},
-                      UrlCase{"deployedIpv6",
-                              {"train.test", "2001:db8::5", "18090", "18009"},
-                              true,
-                              "https://[2001:db8::5]:18090/",
-                              "wss://[2001:db8::5]:18009/train",
-                              "https://[2001:db8::5]:18090/files/"}),
+    ::testing::Values(
+        UrlCase{"defaults",
+                {},
+                false,
+                "https://localhost:8090/",
+                "wss://localhost:8009/train",
+                "https://localhost:8090/files/"},
+        // The literal address replaces the host name in all three, bracketed as URLs require.
+        UrlCase{"ipv6Only", {}, true, "https://[::1]:8090/", "wss://[::1]:8009/train", "https://[::1]:8090/files/"},
+        UrlCase{"deployed",
+                {"train.test", "2001:db8::5", "18090", "18009"},
+                false,
+                "https://train.test:18090/",
+                "wss://train.test:18009/train",
+                "https://train.test:18090/files/"},
+        UrlCase{"deployedIpv6",
+                {"train.test", "2001:db8::5", "18090", "18009"},
+                true,
+                "https://[2001:db8::5]:18090/",
+                "wss://[2001:db8::5]:18009/train",
+                "https://[2001:db8::5]:18090/files/"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpineTest, InvalidDeploymentValuesAreRejectedAndTheOldOnesKept) {
@@ -71,8 +67,7 @@ TEST_F(SpineTest, InvalidDeploymentValuesAreRejectedAndTheOldOnesKept) {
     for (const Case& c : cases) {
         ASSERT_TRUE(Define::SetDeployment(good));
         harness.ClearLogs();
-        EXPECT_FALSE(Define::SetDeployment(c.deployment))
-            << c.deployment.host << " " << c.deployment.restfulPort;
+        EXPECT_FALSE(Define::SetDeployment(c.deployment)) << c.deployment.host << " " << c.deployment.restfulPort;
         Define::InitURL(Define::Taiwan, false);
         EXPECT_EQ(Define::RESTFUL_URL, "https://good.host:1234/");
         EXPECT_EQ(Define::WEBSOCKET_URL, "wss://good.host:4321/train");

@@ -22,13 +22,19 @@ TEST(GameTraitsTest, EachKindOfGameHasItsFacts) {
         bool worded;
         bool chineseOnly;
     } cases[] = {
-        {0, 2, U::Responses, false, false},  {1, 1, U::Responses, true, false},
-        {4, 1, U::Characters, false, false}, {19, 2, U::Characters, true, false},
-        {7, 2, U::Parts, false, false},      {14, 3, U::Parts, false, false},
-        {17, 1, U::Responses, true, false},  {20, 2, U::Parts, false, true},
-        {21, 2, U::Responses, false, true},  {25, 1, U::Responses, false, false},
+        {0, 2, U::Responses, false, false},
+        {1, 1, U::Responses, true, false},
+        {4, 1, U::Characters, false, false},
+        {19, 2, U::Characters, true, false},
+        {7, 2, U::Parts, false, false},
+        {14, 3, U::Parts, false, false},
+        {17, 1, U::Responses, true, false},
+        {20, 2, U::Parts, false, true},
+        {21, 2, U::Responses, false, true},
+        {25, 1, U::Responses, false, false},
         // outside the table: the neutral entry
-        {-1, 0, U::Responses, false, false}, {GAME_COUNT, 0, U::Responses, false, false},
+        {-1, 0, U::Responses, false, false},
+        {GAME_COUNT, 0, U::Responses, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("game index " + std::to_string(c.index));

@@ -11,16 +11,10 @@
 
 class SpineTest : public ::testing::Test {
 protected:
-    static std::filesystem::path FixturesDir() {
-        return std::filesystem::path(__FILE__).parent_path() / "fixtures";
-    }
+    static std::filesystem::path FixturesDir() { return std::filesystem::path(__FILE__).parent_path() / "fixtures"; }
 
-    void SetUp() override {
-        Define::ResetForTests();
-    }
-    void TearDown() override {
-        Define::ResetForTests();
-    }
+    void SetUp() override { Define::ResetForTests(); }
+    void TearDown() override { Define::ResetForTests(); }
 
     /// Quarter-second frames keep game times exact in binary.
     engine::Harness harness{{.assetsDir = FixturesDir(), .frameSeconds = 0.25f, .echoLog = false}};

@@ -88,12 +88,10 @@ TEST_F(SpineTest, SlogansComeFromTheListOrAreEmpty) {
     EXPECT_EQ(sm->GetSlogan(), "");
 
     const std::set<std::string> slogans = {"one", "two", "three"};
-    for (const auto& s : slogans)
-        sm->AddSlogan(s);
+    for (const auto& s : slogans) sm->AddSlogan(s);
     sm->SeedRandom(7);
     std::set<std::string> seen;
-    for (int i = 0; i < 60; ++i)
-        seen.insert(sm->GetSlogan());
+    for (int i = 0; i < 60; ++i) seen.insert(sm->GetSlogan());
     EXPECT_EQ(seen, slogans);
 }
 

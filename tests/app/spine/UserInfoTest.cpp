@@ -63,8 +63,7 @@ TEST_F(SpineTest, CredentialsNeverReachThePlainSettingsOrAnyFileInTheClear) {
     user->SetLocalAccount("carol");
     engine::Settings::Current().Flush();
 
-    for (const char* key : Define::CREDENTIAL_KEYS)
-        EXPECT_FALSE(engine::Settings::Current().Has(key)) << key;
+    for (const char* key : Define::CREDENTIAL_KEYS) EXPECT_FALSE(engine::Settings::Current().Has(key)) << key;
     EXPECT_TRUE(engine::Settings::Current().Has("account"));
     EXPECT_FALSE(AnyFileContains(harness.DataDir(), "plain-access-secret"));
     EXPECT_FALSE(AnyFileContains(harness.DataDir(), "plain-refresh-secret"));

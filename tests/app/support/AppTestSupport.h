@@ -50,8 +50,7 @@ inline engine::Node* InScene(engine::Harness& harness, const char* scene, const 
 }
 
 /// A component of such a node, or nullptr.
-template <class T>
-T* InSceneComponent(engine::Harness& harness, const char* scene, const std::string& path) {
+template <class T> T* InSceneComponent(engine::Harness& harness, const char* scene, const std::string& path) {
     engine::Node* node = InScene(harness, scene, path);
     return node ? node->GetComponent<T>() : nullptr;
 }

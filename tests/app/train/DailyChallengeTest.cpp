@@ -29,8 +29,7 @@ TEST(DailyChallengeText, StoredChallengesParseOnlyWhenBegunAndWellFormed) {
         {"9-12-", std::nullopt},
         {" 9", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(DailyChallenge::ParseBegun(c.stored), c.games) << "'" << c.stored << "'";
+    for (const Case& c : cases) EXPECT_EQ(DailyChallenge::ParseBegun(c.stored), c.games) << "'" << c.stored << "'";
 }
 
 TEST(DailyChallengeText, ProgressCountsTheGamesPlayedAndTheDayDone) {
@@ -40,13 +39,13 @@ TEST(DailyChallengeText, ProgressCountsTheGamesPlayedAndTheDayDone) {
         int done;
     };
     const Case cases[] = {
-        {"", "", 0},                    // never played
-        {"5-9-12", "25/12/2026", 0},    // drawn, not begun (a completion of today lies behind it)
+        {"", "", 0},                 // never played
+        {"5-9-12", "25/12/2026", 0}, // drawn, not begun (a completion of today lies behind it)
         {"9-12", "", 1},
         {"12", "24/12/2026", 2},
-        {"", "25/12/2026", 3},          // completed today
-        {"", "24/12/2026", 0},          // completed yesterday: a new day
-        {"9-x", "25/12/2026", 0},       // unreadable: nothing to show
+        {"", "25/12/2026", 3},    // completed today
+        {"", "24/12/2026", 0},    // completed yesterday: a new day
+        {"9-x", "25/12/2026", 0}, // unreadable: nothing to show
     };
     for (const Case& c : cases)
         EXPECT_EQ(DailyChallenge::DoneCount(c.stored, c.completed, "25/12/2026"), c.done) << "'" << c.stored << "'";
@@ -87,8 +86,7 @@ TEST_F(TrainTest, DrawsLeaveOutTheLanguagesGamesAndGamesNotBuilt) {
     Stored().SetString(Define::PP_Language, "English");
     std::set<int> drawn;
     for (int round = 0; round < 60; ++round) {
-        const std::vector<int> games =
-            DailyChallenge::Draw(Train()->activeGameIndexList, LanguageRemoveIndexs(1));
+        const std::vector<int> games = DailyChallenge::Draw(Train()->activeGameIndexList, LanguageRemoveIndexs(1));
         ASSERT_EQ(games.size(), 3u);
         drawn.insert(games.begin(), games.end());
     }
@@ -99,8 +97,7 @@ TEST_F(TrainTest, DrawsLeaveOutTheLanguagesGamesAndGamesNotBuilt) {
 
     Stored().SetString(Define::PP_ChallengeIndexs, "7-" + std::to_string(UNBUILT_INDEX));
     Challenge()->Play();
-    EXPECT_EQ(TheRoom().GameIndexs(), std::vector<int>{7})
-        << "a begun challenge skips a game that cannot be played";
+    EXPECT_EQ(TheRoom().GameIndexs(), std::vector<int>{7}) << "a begun challenge skips a game that cannot be played";
 }
 
 TEST_F(TrainTest, TwoPlayableGamesMakeAChallengeOfTwo) {
@@ -135,8 +132,7 @@ TEST_F(TrainTest, ALanguageChangeRedrawsOnlyAPendingChallenge) {
     const auto redrawn = DailyChallenge::Split(Stored().GetString(Define::PP_ChallengeIndexs));
     ASSERT_TRUE(redrawn);
     EXPECT_EQ(redrawn->size(), 3u);
-    for (int game : *redrawn)
-        EXPECT_TRUE(game != 20 && game != 21) << game;
+    for (int game : *redrawn) EXPECT_TRUE(game != 20 && game != 21) << game;
 
     Stored().SetString(Define::PP_ChallengeIndexs, "");
     Challenge()->RedrawPending();
@@ -151,8 +147,7 @@ TEST_F(TrainTest, TheOlderGamesButtonWithoutItsScreenShowsAMessage) {
     harness.StepFrames(2);
     if (harness.GetEngine().GetAssets().Exists("Scenes/GameOld"))
         EXPECT_TRUE(harness.Scenes().IsLoaded(Define::SCENE_GAME_OLD));
-    else
-        EXPECT_EQ(BoxText(), Lang::getString("game_not_ready"));
+    else EXPECT_EQ(BoxText(), Lang::getString("game_not_ready"));
 }
 
 } // namespace

@@ -12,15 +12,13 @@ namespace traintest {
 namespace {
 
 class GameOldTest : public TrainTest {
-  protected:
+protected:
     void OpenOld() {
         SetCatalogue({
-            Record(0, 0, 0, "箭頭滑一滑"),
-            Record(1, 0, 0, "色字不符(進階版)", GameData::STATUS_OLD),
-            Record(3, 0, 0, "接雞蛋", GameData::STATUS_OLD),
-            Record(24, 1, 0, "亮燈順序", GameData::STATUS_OLD),
+            Record(0, 0, 0, "箭頭滑一滑"), Record(1, 0, 0, "色字不符(進階版)", GameData::STATUS_OLD),
+            Record(3, 0, 0, "接雞蛋", GameData::STATUS_OLD), Record(24, 1, 0, "亮燈順序", GameData::STATUS_OLD),
             Record(8, 7, 0, "沒有的組", GameData::STATUS_OLD), // no such group
-            Record(10, 2, 0, "", GameData::STATUS_OLD),         // its caption is cleared below
+            Record(10, 2, 0, "", GameData::STATUS_OLD),        // its caption is cleared below
         });
         SystemManager::Instance()->gameDataDict[10].caption.clear();
         OpenHost();

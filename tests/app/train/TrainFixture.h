@@ -56,8 +56,8 @@ inline std::filesystem::path Assets(bool helpPictures = true) {
     auto make = [](bool withHelp) {
         const fs::path real = engine::Harness::SourceAssetsDir();
         const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
-        const fs::path out = fs::temp_directory_path() / ("train-test-assets-" + std::to_string(::getpid()) +
-                                                          (withHelp ? "" : "-nohelp"));
+        const fs::path out = fs::temp_directory_path() /
+                             ("train-test-assets-" + std::to_string(::getpid()) + (withHelp ? "" : "-nohelp"));
         std::error_code ec;
         fs::remove_all(out, ec);
         fs::create_directories(out / "Scenes");
@@ -71,8 +71,7 @@ inline std::filesystem::path Assets(bool helpPictures = true) {
         const std::string unbuilt = "Game_" + std::to_string(UNBUILT_INDEX + 1) + ".json";
         for (const auto& folder : {real / "Scenes", fixtures / "Scenes"})
             for (const auto& entry : fs::directory_iterator(folder))
-                if (entry.path().filename() != unbuilt &&
-                    !fs::exists(out / "Scenes" / entry.path().filename()))
+                if (entry.path().filename() != unbuilt && !fs::exists(out / "Scenes" / entry.path().filename()))
                     fs::create_symlink(entry.path(), out / "Scenes" / entry.path().filename());
         for (int index = 0; index < int(Define::gameInfo.size()); ++index) {
             const fs::path scene = out / "Scenes" / ("Game_" + std::to_string(index + 1) + ".json");
@@ -99,7 +98,7 @@ inline GameData Record(int index, int group, int sort, std::string caption = "",
 }
 
 class TrainTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Reset();
         ASSERT_TRUE(Lang::Instance()->LoadAsset("Chinese"));
@@ -112,16 +111,13 @@ class TrainTest : public ::testing::Test {
     static void SetCatalogue(const std::vector<GameData>& records) {
         SystemManager* system = SystemManager::Instance();
         system->gameDataDict.clear();
-        for (const GameData& record : records)
-            system->SetGameData(record);
+        for (const GameData& record : records) system->SetGameData(record);
     }
     /// Every game in its catalogue group, captions "遊戲 N".
     static std::vector<GameData> FullCatalogue() {
-        static constexpr int groups[] = {0, 0, 2, 0, 1, 1, 1, 1, 5, 5, 2, 3, 3,
-                                         2, 1, 3, 4, 4, 0, 2, 4, 4, 0, 0, 1, 1};
+        static constexpr int groups[] = {0, 0, 2, 0, 1, 1, 1, 1, 5, 5, 2, 3, 3, 2, 1, 3, 4, 4, 0, 2, 4, 4, 0, 0, 1, 1};
         std::vector<GameData> records;
-        for (int i = 0; i < 26; ++i)
-            records.push_back(Record(i, groups[i], 0));
+        for (int i = 0; i < 26; ++i) records.push_back(Record(i, groups[i], 0));
         return records;
     }
 
@@ -146,8 +142,7 @@ class TrainTest : public ::testing::Test {
     std::vector<std::string> ButtonNames(int group) const {
         std::vector<std::string> names;
         if (engine::Node* container = Train()->GroupContainer(group))
-            for (const auto& child : container->Children())
-                names.push_back(child->Name());
+            for (const auto& child : container->Children()) names.push_back(child->Name());
         return names;
     }
     engine::Node* ButtonOf(int group, std::size_t position) const {
@@ -161,8 +156,7 @@ class TrainTest : public ::testing::Test {
     /// The text of the message box on screen, or "" when none is up.
     std::string BoxText() {
         engine::Scene* scene = harness.Scenes().GetScene(Define::SCENE_MESSAGE);
-        engine::Node* node =
-            scene && scene->Root() ? scene->Root()->FindOrNull("Panel_Message/Text_Content") : nullptr;
+        engine::Node* node = scene && scene->Root() ? scene->Root()->FindOrNull("Panel_Message/Text_Content") : nullptr;
         return node ? TextOf(node) : "";
     }
     engine::Node* InBox(const char* path) {
@@ -182,8 +176,8 @@ class TrainTest : public ::testing::Test {
     void Screenshot(const std::string& name) {
         const char* dir = std::getenv("TRAIN_SCREENSHOT_DIR");
         if (!dir || !*dir) return;
-        EXPECT_TRUE(engine::SaveScreenshot(harness.GetEngine(), std::filesystem::path(dir) / (name + ".png"),
-                                           540, 960));
+        EXPECT_TRUE(
+            engine::SaveScreenshot(harness.GetEngine(), std::filesystem::path(dir) / (name + ".png"), 540, 960));
     }
 
     /// Whether the next test's assets have the help pictures (a suite without them clears it).

@@ -10,23 +10,24 @@
 namespace traintest {
 namespace {
 
-engine::ScrollRect* ScrollOf(engine::Node* node) {
-    return node ? node->GetComponent<engine::ScrollRect>() : nullptr;
-}
+engine::ScrollRect* ScrollOf(engine::Node* node) { return node ? node->GetComponent<engine::ScrollRect>() : nullptr; }
 
 TEST_F(TrainTest, TheListShowsEachGroupsGamesInSortOrderAndLeavesOutWhatItCannotList) {
     SetCatalogue({
-        Record(0, 0, 2, "箭頭滑一滑"), Record(1, 0, 10, "色字不符(進階版)"), Record(3, 0, 1), Record(4, 1, 0),
-        Record(5, 1, 0), Record(2, 7, 1), // no such group
-        Record(6, 1, 1, "", 0),           // replaced below by an empty caption
+        Record(0, 0, 2, "箭頭滑一滑"),
+        Record(1, 0, 10, "色字不符(進階版)"),
+        Record(3, 0, 1),
+        Record(4, 1, 0),
+        Record(5, 1, 0),
+        Record(2, 7, 1),        // no such group
+        Record(6, 1, 1, "", 0), // replaced below by an empty caption
         Record(8, 5, 1, "舊遊戲", GameData::STATUS_OLD),
     });
     SystemManager::Instance()->gameDataDict[6].caption.clear();
     OpenHost();
     TrainPanel* train = Train();
 
-    EXPECT_EQ(ButtonNames(1), (std::vector<std::string>{"1", "2", "10"}))
-        << "sort values are numbers, not text";
+    EXPECT_EQ(ButtonNames(1), (std::vector<std::string>{"1", "2", "10"})) << "sort values are numbers, not text";
     EXPECT_EQ(ButtonNames(2), (std::vector<std::string>{"0", "0"}));
     EXPECT_EQ(TextOf(ButtonOf(1, 0)->Find("Text")), "遊戲 4");
     EXPECT_EQ(TextOf(ButtonOf(1, 2)->Find("Text")), "色字不符\n(進階版)");
@@ -36,8 +37,7 @@ TEST_F(TrainTest, TheListShowsEachGroupsGamesInSortOrderAndLeavesOutWhatItCannot
 
     EXPECT_EQ(train->activeGameIndexList, (std::vector<int>{0, 1, 3, 4, 5}));
     std::vector<int> captioned;
-    for (const auto& [index, text] : train->trainCaptionTexts)
-        captioned.push_back(index);
+    for (const auto& [index, text] : train->trainCaptionTexts) captioned.push_back(index);
     EXPECT_EQ(captioned, (std::vector<int>{0, 1, 3, 4, 5}));
     EXPECT_TRUE(train->hasOldGame);
     EXPECT_TRUE(Challenge()->PlayOldButton()->ActiveSelf()) << "an older game shows the older-games button";

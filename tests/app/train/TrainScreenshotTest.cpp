@@ -15,7 +15,7 @@ namespace traintest {
 namespace {
 
 class TrainScreenshotTest : public TrainTest, public ::testing::WithParamInterface<const char*> {
-  protected:
+protected:
     /// The stored language and the texts of `language`, with the server's catalogue in it.
     void UseLanguage(const std::string& language) {
         Stored().SetString(Define::PP_Language, language);
@@ -60,8 +60,7 @@ TEST_P(TrainScreenshotTest, TheHomeScreensChallengeAndTrainingTabs) {
 TEST_P(TrainScreenshotTest, AnIntroductionPageWithItsDots) {
     const std::string language = GetParam();
     UseLanguage(language);
-    fakes.http->Script(Define::API_Statistic_Total,
-                       engine::FakeHttpReply::Status(200, R"({"errcode":0,"total":2})"));
+    fakes.http->Script(Define::API_Statistic_Total, engine::FakeHttpReply::Status(200, R"({"errcode":0,"total":2})"));
     for (const int index : {0, 14}) {
         TheRoom().Clear();
         TheRoom().GameIndexs() = {index};

@@ -22,7 +22,7 @@ using engine::Node;
 using engine::Vec2;
 
 class ScreenWidgetsTest : public TransitionTest {
-  protected:
+protected:
     void SetUp() override {
         TransitionTest::SetUp();
         harness.StepSeconds(0.5); // the opening reveal is over
@@ -94,7 +94,7 @@ TEST_F(ScreenWidgetsTest, FadingRunsItsAlphaOverGameTimeAndDrawsOnTop) {
 }
 
 class InputFieldFixTest : public ScreenWidgetsTest {
-  protected:
+protected:
     void SetUp() override {
         ScreenWidgetsTest::SetUp();
         Node* node = AddNode("InputField_Account", {600, 120});

@@ -17,16 +17,14 @@
 #include <string>
 
 class TransitionTest : public ::testing::Test {
-  protected:
+protected:
     static constexpr float FRAME = 1.f / 16;
 
     void SetUp() override {
         Define::ResetForTests();
         ASSERT_TRUE(harness.Boot("DemoA"));
     }
-    void TearDown() override {
-        Define::ResetForTests();
-    }
+    void TearDown() override { Define::ResetForTests(); }
 
     std::string ActiveScene() { return harness.Scenes().ActiveSceneName(); }
     double Now() { return harness.GetEngine().GetClock().GameTime(); }
@@ -38,8 +36,8 @@ class TransitionTest : public ::testing::Test {
     void Screenshot(const std::string& name) {
         const char* dir = std::getenv("TRAIN_SCREENSHOT_DIR");
         if (!dir || !*dir) return;
-        EXPECT_TRUE(engine::SaveScreenshot(harness.GetEngine(), std::filesystem::path(dir) / (name + ".png"),
-                                           540, 960));
+        EXPECT_TRUE(
+            engine::SaveScreenshot(harness.GetEngine(), std::filesystem::path(dir) / (name + ".png"), 540, 960));
     }
 
     engine::FakeServices fakes;

@@ -48,7 +48,7 @@ constexpr const char* MENU = "Panel/Panel_Menu/Panel_Menu/Scroll View/Viewport/C
 constexpr int64_t DAY = 86400;
 
 class AccountEndToEndTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         apptest::ResetAppState();
         ASSERT_TRUE(server.Started()) << server.Started().Error();
@@ -108,7 +108,8 @@ class AccountEndToEndTest : public ::testing::Test {
     /// Taps a menu item from the home screen, the list scrolled to it.
     void TapMenuItem(const std::string& path, bool lower) {
         Tap(MAIN, "Panel/Panel_Bottom/Button_Menu");
-        Get<engine::ScrollRect>(MAIN, "Panel/Panel_Menu/Panel_Menu/Scroll View")->SetVerticalNormalizedPosition(lower ? 0 : 1);
+        Get<engine::ScrollRect>(MAIN, "Panel/Panel_Menu/Panel_Menu/Scroll View")
+            ->SetVerticalNormalizedPosition(lower ? 0 : 1);
         harness.StepSeconds(0.5);
         Tap(MAIN, MENU + path);
     }
@@ -143,9 +144,10 @@ class AccountEndToEndTest : public ::testing::Test {
         ASSERT_FALSE(bearer.empty());
     }
 
-    train::testing::TestServer server{"", [](train::ServerSettings& settings) {
-        settings.catalogueDir = (fs::path(TRAIN_SOURCE_ASSETS).parent_path() / "server" / "catalogue").string();
-    }};
+    train::testing::TestServer server{
+        "", [](train::ServerSettings& settings) {
+            settings.catalogueDir = (fs::path(TRAIN_SOURCE_ASSETS).parent_path() / "server" / "catalogue").string();
+        }};
     std::string bearer;
     engine::FakeServices fakes;
     engine::Harness harness{{.echoLog = false}};
@@ -223,7 +225,7 @@ TEST_F(AccountEndToEndTest, TheProfileCheckOpensInfoAndTheServerKeepsTheNewProfi
     for (int i = 0; i < int(year->Options().size()); ++i)
         if (year->Options()[std::size_t(i)] == "1990") year->SetValue(i);
     education->SetValue(2); // "education_1": code 0
-    ConfirmBoxes(); // the first news, queued behind the profile check
+    ConfirmBoxes();         // the first news, queued behind the profile check
     Tap(Define::SCENE_INFO, "Panel/Button_Ok");
     EXPECT_EQ(NextBox(), Localized("UIAccount.TextChanged"));
     ConfirmBox();
@@ -234,10 +236,11 @@ TEST_F(AccountEndToEndTest, TheProfileCheckOpensInfoAndTheServerKeepsTheNewProfi
     HttpsClient client = server.Client();
     const train::Json login = ServerLogin("lee", "secret1");
     ASSERT_TRUE(login.contains("access_token"));
-    const train::Json enter = client
-                                  .PostJson("/enter", train::Json{{"os", 1}, {"os_version", "t"}, {"version", "1"}, {"device_id", "d"}},
-                                            "Bearer " + login["access_token"].get<std::string>())
-                                  .json;
+    const train::Json enter =
+        client
+            .PostJson("/enter", train::Json{{"os", 1}, {"os_version", "t"}, {"version", "1"}, {"device_id", "d"}},
+                      "Bearer " + login["access_token"].get<std::string>())
+            .json;
     ASSERT_TRUE(enter.contains("need_info")) << enter.dump();
     EXPECT_EQ(enter["need_info"]["birth"], "1990");
     EXPECT_EQ(enter["need_info"]["education"], 0);

@@ -62,14 +62,13 @@ std::string ShortExamCatalogue(const std::string& folder) {
     fs::copy(source, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     std::ifstream in(source / "games.json");
     train::Json games = train::Json::parse(in);
-    for (auto& game : games)
-        game["second"] = EXAM_SECONDS;
+    for (auto& game : games) game["second"] = EXAM_SECONDS;
     std::ofstream(fs::path(folder) / "games.json") << games.dump();
     return folder;
 }
 
 class ChallengeEndToEndTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ResetApp();
         // Real requests and downloads; every other platform service stays fake.
@@ -118,8 +117,7 @@ class ChallengeEndToEndTest : public ::testing::Test {
             engine::Scene* box = harness.Scenes().GetScene(Define::SCENE_MESSAGE);
             if (!box) return;
             for (const char* path : {"Panel_Message/Button_Enter", "Panel_Message/Button_Ok"})
-                if (engine::Node* button = box->Root()->FindOrNull(path);
-                    button && button->ActiveInHierarchy()) {
+                if (engine::Node* button = box->Root()->FindOrNull(path); button && button->ActiveInHierarchy()) {
                     input.Tap(engine::InputDriver::CenterOf(button));
                     break;
                 }
@@ -158,14 +156,12 @@ class ChallengeEndToEndTest : public ::testing::Test {
     /// practice or, when `exam`, with the exam button (which must be open).
     void StartFromIntro(int gameIndex, bool exam) {
         ASSERT_TRUE(WaitForScene(Define::SCENE_GAME_INTRO));
-        EXPECT_EQ(TextAt("Canvas/Panel/Text_Name"),
-                  SystemManager::Instance()->GetGameData(gameIndex).caption);
+        EXPECT_EQ(TextAt("Canvas/Panel/Text_Name"), SystemManager::Instance()->GetGameData(gameIndex).caption);
         ASSERT_TRUE(Wait([] { return Restful::Instance()->PendingCount() == 0; }));
         harness.StepFrames(3);
         auto* start = harness.Find("Canvas/Panel/Panel_Bottom/Button_Start")->GetComponent<engine::Button>();
         EXPECT_EQ(start->interactable, exam) << "the exam opens only after five plays";
-        ASSERT_TRUE(Tap(exam ? "Canvas/Panel/Panel_Bottom/Button_Start"
-                             : "Canvas/Panel/Panel_Bottom/Button_Practise"));
+        ASSERT_TRUE(Tap(exam ? "Canvas/Panel/Panel_Bottom/Button_Start" : "Canvas/Panel/Panel_Bottom/Button_Practise"));
         ASSERT_TRUE(Wait([] { return Game::self && Game::self->currentGame; }));
     }
     /// Plays the open run until its result page shows its buttons; Game 1 gets right swipes.
@@ -201,8 +197,7 @@ class ChallengeEndToEndTest : public ::testing::Test {
     int PlaysOnServer(int gameIndex) {
         HttpsClient client = server.Client();
         auto answer = client.PostJson("/statistic/total", {{"game_index", gameIndex}}, token);
-        return answer.json.is_object() && answer.json.contains("total") ? answer.json["total"].get<int>()
-                                                                        : -1;
+        return answer.json.is_object() && answer.json.contains("total") ? answer.json["total"].get<int>() : -1;
     }
     /// Earlier runs of `gameIndex` on the server, so that its exam opens at once.
     void PlayedBefore(int gameIndex, int runs) {
@@ -246,8 +241,7 @@ TEST_F(ChallengeEndToEndTest, ANewUsersDailyChallengeAcrossTwoDaysAndASingleGame
     const std::vector<int> challenge = TheRoom().GameIndexs();
     ASSERT_GE(challenge.size(), 2u) << "at least two built games";
     EXPECT_EQ(challenge[0], 0) << "the test's draw keeps the list order: the first built game";
-    for (int game : challenge)
-        EXPECT_TRUE(IsBuilt(game)) << game;
+    for (int game : challenge) EXPECT_TRUE(IsBuilt(game)) << game;
     EXPECT_TRUE(TheRoom().IsChallenge());
     EXPECT_EQ(Stored().GetString(Define::PP_ChallengeIndexs), ChallengeProgress::Join(challenge));
 
@@ -293,10 +287,8 @@ TEST_F(ChallengeEndToEndTest, ANewUsersDailyChallengeAcrossTwoDaysAndASingleGame
     ASSERT_EQ(Home()->CurrentPanel(), Home()->TabPanel(HomePanel::Tab::Train));
     engine::Node* list = Train()->ScrollView();
     engine::Node* group = Train()->GroupList(1);
-    input.Swipe(engine::InputDriver::CenterOf(list),
-                engine::InputDriver::CenterOf(list) + engine::Vec2{0, 140}, 12);
-    input.Swipe(engine::InputDriver::CenterOf(group),
-                engine::InputDriver::CenterOf(group) + engine::Vec2{-60, 0}, 16);
+    input.Swipe(engine::InputDriver::CenterOf(list), engine::InputDriver::CenterOf(list) + engine::Vec2{0, 140}, 12);
+    input.Swipe(engine::InputDriver::CenterOf(group), engine::InputDriver::CenterOf(group) + engine::Vec2{-60, 0}, 16);
     harness.StepSeconds(1.5); // the lists come to rest
     const float vertical = ScrollOf(list)->VerticalNormalizedPosition();
     const float horizontal = ScrollOf(group)->HorizontalNormalizedPosition();

@@ -31,13 +31,21 @@ using Json = train::Json;
 Json FirstGameRun(int questions, int ms) {
     Json history = Json::array();
     for (int i = 0; i < questions; ++i)
-        history.push_back({{"level", 0}, {"level_value", 0}, {"type", "S"}, {"question", "U"}, {"reaction", "U"},
-                           {"index", i}, {"reaction_ms", ms}, {"average_ms", ms}, {"count", 1}, {"success", true}});
+        history.push_back({{"level", 0},
+                           {"level_value", 0},
+                           {"type", "S"},
+                           {"question", "U"},
+                           {"reaction", "U"},
+                           {"index", i},
+                           {"reaction_ms", ms},
+                           {"average_ms", ms},
+                           {"count", 1},
+                           {"success", true}});
     return {{"mode", 0}, {"game_index", 0}, {"game_time", 60}, {"second", 60.5}, {"history", history}};
 }
 
 class RankEndToEndTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         apptest::ResetAppState();
         engine::Settings::ResetCurrent();
@@ -67,7 +75,8 @@ class RankEndToEndTest : public ::testing::Test {
     }
     void ConfirmBoxes() {
         for (int i = 0; i < 10; ++i) {
-            apptest::StepForRealTime(harness, [] { return MessagePanel::IsShow(); }, 1.5);
+            apptest::StepForRealTime(
+                harness, [] { return MessagePanel::IsShow(); }, 1.5);
             engine::Node* ok = apptest::InScene(harness, "Message", "Panel_Message/Button_Enter");
             if (!ok || !ok->ActiveInHierarchy()) ok = apptest::InScene(harness, "Message", "Panel_Message/Button_Ok");
             if (!MessagePanel::IsShow() || !ok || !ok->ActiveInHierarchy()) return;
@@ -106,7 +115,8 @@ TEST_F(RankEndToEndTest, TheBetterPlayerRanksFirstOnEachUsersRankTab) {
     HttpsClient client(server.caFile, server.restPort);
     const std::string quick = train::testing::RegisterUser(client, "quick");
     const std::string steady = train::testing::RegisterUser(client, "steady");
-    for (const auto& [bearer, run] : {std::pair{quick, FirstGameRun(20, 600)}, std::pair{steady, FirstGameRun(12, 1100)}}) {
+    for (const auto& [bearer, run] :
+         {std::pair{quick, FirstGameRun(20, 600)}, std::pair{steady, FirstGameRun(12, 1100)}}) {
         const auto answer = client.PostJson("/statistic/create", run, bearer);
         ASSERT_TRUE(answer.json.is_object() && answer.json.value("errcode", 0) == 0) << answer.body;
     }

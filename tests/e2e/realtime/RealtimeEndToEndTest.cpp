@@ -29,7 +29,7 @@ namespace {
 using train::testing::HttpsClient;
 
 class RealtimeEndToEndTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         apptest::ResetAppState();
         // Real requests and WebSockets; the other platform services stay fake.

@@ -36,7 +36,7 @@ using train::testing::ServerProcess;
 using train::testing::TempFolder;
 
 class EnterEndToEndTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         apptest::ResetAppState();
         engine::Settings::ResetCurrent();
@@ -74,7 +74,8 @@ class EnterEndToEndTest : public ::testing::Test {
     engine::Node* InScene(const char* scene, const std::string& path) { return apptest::InScene(harness, scene, path); }
     /// Waits for the next message box and returns its text ("<no box>" when none came).
     std::string NextBox(double realSeconds = 30) {
-        Wait([this] { return MessagePanel::IsShow() && InScene("Message", "Panel_Message/Text_Content"); }, realSeconds);
+        Wait([this] { return MessagePanel::IsShow() && InScene("Message", "Panel_Message/Text_Content"); },
+             realSeconds);
         auto* text = apptest::InSceneComponent<engine::Text>(harness, "Message", "Panel_Message/Text_Content");
         return text ? text->text : "<no box>";
     }

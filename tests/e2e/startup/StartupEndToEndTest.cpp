@@ -46,7 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class StartupEndToEndTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ResetApp();
         ASSERT_TRUE(server.Started()) << server.Started().Error();
@@ -124,9 +124,10 @@ class StartupEndToEndTest : public ::testing::Test {
         Tap(Define::SCENE_LAUNCH, "Panel/Image_Register_2/Button_Register");
     }
 
-    train::testing::TestServer server{"", [](train::ServerSettings& settings) {
-        settings.catalogueDir = (fs::path(TRAIN_SOURCE_ASSETS).parent_path() / "server" / "catalogue").string();
-    }};
+    train::testing::TestServer server{
+        "", [](train::ServerSettings& settings) {
+            settings.catalogueDir = (fs::path(TRAIN_SOURCE_ASSETS).parent_path() / "server" / "catalogue").string();
+        }};
     engine::FakeServices fakes;
     engine::Harness harness{{.echoLog = false}};
     engine::InputDriver input{harness};

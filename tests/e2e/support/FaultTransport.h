@@ -9,7 +9,7 @@
 namespace e2etest {
 
 class FaultTransport : public engine::IHttpTransport {
-  public:
+public:
     engine::HttpResponse Post(const engine::HttpRequest& request) override {
         if (before) before(request);
         engine::HttpResponse response = real.Post(request);
@@ -20,7 +20,7 @@ class FaultTransport : public engine::IHttpTransport {
     std::function<void(const engine::HttpRequest&)> before;
     std::function<void(const engine::HttpRequest&, engine::HttpResponse&)> after;
 
-  private:
+private:
     engine::CurlHttpTransport real;
 };
 

@@ -18,7 +18,7 @@
 namespace e2etest {
 
 class ScreenDriver {
-  public:
+public:
     ScreenDriver(engine::Harness& harness, engine::InputDriver& input) : harness_(harness), input_(input) {}
 
     bool Wait(const std::function<bool()>& done, double realSeconds = 30) {
@@ -27,7 +27,9 @@ class ScreenDriver {
     /// No request on its way and no loading overlay.
     bool Settled() { return Restful::Instance()->PendingCount() == 0 && !LoadingPanel::IsShow(); }
 
-    engine::Node* InScene(const char* scene, const std::string& path) { return apptest::InScene(harness_, scene, path); }
+    engine::Node* InScene(const char* scene, const std::string& path) {
+        return apptest::InScene(harness_, scene, path);
+    }
     template <class T> T* Get(const char* scene, const std::string& path) {
         return apptest::InSceneComponent<T>(harness_, scene, path);
     }
@@ -40,7 +42,8 @@ class ScreenDriver {
     }
     /// Waits for the next message box and returns its text ("<no box>" when none came).
     std::string NextBox(double realSeconds = 10) {
-        Wait([this] { return MessagePanel::IsShow() && InScene("Message", "Panel_Message/Text_Content"); }, realSeconds);
+        Wait([this] { return MessagePanel::IsShow() && InScene("Message", "Panel_Message/Text_Content"); },
+             realSeconds);
         auto* text = Get<engine::Text>("Message", "Panel_Message/Text_Content");
         return text ? text->text : "<no box>";
     }
@@ -58,7 +61,7 @@ class ScreenDriver {
         while (NextBox(1.5) != "<no box>") ConfirmBox();
     }
 
-  private:
+private:
     engine::Harness& harness_;
     engine::InputDriver& input_;
 };

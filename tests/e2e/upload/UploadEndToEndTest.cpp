@@ -32,10 +32,10 @@ using train::testing::ServerProcess;
 using train::testing::TempFolder;
 
 class UploadEndToEndTest : public gametest::GameTest {
-  protected:
+protected:
     void SetUp() override {
         GameTest::SetUp();
-        engine::HttpClient::SetTransport(nullptr);  // uploads go to the real server here
+        engine::HttpClient::SetTransport(nullptr); // uploads go to the real server here
     }
     void TearDown() override {
         WaitForWorkers();
@@ -113,16 +113,13 @@ class UploadEndToEndTest : public gametest::GameTest {
     int StoredRuns(const ServerProcess& server, const std::string& bearer = {}) {
         HttpsClient client(server.caFile, server.restPort);
         auto answer = client.PostJson("/statistic/total", {{"game_index", 0}}, bearer.empty() ? token : bearer);
-        return answer.json.is_object() && answer.json.contains("total") ? answer.json["total"].get<int>()
-                                                                        : -1;
+        return answer.json.is_object() && answer.json.contains("total") ? answer.json["total"].get<int>() : -1;
     }
 
-    ResultPage* Page() const {
-        return Game::self ? Game::self->GetNode()->GetComponent<ResultPage>() : nullptr;
-    }
+    ResultPage* Page() const { return Game::self ? Game::self->GetNode()->GetComponent<ResultPage>() : nullptr; }
     std::string PageText(const std::string& path) const {
-        auto* t = Element("Panel_Result/Scroll View/Viewport/Content/Panel_Result_2/" + path)
-                      ->GetComponent<engine::Text>();
+        auto* t =
+            Element("Panel_Result/Scroll View/Viewport/Content/Panel_Result_2/" + path)->GetComponent<engine::Text>();
         return t ? t->text : "<no text>";
     }
 
@@ -143,8 +140,8 @@ TEST_F(UploadEndToEndTest, TheResultPageShowsTheServersAnswerAndAFailedUploadIsD
         StartApp(server);
 
         PlayExam();
-        ASSERT_TRUE(StepUntilAnswered(
-            [&] { return Page() && Page()->Values().size() == 1 && Page()->ButtonsShown(); }));
+        ASSERT_TRUE(
+            StepUntilAnswered([&] { return Page() && Page()->Values().size() == 1 && Page()->ButtonsShown(); }));
         const ResultValue value = Page()->Values()[0];
         EXPECT_GT(value.currentScore, 0);
         EXPECT_EQ(value.bestScore, value.currentScore); // the first run is the best
@@ -259,7 +256,10 @@ TEST_F(UploadEndToEndTest, ARefusedEntryIsSetAsideWhileLaterRunsArriveAndAKilled
         down.Stop();
         // A run of a game the catalogue does not have, then a real one, both waiting.
         UploadOutbox::Send(Define::API_Statistic_Create,
-                           {{"mode", 0}, {"game_index", 99}, {"game_time", 60}, {"second", 60.0},
+                           {{"mode", 0},
+                            {"game_index", 99},
+                            {"game_time", 60},
+                            {"second", 60.0},
                             {"history", engine::JsonValue::array()}},
                            nullptr);
         PlayExam();
@@ -305,8 +305,8 @@ TEST_F(UploadEndToEndTest, AQuestionRightAfterAWrongTryCountsWrongOnTheResultPag
         const bool success = record["success"].get<bool>();
         withSuccess += success ? 1 : 0;
         if (!success || record["count"] != 1) continue;
-        const int ms = record["average_ms"].get<int>() > 0 ? record["average_ms"].get<int>()
-                                                         : record["reaction_ms"].get<int>();
+        const int ms =
+            record["average_ms"].get<int>() > 0 ? record["average_ms"].get<int>() : record["reaction_ms"].get<int>();
         if (ms > 0) {
             timeSum += ms;
             ++timed;

@@ -157,7 +157,7 @@ TEST(CommonClips, FadesAndPagesEndWhereTheyShould) {
         float alpha, groupAlpha, x;
     };
     const Case cases[] = {
-        {"card_fadein", 1, 1, 0}, {"card_fadeout", 0, 1, 0}, {"page_out", 0, 1, 1080},
+        {"card_fadein", 1, 1, 0}, {"card_fadeout", 0, 1, 0},    {"page_out", 0, 1, 1080},
         {"page_in", 0, 1, 0},     {"page_fadeout", 0, 0, -200}, {"page_fadein", 0, 1, 0},
     };
     ClipSampleState state;

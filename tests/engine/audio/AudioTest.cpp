@@ -21,15 +21,32 @@ std::filesystem::path Fixtures() { return std::filesystem::path(__FILE__).parent
 /// A PCM WAV file: `frames` frames of silence; `claimed` overrides the data chunk's size field.
 std::vector<unsigned char> Wav(int rate, int channels, int bits, int frames, long claimed = -1) {
     std::vector<unsigned char> b;
-    auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF); };
-    auto u16 = [&](std::uint16_t v) { b.push_back(v & 0xFF); b.push_back(v >> 8); };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&](std::uint16_t v) {
+        b.push_back(v & 0xFF);
+        b.push_back(v >> 8);
+    };
     auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
     int block = channels * bits / 8;
-    tag("RIFF"); u32(0); tag("WAVE");
-    tag("LIST"); u32(3); b.insert(b.end(), {'a', 'b', 'c'}); b.push_back(0); // odd chunk, padded
-    tag("fmt "); u32(16); u16(1); u16(std::uint16_t(channels)); u32(std::uint32_t(rate));
-    u32(std::uint32_t(rate * block)); u16(std::uint16_t(block)); u16(std::uint16_t(bits));
-    tag("data"); u32(claimed >= 0 ? std::uint32_t(claimed) : std::uint32_t(frames * block));
+    tag("RIFF");
+    u32(0);
+    tag("WAVE");
+    tag("LIST");
+    u32(3);
+    b.insert(b.end(), {'a', 'b', 'c'});
+    b.push_back(0); // odd chunk, padded
+    tag("fmt ");
+    u32(16);
+    u16(1);
+    u16(std::uint16_t(channels));
+    u32(std::uint32_t(rate));
+    u32(std::uint32_t(rate * block));
+    u16(std::uint16_t(block));
+    u16(std::uint16_t(bits));
+    tag("data");
+    u32(claimed >= 0 ? std::uint32_t(claimed) : std::uint32_t(frames * block));
     b.insert(b.end(), std::size_t(frames * block), 0);
     return b;
 }
@@ -57,8 +74,9 @@ TEST(AudioFormat, ReadsLengthsWithoutDecoding) {
         EXPECT_EQ(fmt->channels, c.channels) << c.what;
         EXPECT_EQ(fmt->samples, c.samples) << c.what;
     }
-    for (std::vector<unsigned char> bad : {std::vector<unsigned char>{'M', 'Z', 0, 0}, std::vector<unsigned char>(tone.begin(), tone.begin() + 20),
-                                           std::vector<unsigned char>{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}}) {
+    for (std::vector<unsigned char> bad :
+         {std::vector<unsigned char>{'M', 'Z', 0, 0}, std::vector<unsigned char>(tone.begin(), tone.begin() + 20),
+          std::vector<unsigned char>{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}}) {
         std::string error;
         EXPECT_FALSE(AudioFormat::Read(bad, &error));
         EXPECT_FALSE(error.empty());

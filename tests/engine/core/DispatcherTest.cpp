@@ -47,16 +47,15 @@ TEST(Dispatcher, AnActionPostedWhileDrainingWaitsForTheNextFrame) {
 TEST(Log, SubscribersGetMainThreadMessagesWithTheirKindOnly) {
     Harness h({.echoLog = false});
     std::vector<std::pair<std::string, LogKind>> got;
-    int token = Log::Subscribe([&](const std::string& text, const std::string&, LogKind kind) {
-        got.emplace_back(text, kind);
-    });
+    int token = Log::Subscribe(
+        [&](const std::string& text, const std::string&, LogKind kind) { got.emplace_back(text, kind); });
     Log::Warning("careful");
     Log::Failure("it broke", "at somewhere");
     std::thread([] { Log::Error("from a worker"); }).join();
     Log::Unsubscribe(token);
     Log::Info("after unsubscribing");
     EXPECT_EQ(got, (std::vector<std::pair<std::string, LogKind>>{{"careful", LogKind::Warning},
-                                                                  {"it broke", LogKind::Exception}}));
+                                                                 {"it broke", LogKind::Exception}}));
     ASSERT_TRUE(h.HasLog(LogKind::Exception, "it broke"));
     EXPECT_EQ(h.LogsWith(LogKind::Exception, "it broke")[0].stack, "at somewhere");
 }

@@ -31,8 +31,8 @@ TEST_F(Lifecycle, CreateRunsParentFirstAndWaitsForInactiveNodes) {
 
     Probe::Events().clear();
     h.Find("Canvas/Hidden")->SetActive(true);
-    EXPECT_EQ(Probe::Events(), (Labels{"OnCreate:Hidden", "OnEnable:Hidden", "OnCreate:HiddenChild",
-                                       "OnEnable:HiddenChild"}));
+    EXPECT_EQ(Probe::Events(),
+              (Labels{"OnCreate:Hidden", "OnEnable:Hidden", "OnCreate:HiddenChild", "OnEnable:HiddenChild"}));
     h.StepFrame();
     EXPECT_EQ(Probe::LabelsOf("OnStart"), (Labels{"Hidden", "HiddenChild"}));
 }

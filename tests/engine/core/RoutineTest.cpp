@@ -181,8 +181,10 @@ TEST_F(Routines, RoutinesOwnedByANodeStopWhenItOrAnAncestorIsDestroyed) {
         const char* how;
         bool ancestor;
         bool now;
-    } cases[] = {{"node now", false, true}, {"node at frame end", false, false},
-                 {"parent now", true, true}, {"parent at frame end", true, false}};
+    } cases[] = {{"node now", false, true},
+                 {"node at frame end", false, false},
+                 {"parent now", true, true},
+                 {"parent at frame end", true, false}};
     for (const Case& c : cases) {
         SetUp();
         Node* owner = root->AddChild(std::make_unique<Node>("Owner"));

@@ -47,8 +47,8 @@ TEST(Json, NestingDeeperThanTheLimitIsRefused) {
 }
 
 TEST(CommandLine, OptionsFlagsAndPositionalArguments) {
-    auto cl = CommandLine::Parse({"--headless", "--scene", "Main", "--frames=5", "shot.png", "--data-dir", "/tmp/x",
-                                  "--verbose"});
+    auto cl = CommandLine::Parse(
+        {"--headless", "--scene", "Main", "--frames=5", "shot.png", "--data-dir", "/tmp/x", "--verbose"});
     EXPECT_TRUE(cl.Has("headless"));
     EXPECT_FALSE(cl.Get("headless"));
     EXPECT_EQ(cl.GetOr("scene", ""), "Main");

@@ -14,7 +14,8 @@ using namespace engine;
 namespace {
 
 std::filesystem::path TempDir(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / (std::string("train-gfx-") + name + "-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / (std::string("train-gfx-") + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -76,7 +77,8 @@ TEST(AppRunner, SettingsFromTheCommandLine) {
 TEST(AppRunner, HeadlessRunWritesAScreenshotOfTheGallery) {
     auto dir = TempDir("headless");
     auto out = dir / "out.png";
-    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + Quote(std::filesystem::path(TRAIN_BIN_DIR) / "train-app") +
+    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                      Quote(std::filesystem::path(TRAIN_BIN_DIR) / "train-app") +
                       " --headless --scene Gallery --frames 5 --data-dir " + Quote(dir / "data") + " --screenshot " +
                       Quote(out) + " > " + Quote(dir / "log.txt") + " 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -103,8 +105,9 @@ TEST(AppRunner, WindowOpensUnderXvfbAndTakesAScreenshot) {
     auto dir = TempDir("window");
     auto out = dir / "window.png";
     std::string cmd = "xvfb-run -a -s '-screen 0 1280x1024x24' env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " +
-                      Quote(std::filesystem::path(TRAIN_BIN_DIR) / "train-app") + " --scene Gallery --frames 10 --data-dir " +
-                      Quote(dir / "data") + " --screenshot " + Quote(out) + " > " + Quote(dir / "log.txt") + " 2>&1";
+                      Quote(std::filesystem::path(TRAIN_BIN_DIR) / "train-app") +
+                      " --scene Gallery --frames 10 --data-dir " + Quote(dir / "data") + " --screenshot " + Quote(out) +
+                      " > " + Quote(dir / "log.txt") + " 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     auto png = ReadPng(out);
     ASSERT_TRUE(png);

@@ -233,9 +233,9 @@ TEST(Pictures, SlicedImagesKeepTheirCornersAndStretchTheRest) {
         float x, y; // canvas units
         Rgb expected;
     } probes[] = {
-        {"lower-left corner", 50, 50, {255, 0, 0}},   {"upper-right corner", 1030, 1870, {255, 0, 0}},
-        {"bottom edge", 540, 50, {0, 255, 0}},        {"left edge", 50, 960, {0, 255, 0}},
-        {"centre", 540, 960, {0, 0, 255}},            {"just inside a corner's reach", 150, 960, {0, 0, 255}},
+        {"lower-left corner", 50, 50, {255, 0, 0}}, {"upper-right corner", 1030, 1870, {255, 0, 0}},
+        {"bottom edge", 540, 50, {0, 255, 0}},      {"left edge", 50, 960, {0, 255, 0}},
+        {"centre", 540, 960, {0, 0, 255}},          {"just inside a corner's reach", 150, 960, {0, 0, 255}},
     };
     for (auto& p : probes) EXPECT_EQ(At(*frame, p.x / 1080.f, p.y / 1920.f), p.expected) << p.what;
 }

@@ -81,11 +81,16 @@ TEST_F(TextLayoutTest, MarkupThatIsNotATagStaysText) {
         const char* text;
         std::size_t visible;
     } cases[] = {
-        {"<size=40>x</size>", 1},  {"<size=abc>x", 11},     {"a < b > c", 9},
-        {"x</size>", 8},           {"<b>bold</b>", 4},      {"<color=#FF0000>r</color>", 1},
+        {"<size=40>x</size>", 1},
+        {"<size=abc>x", 11},
+        {"a < b > c", 9},
+        {"x</size>", 8},
+        {"<b>bold</b>", 4},
+        {"<color=#FF0000>r</color>", 1},
         {"<size=20><b>y</size></b>", 8}, // mis-nested close stays text
     };
-    for (auto& c : cases) EXPECT_EQ(TextLayout::Compute(c.text, Settings(2000, 200)).glyphs.size(), c.visible) << c.text;
+    for (auto& c : cases)
+        EXPECT_EQ(TextLayout::Compute(c.text, Settings(2000, 200)).glyphs.size(), c.visible) << c.text;
 }
 
 TEST_F(TextLayoutTest, WrapsWordsAndCjkWithinTheWidth) {
@@ -180,7 +185,8 @@ TEST_F(TextLayoutTest, TextThatDoesNotFitShrinksThenEndsWithAnEllipsis) {
         {"fits as it is", "ID: amy", HorizontalWrap::Wrap, 600, lineSkip * 1.2f, false, false},
         {"a long account on one line", account, HorizontalWrap::Wrap, 500, lineSkip * 1.2f, true, true},
         {"a label wider than its button", "Back to training", HorizontalWrap::Overflow, 260, lineSkip, true, false},
-        {"far too long for the button", "Back to training, then home", HorizontalWrap::Overflow, 200, lineSkip, true, true},
+        {"far too long for the button", "Back to training, then home", HorizontalWrap::Overflow, 200, lineSkip, true,
+         true},
         {"a box lower than one line", "Hello", HorizontalWrap::Wrap, 600, lineSkip * 0.5f, true, false},
     };
     for (const auto& c : cases) {

@@ -48,13 +48,15 @@ TEST_F(PointerRouting, TheTopmostEligibleTargetTakesTheClick) {
         {"later sibling wins", [](Node*, Node*) {}, "B"},
         {"inactive node is passed over", [](Node*, Node* b) { b->SetActive(false); }, "A"},
         {"inactive parent is passed over", [](Node*, Node* b) { b->Parent()->SetActive(false); }, "A"},
-        {"non-interactable swallows the press", [](Node*, Node* b) { b->GetComponent<Button>()->SetInteractable(false); }, ""},
+        {"non-interactable swallows the press",
+         [](Node*, Node* b) { b->GetComponent<Button>()->SetInteractable(false); }, ""},
         {"disabled button swallows nothing but its image still blocks",
          [](Node*, Node* b) { b->GetComponent<Button>()->SetEnabled(false); }, ""},
-        {"a plain picture on top blocks",
-         [](Node*, Node* b) { b->RemoveComponent(b->GetComponent<Button>()); }, ""},
-        {"raycast target off lets it through", [](Node*, Node* b) { b->GetComponent<Graphic>()->raycastTarget = false; }, "A"},
-        {"disabled graphic lets it through", [](Node*, Node* b) { b->GetComponent<Graphic>()->SetEnabled(false); }, "A"},
+        {"a plain picture on top blocks", [](Node*, Node* b) { b->RemoveComponent(b->GetComponent<Button>()); }, ""},
+        {"raycast target off lets it through",
+         [](Node*, Node* b) { b->GetComponent<Graphic>()->raycastTarget = false; }, "A"},
+        {"disabled graphic lets it through", [](Node*, Node* b) { b->GetComponent<Graphic>()->SetEnabled(false); },
+         "A"},
         {"hit filter refusing lets it through",
          [](Node*, Node* b) { b->GetComponent<Graphic>()->hitFilter = [](Vec2) { return false; }; }, "A"},
         {"group not blocking raycasts lets it through",
@@ -117,11 +119,13 @@ TEST_F(PointerRouting, ClickNeedsPressAndReleaseOnTheSameButtonWithoutADrag) {
 }
 
 TEST_F(PointerRouting, ADragInsideAScrollListMovesTheListInsteadOfClicking) {
-    Add(CanvasWith("[" + Box("List", 540, 900, 800, 600, R"([{"type":"Image"},{"type":"ScrollRect","movementType":"Clamped","inertia":false}])",
-                             R"([{"name":"Viewport","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
+    Add(CanvasWith("[" +
+                   Box("List", 540, 900, 800, 600,
+                       R"([{"type":"Image"},{"type":"ScrollRect","movementType":"Clamped","inertia":false}])",
+                       R"([{"name":"Viewport","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
                                   "children":[{"name":"Content","rect":{"anchorMin":[0,1],"anchorMax":[1,1],"pivot":[0.5,1],"size":[0,1800]},
                                     "children":[)" +
-                                 Box("Row", 400, 1700, 600, 150, R"([{"type":"Image"},{"type":"Button"}])") + "]}]}]") +
+                           Box("Row", 400, 1700, 600, 150, R"([{"type":"Image"},{"type":"Button"}])") + "]}]}]") +
                    "]"));
     int clicks = 0;
     h.Find("Canvas/List/Viewport/Content/Row")->GetComponent<Button>()->onClick.AddListener([&] { ++clicks; });
@@ -149,10 +153,13 @@ TEST_F(PointerRouting, ADragGoesToTheNearestListThatScrollsThatWay) {
         "components":[{"type":"Image"},{"type":"ScrollRect","horizontal":true,"vertical":false,"inertia":false,"movementType":"Clamped"}],
         "children":[{"name":"Viewport","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
           "children":[{"name":"Content","rect":{"anchorMin":[0,0],"anchorMax":[0,1],"pivot":[0,0.5],"size":[3000,0]}}]}]})";
-    Add(CanvasWith("[" + Box("List", 540, 900, 800, 600, R"([{"type":"Image"},{"type":"ScrollRect","inertia":false,"movementType":"Clamped"}])",
-                             R"([{"name":"Viewport","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
+    Add(CanvasWith("[" +
+                   Box("List", 540, 900, 800, 600,
+                       R"([{"type":"Image"},{"type":"ScrollRect","inertia":false,"movementType":"Clamped"}])",
+                       R"([{"name":"Viewport","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
                                   "children":[{"name":"Content","rect":{"anchorMin":[0,1],"anchorMax":[1,1],"pivot":[0.5,1],"size":[0,1800]},
-                                    "children":[)" + std::string(inner) + "]}]}]") +
+                                    "children":[)" +
+                           std::string(inner) + "]}]}]") +
                    "]"));
     Node* outer = h.Find("Canvas/List/Viewport/Content");
     Node* row = h.Find("Canvas/List/Viewport/Content/Row/Viewport/Content");

@@ -120,9 +120,7 @@ TEST_F(FetchTest, UntrustedCertificateIsAConnectionError) {
     EXPECT_TRUE(r.bytes.empty());
 }
 
-Routine Download(std::string url, std::vector<FetchResult>* results) {
-    results->push_back(co_await Fetch::Get(url));
-}
+Routine Download(std::string url, std::vector<FetchResult>* results) { results->push_back(co_await Fetch::Get(url)); }
 
 TEST(FetchRoutine, ResumesOnTheFrameAfterTheDownloadCompletes) {
     auto fake = std::make_shared<FakeFetchTransport>();

@@ -50,8 +50,10 @@ TEST_F(HttpClientTest, ReportsEachOutcomeKind) {
         {"408 is a response too", {server.HttpsUrl("/status/408"), {}, "{}", 5000}, HttpResultKind::Ok, 408},
         {"connection refused", {refused, {}, "{}", 5000}, HttpResultKind::NoConnection, 0},
         {"time limit passes", {server.HttpsUrl("/slow"), {}, "{}", 300}, HttpResultKind::Timeout, 0},
-        {"header with a line break", {server.HttpsUrl("/echo"), {{"X-A", "1\r\nX-B: 2"}}, "{}", 5000},
-         HttpResultKind::OtherFailure, 0},
+        {"header with a line break",
+         {server.HttpsUrl("/echo"), {{"X-A", "1\r\nX-B: 2"}}, "{}", 5000},
+         HttpResultKind::OtherFailure,
+         0},
         {"not an http address", {"ftp://127.0.0.1/x", {}, "{}", 5000}, HttpResultKind::OtherFailure, 0},
     };
     for (const auto& c : cases) {

@@ -26,7 +26,8 @@ TEST_F(SceneFiles, ReferencesResolveToNodesListsAndPlainValues) {
     ASSERT_TRUE(h.LoadScene("Refs"));
     Component* holder = h.Find("Canvas/Holder")->GetComponent<Probe>();
     EXPECT_EQ(holder->Ref("button"), h.Find("Canvas/Panel/Button_Ok"));
-    EXPECT_EQ(holder->RefList("pages"), (std::vector<Node*>{h.Find("Canvas/Panel/Page_1"), h.Find("Canvas/Panel/Page_2")}));
+    EXPECT_EQ(holder->RefList("pages"),
+              (std::vector<Node*>{h.Find("Canvas/Panel/Page_1"), h.Find("Canvas/Panel/Page_2")}));
     EXPECT_EQ(holder->RefList("partial"), (std::vector<Node*>{h.Find("Canvas/Panel/Page_1"), nullptr}))
         << "a missing entry keeps its place";
     EXPECT_EQ(holder->Ref("self"), h.Find("Canvas"));

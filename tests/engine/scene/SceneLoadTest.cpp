@@ -102,8 +102,8 @@ TEST_F(SceneLoading, ALoadAndAnUnloadRequestedTogetherRunInRequestOrder) {
     scenes.Unload("Overlay");
     h.StepFrame();
     EXPECT_FALSE(scenes.IsLoaded("Overlay"));
-    EXPECT_EQ(Probe::Events(), (Labels{"OnCreate:Overlay", "OnEnable:Overlay", "OnDisable:Overlay",
-                                       "OnDestroy:Overlay"}));
+    EXPECT_EQ(Probe::Events(),
+              (Labels{"OnCreate:Overlay", "OnEnable:Overlay", "OnDisable:Overlay", "OnDestroy:Overlay"}));
 }
 
 TEST_F(SceneLoading, PersistentNodesSurviveSingleLoadsAndStayFindable) {

@@ -13,7 +13,8 @@ namespace {
 class ButtonAndScroll : public UiFixture {};
 
 TEST_F(ButtonAndScroll, PressTintsTheTargetImageWithoutTouchingItsColour) {
-    Add(CanvasWith("[" + Box("Button", 300, 300, 200, 100, R"([{"type":"Image","color":"#FF0000"},{"type":"Button"}])") + "]"));
+    Add(CanvasWith(
+        "[" + Box("Button", 300, 300, 200, 100, R"([{"type":"Image","color":"#FF0000"},{"type":"Button"}])") + "]"));
     auto* button = h.Find("Canvas/Button")->GetComponent<Button>();
     auto* image = h.Find("Canvas/Button")->GetComponent<Image>();
     input->Down({300, 300});
@@ -28,8 +29,9 @@ TEST_F(ButtonAndScroll, PressTintsTheTargetImageWithoutTouchingItsColour) {
 }
 
 TEST_F(ButtonAndScroll, ScrollListPositionAndElasticEnds) {
-    Add(CanvasWith("[" + Box("List", 540, 900, 800, 600, R"([{"type":"Image"},{"type":"ScrollRect"}])",
-                             R"([{"name":"Viewport","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
+    Add(CanvasWith("[" +
+                   Box("List", 540, 900, 800, 600, R"([{"type":"Image"},{"type":"ScrollRect"}])",
+                       R"([{"name":"Viewport","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
                                   "children":[{"name":"Content","rect":{"anchorMin":[0,1],"anchorMax":[1,1],"pivot":[0.5,1],"size":[0,1800]}}]}])") +
                    "]"));
     auto* list = h.Find("Canvas/List")->GetComponent<ScrollRect>();
@@ -54,8 +56,9 @@ TEST_F(ButtonAndScroll, ScrollListPositionAndElasticEnds) {
 }
 
 TEST_F(ButtonAndScroll, PositionSetRightAfterAddingRowsCountsThem) {
-    Add(CanvasWith("[" + Box("List", 540, 900, 800, 600, R"([{"type":"Image"},{"type":"ScrollRect"}])",
-                             R"([{"name":"Viewport","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
+    Add(CanvasWith("[" +
+                   Box("List", 540, 900, 800, 600, R"([{"type":"Image"},{"type":"ScrollRect"}])",
+                       R"([{"name":"Viewport","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
                                   "children":[{"name":"Content","rect":{"anchorMin":[0,1],"anchorMax":[1,1],"pivot":[0.5,1],"size":[0,0]},
                                     "components":[{"type":"VerticalLayoutGroup"},{"type":"ContentSizeFitter","verticalFit":"PreferredSize"}]}]}])") +
                    "]"));

@@ -18,7 +18,10 @@ const char* TOGGLE_CHILDREN = R"([{"name":"Background","components":[{"type":"Im
                                    {"name":"Label","components":[{"type":"Text","text":"x"}]}])";
 
 TEST_F(ChoiceWidgets, ToggleFiresOnlyOnAChangeAndShowsItsCheckmark) {
-    Add(CanvasWith("[" + Box("Toggle", 300, 300, 200, 100, R"([{"type":"Image"},{"type":"Toggle","isOn":false}])", TOGGLE_CHILDREN) + "]"));
+    Add(CanvasWith(
+        "[" +
+        Box("Toggle", 300, 300, 200, 100, R"([{"type":"Image"},{"type":"Toggle","isOn":false}])", TOGGLE_CHILDREN) +
+        "]"));
     auto* t = h.Find("Canvas/Toggle")->GetComponent<Toggle>();
     Node* mark = h.Find("Canvas/Toggle/Background/Checkmark");
     EXPECT_FALSE(mark->ActiveSelf());
@@ -42,9 +45,10 @@ TEST_F(ChoiceWidgets, ToggleFiresOnlyOnAChangeAndShowsItsCheckmark) {
 }
 
 TEST_F(ChoiceWidgets, AGroupKeepsOneToggleOn) {
-    Add(CanvasWith(R"([{"name":"Group","components":[{"type":"ToggleGroup"}],"children":[)" +
-                   Box("T1", 100, 100, 100, 100, R"([{"type":"Image"},{"type":"Toggle","isOn":true,"groupInParent":true}])") + "," +
-                   Box("T2", 300, 100, 100, 100, R"([{"type":"Image"},{"type":"Toggle","groupInParent":true}])") + "]}]"));
+    Add(CanvasWith(
+        R"([{"name":"Group","components":[{"type":"ToggleGroup"}],"children":[)" +
+        Box("T1", 100, 100, 100, 100, R"([{"type":"Image"},{"type":"Toggle","isOn":true,"groupInParent":true}])") +
+        "," + Box("T2", 300, 100, 100, 100, R"([{"type":"Image"},{"type":"Toggle","groupInParent":true}])") + "]}]"));
     auto* t1 = h.Find("Canvas/Group/T1")->GetComponent<Toggle>();
     auto* t2 = h.Find("Canvas/Group/T2")->GetComponent<Toggle>();
     std::vector<std::string> events;
@@ -59,8 +63,10 @@ TEST_F(ChoiceWidgets, AGroupKeepsOneToggleOn) {
 }
 
 TEST_F(ChoiceWidgets, DropdownValueRulesAndCaption) {
-    Add(CanvasWith("[" + Box("Dropdown", 540, 1500, 600, 120, R"([{"type":"Image"},{"type":"Dropdown","options":["Chinese","English"]}])",
-                             R"([{"name":"Label","components":[{"type":"Text","fontSize":40}]}])") +
+    Add(CanvasWith("[" +
+                   Box("Dropdown", 540, 1500, 600, 120,
+                       R"([{"type":"Image"},{"type":"Dropdown","options":["Chinese","English"]}])",
+                       R"([{"name":"Label","components":[{"type":"Text","fontSize":40}]}])") +
                    "]"));
     auto* d = h.Find("Canvas/Dropdown")->GetComponent<Dropdown>();
     auto* caption = h.Find("Canvas/Dropdown/Label")->GetComponent<Text>();
@@ -87,8 +93,10 @@ TEST_F(ChoiceWidgets, DropdownValueRulesAndCaption) {
 }
 
 TEST_F(ChoiceWidgets, DropdownListOpensOnTapAndPicksAnOption) {
-    Add(CanvasWith("[" + Box("Dropdown", 540, 1500, 600, 120, R"([{"type":"Image"},{"type":"Dropdown","options":["one","two","three"]}])",
-                             R"([{"name":"Label","components":[{"type":"Text","fontSize":40}]}])") +
+    Add(CanvasWith("[" +
+                   Box("Dropdown", 540, 1500, 600, 120,
+                       R"([{"type":"Image"},{"type":"Dropdown","options":["one","two","three"]}])",
+                       R"([{"name":"Label","components":[{"type":"Text","fontSize":40}]}])") +
                    "]"));
     auto* d = h.Find("Canvas/Dropdown")->GetComponent<Dropdown>();
     std::vector<int> events;

@@ -16,8 +16,9 @@ protected:
     std::vector<std::string> changes, ends;
 
     void Make(const std::string& props) {
-        Add(CanvasWith("[" + Box("Field", 540, 960, 700, 120, R"([{"type":"Image"},{"type":"InputField")" + props + "}]",
-                                 R"([{"name":"Placeholder","components":[{"type":"Text","text":"Account"}]},
+        Add(CanvasWith("[" +
+                       Box("Field", 540, 960, 700, 120, R"([{"type":"Image"},{"type":"InputField")" + props + "}]",
+                           R"([{"name":"Placeholder","components":[{"type":"Text","text":"Account"}]},
                                      {"name":"Text","components":[{"type":"Text","fontSize":40}]}])") +
                        "]"));
         field = h.Find("Canvas/Field")->GetComponent<InputField>();
@@ -33,10 +34,10 @@ TEST(InputFieldTeardown, NoListenerRunsWhileTheEngineShutsDown) {
     {
         Harness h{{.assetsDir = UiFixtures(), .echoLog = false}};
         ASSERT_TRUE(h.LoadScene("Empty"));
-        auto tree = h.Scenes().Build(*ParseJson(CanvasWith("[" + Box("Field", 540, 960, 700, 120,
-                                                                     R"([{"type":"Image"},{"type":"InputField"}])", "[]") +
-                                                           "]")),
-                                     "test");
+        auto tree = h.Scenes().Build(
+            *ParseJson(CanvasWith(
+                "[" + Box("Field", 540, 960, 700, 120, R"([{"type":"Image"},{"type":"InputField"}])", "[]") + "]")),
+            "test");
         ASSERT_TRUE(tree);
         Node* canvas = h.Scenes().GetScene("Empty")->AddRoot(std::move(tree));
         auto* field = canvas->Find("Field")->GetComponent<InputField>();

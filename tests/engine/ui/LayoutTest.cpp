@@ -13,13 +13,15 @@ protected:
         std::string kids;
         for (int i = 0; i < count; ++i)
             kids += std::string(i ? "," : "") + R"({"name":"C)" + std::to_string(i) + R"(","rect":{"size":[100,50]}})";
-        return Add(CanvasWith("[" + Box("Panel", 400, 500, 600, 800, components, "[" + kids + "]") + "]"))->Find("Panel");
+        return Add(CanvasWith("[" + Box("Panel", 400, 500, 600, 800, components, "[" + kids + "]") + "]"))
+            ->Find("Panel");
     }
     static Rect R(Node* panel, int i) { return panel->Find("C" + std::to_string(i))->WorldRect(); }
 };
 
 TEST_F(LayoutTest, VerticalGroupStacksChildrenWithPaddingSpacingAndAlignment) {
-    Node* p = Panel(R"([{"type":"VerticalLayoutGroup","padding":[10,20,30,40],"spacing":5,"childAlignment":"UpperCenter"}])", 3);
+    Node* p = Panel(
+        R"([{"type":"VerticalLayoutGroup","padding":[10,20,30,40],"spacing":5,"childAlignment":"UpperCenter"}])", 3);
     p->Find("C1")->SetActive(false);
     h.StepFrame();
     // Panel spans x 100..700, y 100..900; inner x 110..680.
@@ -28,8 +30,10 @@ TEST_F(LayoutTest, VerticalGroupStacksChildrenWithPaddingSpacingAndAlignment) {
 }
 
 TEST_F(LayoutTest, HorizontalGroupCanControlAndExpandChildWidths) {
-    Node* p = Panel(R"([{"type":"HorizontalLayoutGroup","spacing":10,"childControlWidth":true,"childForceExpandWidth":true,
-                         "childControlHeight":true,"childForceExpandHeight":true}])", 3);
+    Node* p =
+        Panel(R"([{"type":"HorizontalLayoutGroup","spacing":10,"childControlWidth":true,"childForceExpandWidth":true,
+                         "childControlHeight":true,"childForceExpandHeight":true}])",
+              3);
     h.StepFrame();
     // (600 - 2 * 10) / 3 = 193.33 each, full height.
     for (int i = 0; i < 3; ++i) {
@@ -46,13 +50,15 @@ TEST_F(LayoutTest, GridFillsRowsByColumnCount) {
         Vec2 lowerLeft;
     };
     // Cells 100 x 100, spacing 10, from the upper-left corner (100, 900).
-    const Case cases[] = {{2, 3, {210, 690}}, {2, 4, {100, 580}}, {3, 3, {100, 690}}, {3, 5, {320, 690}}, {4, 6, {320, 690}}};
+    const Case cases[] = {
+        {2, 3, {210, 690}}, {2, 4, {100, 580}}, {3, 3, {100, 690}}, {3, 5, {320, 690}}, {4, 6, {320, 690}}};
     for (const Case& c : cases) {
         SCOPED_TRACE("columns " + std::to_string(c.columns) + ", child " + std::to_string(c.child));
         ASSERT_TRUE(h.LoadScene("Empty"));
-        Node* p = Panel(R"([{"type":"GridLayoutGroup","cellSize":[100,100],"spacing":[10,10],"constraint":"FixedColumnCount","constraintCount":)" +
-                            std::to_string(c.columns) + "}]",
-                        7);
+        Node* p = Panel(
+            R"([{"type":"GridLayoutGroup","cellSize":[100,100],"spacing":[10,10],"constraint":"FixedColumnCount","constraintCount":)" +
+                std::to_string(c.columns) + "}]",
+            7);
         h.StepFrame();
         Rect r = R(p, c.child);
         EXPECT_EQ((Vec2{r.x, r.y}), c.lowerLeft);
@@ -61,7 +67,9 @@ TEST_F(LayoutTest, GridFillsRowsByColumnCount) {
 }
 
 TEST_F(LayoutTest, FitterSizesScrollContentAndForceRebuildWorksAtOnce) {
-    Node* p = Panel(R"([{"type":"VerticalLayoutGroup","spacing":10},{"type":"ContentSizeFitter","verticalFit":"PreferredSize"}])", 4);
+    Node* p = Panel(
+        R"([{"type":"VerticalLayoutGroup","spacing":10},{"type":"ContentSizeFitter","verticalFit":"PreferredSize"}])",
+        4);
     p->Rect().pivot = {0.5f, 1};
     LayoutRebuilder::ForceRebuild(p);
     EXPECT_EQ(p->RectSize().y, 4 * 50 + 3 * 10);

@@ -20,15 +20,20 @@ protected:
     void Make(const std::string& direction, int count, bool dots) {
         std::string pageList, dotList;
         for (int i = 0; i < count; ++i) {
-            pageList += std::string(i ? "," : "") + R"({"name":"Page)" + std::to_string(i) + R"(","components":[{"type":"Image"}]})";
-            dotList += std::string(i ? "," : "") + R"({"name":"Dot)" + std::to_string(i) + R"(","components":[{"type":"Image"},{"type":"Toggle"}]})";
+            pageList += std::string(i ? "," : "") + R"({"name":"Page)" + std::to_string(i) +
+                        R"(","components":[{"type":"Image"}]})";
+            dotList += std::string(i ? "," : "") + R"({"name":"Dot)" + std::to_string(i) +
+                       R"(","components":[{"type":"Image"},{"type":"Toggle"}]})";
         }
         std::string refs = dots ? R"(,"refs":{"pagination":"Canvas/Snap/Dots"})" : "";
-        Add(CanvasWith("[" + Box("Snap", 540, 960, 600, 400,
-                                 R"([{"type":"Image"},{"type":"ScrollSnap","direction":")" + direction + "\"" + refs + "}]",
-                                 R"([{"name":"Viewport","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
-                                      "children":[{"name":"Content","children":[)" + pageList + R"(]}]},
-                                     {"name":"Dots","children":[)" + dotList + "]}]") +
+        Add(CanvasWith("[" +
+                       Box("Snap", 540, 960, 600, 400,
+                           R"([{"type":"Image"},{"type":"ScrollSnap","direction":")" + direction + "\"" + refs + "}]",
+                           R"([{"name":"Viewport","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
+                                      "children":[{"name":"Content","children":[)" +
+                               pageList + R"(]}]},
+                                     {"name":"Dots","children":[)" +
+                               dotList + "]}]") +
                        "]"));
         snap = h.Find("Canvas/Snap")->GetComponent<ScrollSnap>();
         snap->onPageChanged.AddListener([this](int p) { pages.push_back(p); });
@@ -36,7 +41,9 @@ protected:
     }
     bool DotOn(int i) { return h.Find("Canvas/Snap/Dots/Dot" + std::to_string(i))->GetComponent<Toggle>()->IsOn(); }
     /// World x (or y) of page `i`'s centre.
-    Vec2 PageCentre(int i) { return h.Find("Canvas/Snap/Viewport/Content/Page" + std::to_string(i))->WorldRect().Center(); }
+    Vec2 PageCentre(int i) {
+        return h.Find("Canvas/Snap/Viewport/Content/Page" + std::to_string(i))->WorldRect().Center();
+    }
 };
 
 TEST_F(ScrollSnapTest, HorizontalPagesFollowSwipesAndDots) {

@@ -13,7 +13,7 @@ namespace {
 TEST(Signal, AListenerAddedFromAComponentsHookGoesWithTheComponent) {
     Signal<> s;
     int calls = 0;
-    auto component = std::make_shared<const bool>(true);  // a component's life token
+    auto component = std::make_shared<const bool>(true); // a component's life token
     {
         ListenerScope::OwnerGuard hook(component);
         s.AddListener([&] { ++calls; });
@@ -42,7 +42,8 @@ TEST(Signal, ListenersMayChangeTheSignalWhileItIsInvoked) {
     int last = s.AddListener([&](int v) { trace += "c" + std::to_string(v); });
 
     s.Invoke(1);
-    EXPECT_EQ(trace, "a1c1") << "the removed one is skipped, the added one waits, a throwing one does not stop the rest";
+    EXPECT_EQ(trace, "a1c1")
+        << "the removed one is skipped, the added one waits, a throwing one does not stop the rest";
     trace.clear();
     EXPECT_TRUE(s.RemoveListener(last));
     EXPECT_FALSE(s.RemoveListener(last));

@@ -41,14 +41,16 @@ protected:
 /// A full-screen canvas node with `children` (JSON array text).
 inline std::string CanvasWith(const std::string& children) {
     return R"({"name": "Canvas", "rect": {"anchorMin": [0,0], "anchorMax": [0,0], "pivot": [0,0], "size": [1080,1920]},
-              "components": [{"type": "Canvas"}], "children": )" + children + "}";
+              "components": [{"type": "Canvas"}], "children": )" +
+           children + "}";
 }
 
 /// A node at `pos` (centre, canvas units) of `size` with `components` (JSON array text).
 inline std::string Box(const std::string& name, float x, float y, float w, float h, const std::string& components,
                        const std::string& children = "[]") {
-    return R"({"name": ")" + name + R"(", "rect": {"anchorMin": [0,0], "anchorMax": [0,0], "pivot": [0.5,0.5], "pos": [)" +
-           std::to_string(x) + "," + std::to_string(y) + R"(], "size": [)" + std::to_string(w) + "," + std::to_string(h) +
+    return R"({"name": ")" + name +
+           R"(", "rect": {"anchorMin": [0,0], "anchorMax": [0,0], "pivot": [0.5,0.5], "pos": [)" + std::to_string(x) +
+           "," + std::to_string(y) + R"(], "size": [)" + std::to_string(w) + "," + std::to_string(h) +
            R"(]}, "components": )" + components + R"(, "children": )" + children + "}";
 }
 

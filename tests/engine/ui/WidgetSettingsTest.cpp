@@ -60,7 +60,10 @@ TEST_F(WidgetSettings, ClonesCarryEverySettingSetInCode) {
 }
 
 TEST_F(WidgetSettings, ATextLaysOutAgainWhenAnySettingChanges) {
-    Node* node = Add(CanvasWith("[" + Box("Label", 540, 960, 400, 300, R"([{"type": "Text", "text": "one two three four five six", "fontSize": 40}])") + "]"));
+    Node* node = Add(CanvasWith("[" +
+                                Box("Label", 540, 960, 400, 300,
+                                    R"([{"type": "Text", "text": "one two three four five six", "fontSize": 40}])") +
+                                "]"));
     auto* text = node->Find("Label")->GetComponent<Text>();
     ASSERT_NE(text, nullptr);
     struct Case {

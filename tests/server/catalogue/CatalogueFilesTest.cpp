@@ -27,8 +27,8 @@ struct CheckResult {
 };
 
 CheckResult RunChecker(const fs::path& catalogue, const fs::path& outputFile) {
-    const std::string command = "python3 '" + (SourceDir() / "tools" / "check_catalogue.py").string() +
-                                "' '" + catalogue.string() + "' > '" + outputFile.string() + "' 2>&1";
+    const std::string command = "python3 '" + (SourceDir() / "tools" / "check_catalogue.py").string() + "' '" +
+                                catalogue.string() + "' > '" + outputFile.string() + "' 2>&1";
     CheckResult result;
     const int status = std::system(command.c_str());
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -87,7 +87,7 @@ private:
 };
 
 TEST(CatalogueFiles, ShippedCatalogueHasNoProblems) {
-    CatalogueCopy copy("shipped");  // only for a scratch output path
+    CatalogueCopy copy("shipped"); // only for a scratch output path
     const CheckResult result = RunChecker(CatalogueDir(), copy.Output());
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("26 games, no problems"), std::string::npos) << result.output;
@@ -96,7 +96,7 @@ TEST(CatalogueFiles, ShippedCatalogueHasNoProblems) {
 struct FaultCase {
     const char* name;
     std::function<void(CatalogueCopy&)> inject;
-    const char* expected;  // part of the checker's message
+    const char* expected; // part of the checker's message
 };
 
 class CatalogueFault : public testing::TestWithParam<FaultCase> {};
@@ -111,37 +111,23 @@ TEST_P(CatalogueFault, IsReportedAndFailsTheCheck) {
 }
 
 const FaultCase FAULTS[] = {
-    {"missing_game",
-     [](CatalogueCopy& c) {
-         c.Edit("games.json", [](Json& g) { g.erase(g.begin() + 5); });
-     },
+    {"missing_game", [](CatalogueCopy& c) { c.Edit("games.json", [](Json& g) { g.erase(g.begin() + 5); }); },
      "game index 5 is missing"},
-    {"unparsable_level",
-     [](CatalogueCopy& c) { c.Edit("games.json", [](Json& g) { Game(g, 1)["level"] = "10;8"; }); },
+    {"unparsable_level", [](CatalogueCopy& c) { c.Edit("games.json", [](Json& g) { Game(g, 1)["level"] = "10;8"; }); },
      "is neither"},
     {"window_rule_on_count_game",
-     [](CatalogueCopy& c) { c.Edit("games.json", [](Json& g) { Game(g, 5)["level"] = "3,2"; }); },
-     "reads one number"},
+     [](CatalogueCopy& c) { c.Edit("games.json", [](Json& g) { Game(g, 5)["level"] = "3,2"; }); }, "reads one number"},
     {"span_window_beyond_block",
-     [](CatalogueCopy& c) { c.Edit("games.json", [](Json& g) { Game(g, 24)["level"] = "6,3"; }); },
-     "never filled"},
+     [](CatalogueCopy& c) { c.Edit("games.json", [](Json& g) { Game(g, 24)["level"] = "6,3"; }); }, "never filled"},
     {"untimed_game_without_end",
-     [](CatalogueCopy& c) { c.Edit("games.json", [](Json& g) { Game(g, 0)["second"] = 0; }); },
-     "would never end"},
+     [](CatalogueCopy& c) { c.Edit("games.json", [](Json& g) { Game(g, 0)["second"] = 0; }); }, "would never end"},
     {"caption_without_english",
-     [](CatalogueCopy& c) {
-         c.Edit("games.json", [](Json& g) { Game(g, 3)["caption"].erase("en"); });
-     },
+     [](CatalogueCopy& c) { c.Edit("games.json", [](Json& g) { Game(g, 3)["caption"].erase("en"); }); },
      "missing the en text"},
     {"caption_unlike_string_table",
-     [](CatalogueCopy& c) {
-         c.Edit("games.json", [](Json& g) { Game(g, 0)["caption"]["en"] = "Arrow Swipes"; });
-     },
+     [](CatalogueCopy& c) { c.Edit("games.json", [](Json& g) { Game(g, 0)["caption"]["en"] = "Arrow Swipes"; }); },
      "differs from game_name_1"},
-    {"too_few_colours",
-     [](CatalogueCopy& c) {
-         c.Edit("games.json", [](Json& g) { Game(g, 1)["color"].erase(4); });
-     },
+    {"too_few_colours", [](CatalogueCopy& c) { c.Edit("games.json", [](Json& g) { Game(g, 1)["color"].erase(4); }); },
      "ignores fewer than 5"},
     {"egg_lanes_missing_for_a_level",
      [](CatalogueCopy& c) {
@@ -160,8 +146,7 @@ const FaultCase FAULTS[] = {
          });
      },
      "no order without three equal types"},
-    {"picture_not_shipped",
-     [](CatalogueCopy& c) { fs::remove(c.Dir() / "files" / "game3_shape_5.png"); },
+    {"picture_not_shipped", [](CatalogueCopy& c) { fs::remove(c.Dir() / "files" / "game3_shape_5.png"); },
      "is not in files/"},
     {"one_word_list_stalls_word_game",
      [](CatalogueCopy& c) {
@@ -169,9 +154,7 @@ const FaultCase FAULTS[] = {
      },
      "stalls the game"},
     {"association_word_under_two_keys",
-     [](CatalogueCopy& c) {
-         c.Edit("game_extras.json", [](Json& e) { ExtraData(e, 20)["學校"].push_back("醫生"); });
-     },
+     [](CatalogueCopy& c) { c.Edit("game_extras.json", [](Json& e) { ExtraData(e, 20)["學校"].push_back("醫生"); }); },
      "belongs to"},
     {"idiom_group_too_small",
      [](CatalogueCopy& c) {
@@ -180,14 +163,11 @@ const FaultCase FAULTS[] = {
          });
      },
      "too few other characters"},
-    {"repeated_system_key",
-     [](CatalogueCopy& c) {
-         c.Edit("systems.json", [](Json& s) { s.push_back(s[0]); });
-     },
+    {"repeated_system_key", [](CatalogueCopy& c) { c.Edit("systems.json", [](Json& s) { s.push_back(s[0]); }); },
      "twice"},
 };
 
 INSTANTIATE_TEST_SUITE_P(CatalogueFiles, CatalogueFault, testing::ValuesIn(FAULTS),
                          [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
-}  // namespace
+} // namespace

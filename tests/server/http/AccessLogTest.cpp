@@ -30,5 +30,5 @@ TEST(AccessLogTest, LongPathsAreCut) {
     EXPECT_NE(line.find("... 200 0.0ms"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace train
+} // namespace
+} // namespace train

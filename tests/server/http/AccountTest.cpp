@@ -47,8 +47,12 @@ TEST_F(Accounts, AccountErrorsAreClearAndDistinct) {
         {"/register", RegisterBody("x'; DROP TABLE users;--"), 2002},
         {"/register", RegisterBody(std::string(33, 'a')), 2002},
         {"/register", RegisterBody("carol", "abc"), 2006},
-        {"/register", {{"account", "dave"}, {"password", "pass"}, {"sex", 0}, {"birth", "19x0"}, {"education", 1}}, 2008},
-        {"/register", {{"account", "dave"}, {"password", "pass"}, {"sex", 0}, {"birth", "1990"}, {"education", 7}}, 1001},
+        {"/register",
+         {{"account", "dave"}, {"password", "pass"}, {"sex", 0}, {"birth", "19x0"}, {"education", 1}},
+         2008},
+        {"/register",
+         {{"account", "dave"}, {"password", "pass"}, {"sex", 0}, {"birth", "1990"}, {"education", 7}},
+         1001},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + DumpJson(c.body));
@@ -125,7 +129,7 @@ TEST_F(Accounts, TokensExpireWithoutEnterAndEnterRenewsThem) {
     std::string token = RegisterUser(client, "hank");
     server.Advance(300 * 86400);
     ASSERT_EQ(ErrCode(client.PostJson("/enter", EnterBody("p"), token)), 0);
-    server.Advance(300 * 86400);  // 600 days after the sign-in, 300 after the last enter
+    server.Advance(300 * 86400); // 600 days after the sign-in, 300 after the last enter
     EXPECT_EQ(ErrCode(client.PostJson("/enter", EnterBody("p"), token)), 0);
     server.Advance(366 * 86400);
     EXPECT_EQ(ErrCode(client.PostJson("/enter", EnterBody("p"), token)), 2001);
@@ -133,8 +137,9 @@ TEST_F(Accounts, TokensExpireWithoutEnterAndEnterRenewsThem) {
 
 TEST_F(Accounts, LogoutEndsOnlyThatSignIn) {
     std::string first = RegisterUser(client, "ivan");
-    std::string second =
-        "Bearer " + client.PostJson("/login", {{"account", "ivan"}, {"password", "secret1"}}).json["access_token"].get<std::string>();
+    std::string second = "Bearer " + client.PostJson("/login", {{"account", "ivan"}, {"password", "secret1"}})
+                                         .json["access_token"]
+                                         .get<std::string>();
     EXPECT_EQ(ErrCode(client.Post("/logout", "", first)), 0);
     EXPECT_EQ(ErrCode(client.PostJson("/enter", EnterBody("p"), first)), 2001);
     EXPECT_EQ(ErrCode(client.PostJson("/enter", EnterBody("p"), second)), 0);
@@ -142,8 +147,13 @@ TEST_F(Accounts, LogoutEndsOnlyThatSignIn) {
 
 TEST_F(Accounts, DeleteRemovesTheAccountAndItsData) {
     std::string token = RegisterUser(client, "judy");
-    Json run = {{"mode", 0}, {"game_index", 0}, {"game_time", 60}, {"second", 60.0},
-                {"history", Json::array({{{"level", 0}, {"reaction_ms", 500}, {"average_ms", 500}, {"count", 1}, {"success", true}}})}};
+    Json run = {
+        {"mode", 0},
+        {"game_index", 0},
+        {"game_time", 60},
+        {"second", 60.0},
+        {"history",
+         Json::array({{{"level", 0}, {"reaction_ms", 500}, {"average_ms", 500}, {"count", 1}, {"success", true}}})}};
     ASSERT_EQ(ErrCode(client.PostJson("/statistic/create", run, token)), 0);
     ASSERT_EQ(ErrCode(client.PostJson("/crash", {{"log", "judy's crash"}}, token)), 0);
     ASSERT_EQ(ErrCode(client.Post("/delete", "", token)), 0);
@@ -173,5 +183,5 @@ TEST(AccountsUpgrade, OldAppsAreAskedToUpgrade) {
     EXPECT_FALSE(client.PostJson("/enter", EnterBody("p", "1.10"), token).json.contains("need_upgrade"));
 }
 
-}  // namespace
-}  // namespace train::testing
+} // namespace
+} // namespace train::testing

@@ -31,7 +31,8 @@ TEST_F(Content, FirstUpdateSendsEverythingAndAClientWithTheVersionsGetsOnlySyste
     EXPECT_EQ(again.json["systems"], answer["systems"]) << "systems come every time";
     EXPECT_EQ(again.json["data_versions"], answer["data_versions"]);
 
-    HttpAnswer english = client.PostJson("/update", {{"version", ""}, {"data_versions", answer["data_versions"]}}, "", "en");
+    HttpAnswer english =
+        client.PostJson("/update", {{"version", ""}, {"data_versions", answer["data_versions"]}}, "", "en");
     ASSERT_TRUE(english.json.contains("games")) << "a language switch fetches the catalogue again";
     EXPECT_EQ(english.json["games"][2]["caption"], "Block Arrows");
     EXPECT_NE(english.json["data_versions"], answer["data_versions"]);
@@ -91,5 +92,5 @@ TEST_F(Content, ReportsAreStoredAsPlainTextWhateverTheyHold) {
     EXPECT_EQ(client.PostJson("/account/check", {{"account", "reporter"}}).json["errcode"], 2003) << "users intact";
 }
 
-}  // namespace
-}  // namespace train::testing
+} // namespace
+} // namespace train::testing

@@ -21,5 +21,5 @@ TEST_F(ServerTest, ACrashReportsCountIsStoredAsItsTypeAndChecked) {
     for (const Report& report : *crashes) EXPECT_EQ(report.type, report.message == "often" ? 49 : 1) << report.message;
 }
 
-}  // namespace
-}  // namespace train::testing
+} // namespace
+} // namespace train::testing

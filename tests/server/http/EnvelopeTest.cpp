@@ -82,8 +82,15 @@ TEST_F(Envelope, UnknownPathIs404AndOtherMethodsAre405) {
 }
 
 TEST_F(Envelope, SignedInEndpointsRefuseMissingOrBadTokens) {
-    const char* paths[] = {"/enter", "/news", "/logout", "/delete", "/rank", "/analyze", "/statistic/create",
-                           "/statistic/total", "/account/reset-info"};
+    const char* paths[] = {"/enter",
+                           "/news",
+                           "/logout",
+                           "/delete",
+                           "/rank",
+                           "/analyze",
+                           "/statistic/create",
+                           "/statistic/total",
+                           "/account/reset-info"};
     const char* headers[] = {"", "Bearer ", "Bearer not-a-token", "Basic dXNlcjpwYXNz", "nonsense"};
     for (const char* path : paths) {
         for (const char* header : headers) {
@@ -99,7 +106,8 @@ TEST_F(Envelope, PublicEndpointsIgnoreAStaleToken) {
     std::string token = RegisterUser(client, "stale_user");
     ASSERT_FALSE(token.empty());
     ASSERT_EQ(ErrCode(client.Post("/logout", "", token)), 0);
-    ASSERT_EQ(ErrCode(client.Post("/enter", R"({"os":1,"os_version":"x","version":"1","device_id":"d"})", token)), 2001);
+    ASSERT_EQ(ErrCode(client.Post("/enter", R"({"os":1,"os_version":"x","version":"1","device_id":"d"})", token)),
+              2001);
     struct Case {
         const char* path;
         const char* body;
@@ -117,5 +125,5 @@ TEST_F(Envelope, PublicEndpointsIgnoreAStaleToken) {
     }
 }
 
-}  // namespace
-}  // namespace train::testing
+} // namespace
+} // namespace train::testing

@@ -12,7 +12,8 @@ namespace train::testing {
 namespace {
 
 Json Record(int level, int ms, bool success) {
-    return {{"level", level}, {"reaction_ms", ms}, {"average_ms", ms}, {"count", success ? 1 : 0}, {"success", success}};
+    return {
+        {"level", level}, {"reaction_ms", ms}, {"average_ms", ms}, {"count", success ? 1 : 0}, {"success", success}};
 }
 
 Json Records(int n, int level, int ms, bool success = true) {
@@ -116,8 +117,9 @@ TEST_F(Hardening, OneAddressGuessingManyAccountsAndRegisteringManyIsSlowedDown) 
     int registered = 0;
     for (int i = 0; i < 30; ++i) registered += RegisterUser(client, "many" + std::to_string(i)).empty() ? 0 : 1;
     EXPECT_EQ(registered, 21) << "twenty free registrations per address, then one after each delay";
-    EXPECT_EQ(ErrCode(client.PostJson("/register", {{"account", "onemore"}, {"password", "secret1"}, {"sex", 1},
-                                                    {"birth", "1990"}, {"education", 1}})),
+    EXPECT_EQ(ErrCode(client.PostJson(
+                  "/register",
+                  {{"account", "onemore"}, {"password", "secret1"}, {"sex", 1}, {"birth", "1990"}, {"education", 1}})),
               2010);
 }
 
@@ -236,7 +238,8 @@ TEST_F(Hardening, MalformedFramingIsAnsweredBeforeTheConnectionCloses) {
         {"a bad header line", "POST /login HTTP/1.1\r\nHost: x\r\nNo colon here\r\n\r\n", 400},
         {"a bad content length", "POST /login HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n", 400},
         {"a bad chunk", "POST /login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
-        {"a header too large", "POST /login HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n", 431},
+        {"a header too large", "POST /login HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n",
+         431},
         {"a declared body over the limit", "POST /crash HTTP/1.1\r\nHost: x\r\nContent-Length: 5000000\r\n\r\n{", 413,
          1002},
     };
@@ -249,5 +252,5 @@ TEST_F(Hardening, MalformedFramingIsAnsweredBeforeTheConnectionCloses) {
     EXPECT_EQ(ErrCode(client.Post("/update", "{}")), 0) << "the server goes on";
 }
 
-}  // namespace
-}  // namespace train::testing
+} // namespace
+} // namespace train::testing

@@ -10,8 +10,12 @@ namespace {
 Json Run(int game, int right, int wrong) {
     Json history = Json::array();
     for (int i = 0; i < right + wrong; ++i)
-        history.push_back({{"param_1", "一般"}, {"level", 0}, {"reaction_ms", 1000}, {"average_ms", 1000},
-                           {"count", i < right ? 1 : 0}, {"success", i < right}});
+        history.push_back({{"param_1", "一般"},
+                           {"level", 0},
+                           {"reaction_ms", 1000},
+                           {"average_ms", 1000},
+                           {"count", i < right ? 1 : 0},
+                           {"success", i < right}});
     return {{"mode", 0}, {"game_index", game}, {"game_time", 60}, {"second", 60.0}, {"history", history}};
 }
 
@@ -82,5 +86,5 @@ TEST(Idempotency, ARepeatedKeyGetsTheFirstAnswerOnPostgreSql) {
     RepeatedKeysAreStoredOnce(server);
 }
 
-}  // namespace
-}  // namespace train::testing
+} // namespace
+} // namespace train::testing

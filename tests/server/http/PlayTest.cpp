@@ -33,7 +33,7 @@ Json RunBody(int game, const Json& history) {
 class Play : public ServerTest {};
 
 TEST_F(Play, ScoreBestAndPercentileFollowTheRunsAndTheNorm) {
-    std::string token = RegisterUser(client, "player1");  // born 1986: band 30-49 in 2026
+    std::string token = RegisterUser(client, "player1"); // born 1986: band 30-49 in 2026
     HttpAnswer first = client.PostJson("/statistic/create", RunBody(0, History(10, 0, 1000)), token);
     ASSERT_EQ(ErrCode(first), 0) << first.body;
     EXPECT_EQ(first.json["score"], 100);
@@ -81,7 +81,8 @@ TEST_F(Play, TheBlockGameAnswersOneResultPerBlockInTheUsersLanguage) {
     EXPECT_EQ(advanced["score"], 18);
     EXPECT_EQ(advanced["pr_percent"], -1) << "no prior and one user";
 
-    HttpAnswer chinese = client.PostJson("/statistic/create", RunBody(22, History(2, 0, 1000, 1, "一般")), token, "zh-TW");
+    HttpAnswer chinese =
+        client.PostJson("/statistic/create", RunBody(22, History(2, 0, 1000, 1, "一般")), token, "zh-TW");
     ASSERT_EQ(chinese.json["level_results"].size(), 2u);
     EXPECT_EQ(chinese.json["level_results"][0]["level"], "一般");
     EXPECT_EQ(chinese.json["level_results"][0]["score"], 20);
@@ -108,7 +109,7 @@ TEST_F(Play, RanksAreIndexedByGameWithZeroForUnplayedGames) {
 }
 
 TEST_F(Play, AnalysisUnlocksAnAxisAfterThreePlaysAndPlacesItAgainstTheAgeNorm) {
-    std::string token = RegisterUser(client, "analyst");  // 40 years old
+    std::string token = RegisterUser(client, "analyst"); // 40 years old
     HttpAnswer locked = client.PostJson("/analyze", {{"type", 1}}, token);
     ASSERT_EQ(ErrCode(locked), 0) << locked.body;
     EXPECT_EQ(locked.json["radar_1"], Json::array({0, 0, 0, 0, 0, 0}));
@@ -172,5 +173,5 @@ TEST(PlayOnPostgres, RunsAreScoredTheSameOnPostgreSql) {
     EXPECT_EQ(ErrCode(client.PostJson("/login", {{"account", "postgres_player"}, {"password", "secret1"}})), 2004);
 }
 
-}  // namespace
-}  // namespace train::testing
+} // namespace
+} // namespace train::testing

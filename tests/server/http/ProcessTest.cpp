@@ -35,5 +35,5 @@ TEST(ServerProcess, ABadOptionIsReportedWithTheUsage) {
     EXPECT_NE(output.find("bad value 'nine' for --rest-port"), std::string::npos) << output;
 }
 
-}  // namespace
-}  // namespace train::testing
+} // namespace
+} // namespace train::testing

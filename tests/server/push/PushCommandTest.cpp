@@ -80,10 +80,11 @@ TEST(PushCommand, WithKickOtherDevicesASignInKicksTheAccountsOtherSessions) {
     ASSERT_TRUE(login.json.contains("access_token"));
     WsClient second(server.CaFile(), server.WsPort(), "/train",
                     "Bearer " + login.json["access_token"].get<std::string>());
-    EXPECT_EQ(first.Read(2s),
-              R"({"channel":"S2C_Kick","message":"Your account has signed in on another device; this app closes now."})");
+    EXPECT_EQ(
+        first.Read(2s),
+        R"({"channel":"S2C_Kick","message":"Your account has signed in on another device; this app closes now."})");
     EXPECT_FALSE(second.Read(200ms).has_value()) << "the new sign-in is not kicked";
 }
 
-}  // namespace
-}  // namespace train::testing
+} // namespace
+} // namespace train::testing

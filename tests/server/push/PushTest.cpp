@@ -113,5 +113,5 @@ TEST(PushOnPostgres, APushReachesSessionsOfEveryProcessOfTheDeployment) {
     EXPECT_FALSE(onElsewhere.Read(300ms).has_value()) << "another deployment hears nothing";
 }
 
-}  // namespace
-}  // namespace train::testing
+} // namespace
+} // namespace train::testing

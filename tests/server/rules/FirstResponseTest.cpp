@@ -29,8 +29,8 @@ Json Saved(int count, bool success, Json fields = Json::object()) {
 struct GameShape {
     int index;
     FirstResponse rule;
-    Json rightAtOnce;  ///< a question answered right at its first response
-    Json wrongFirst;   ///< a question whose first response was wrong, as the game saves it
+    Json rightAtOnce; ///< a question answered right at its first response
+    Json wrongFirst;  ///< a question whose first response was wrong, as the game saves it
 };
 
 // Games that keep a question open until it is right save it once, when right, with "count" the
@@ -100,5 +100,5 @@ TEST(FirstResponse, TheCatalogueRuleIsReadAndLeftOutOfTheUpdate) {
     EXPECT_TRUE(RunScorer::RightAtFirst(rightLater, FirstResponse::Success));
 }
 
-}  // namespace
-}  // namespace train::testing
+} // namespace
+} // namespace train::testing

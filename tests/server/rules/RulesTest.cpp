@@ -37,10 +37,10 @@ TEST(RunScorer, ScoresAccuracySpeedAndLevel) {
         double score;
     } cases[] = {
         {"empty", Json::array(), true, 0},
-        {"ten right at the reference time", Json::array({Record(true, 1000), Record(true, 1000), Record(true, 1000),
-                                                         Record(true, 1000), Record(true, 1000), Record(true, 1000),
-                                                         Record(true, 1000), Record(true, 1000), Record(true, 1000),
-                                                         Record(true, 1000)}),
+        {"ten right at the reference time",
+         Json::array({Record(true, 1000), Record(true, 1000), Record(true, 1000), Record(true, 1000),
+                      Record(true, 1000), Record(true, 1000), Record(true, 1000), Record(true, 1000),
+                      Record(true, 1000), Record(true, 1000)}),
          true, 100},
         {"half right", Json::array({Record(true, 1000), Record(false, 1000)}), true, 5},
         {"twice as fast", Json::array({Record(true, 500)}), true, 20},
@@ -86,7 +86,8 @@ TEST(RunHistory, ReadsWhatScoringNeedsStraightFromTheText) {
     EXPECT_FALSE(second.block.has_value());
     EXPECT_EQ(second.count, 2) << "a repeated key counts with its last value";
 
-    auto fallback = ReadHistory("\xEF\xBB\xBF{\"history\":[{\"level\":123456789012345678901234567890,\"count\":1}]}", 10);
+    auto fallback =
+        ReadHistory("\xEF\xBB\xBF{\"history\":[{\"level\":123456789012345678901234567890,\"count\":1}]}", 10);
     ASSERT_TRUE(fallback) << "what only the reference reader takes is still read";
     EXPECT_EQ((*fallback)[0].count, 1);
     EXPECT_EQ((*fallback)[0].level, 0);
@@ -128,8 +129,9 @@ TEST(ParseJson, BuildsTheSameTreeAsTheReferenceParser) {
     std::string objectsTooDeep;
     for (int i = 0; i < 100000; ++i) objectsTooDeep += "{\"a\":";
     objectsTooDeep += "1" + std::string(100000, '}');
-    for (const std::string& bad : std::vector<std::string>{"", "{", "{\"a\":1,}", "[1 2]", "{\"a\":\"\xC3\x28\"}", "nan", "{\"a\":01}", "[1e400]",
-                            tooDeep, objectsTooDeep, "\xEF\xBB\xBF" + tooDeep}) {
+    for (const std::string& bad :
+         std::vector<std::string>{"", "{", "{\"a\":1,}", "[1 2]", "{\"a\":\"\xC3\x28\"}", "nan", "{\"a\":01}",
+                                  "[1e400]", tooDeep, objectsTooDeep, "\xEF\xBB\xBF" + tooDeep}) {
         SCOPED_TRACE(bad);
         EXPECT_TRUE(ParseJson(bad).is_discarded());
     }
@@ -174,8 +176,8 @@ TEST(NormTable, BandsComeFromTheFileOrTheDefaults) {
     EXPECT_DOUBLE_EQ(missing.BandForAge(40).age, 39.5);
 
     std::vector<std::string> warnings;
-    NormTable broken = NormTable::FromJson(
-        ParseJson(R"({"games":[{"index":1,"bands":{"x":{"mean":1,"sd":0,"n":5}}}]})"), &warnings);
+    NormTable broken =
+        NormTable::FromJson(ParseJson(R"({"games":[{"index":1,"bands":{"x":{"mean":1,"sd":0,"n":5}}}]})"), &warnings);
     EXPECT_FALSE(broken.Prior(1, "", "x").has_value()) << "an sd of 0 is refused";
     EXPECT_EQ(broken.Warnings().size(), 1u);
 }
@@ -191,8 +193,8 @@ TEST(Catalogue, LanguageObjectsResolveAnywhereWithAFallback) {
 TEST(Catalogue, FileNamesStayInsideTheFilesFolder) {
     Catalogue catalogue = Catalogue::Load(FixtureCatalogue());
     EXPECT_TRUE(catalogue.ReadFile("shape.png"));
-    for (const char* name : {"", "../games.json", "..", "./shape.png", "/etc/passwd", "a\\b.png", "sub/../x",
-                             ".hidden", "shape.png/", "%2e%2e"}) {
+    for (const char* name : {"", "../games.json", "..", "./shape.png", "/etc/passwd", "a\\b.png", "sub/../x", ".hidden",
+                             "shape.png/", "%2e%2e"}) {
         EXPECT_FALSE(catalogue.ReadFile(name)) << name;
     }
     EXPECT_EQ(Catalogue::ContentType("X.PNG"), "image/png");
@@ -253,7 +255,8 @@ TEST(AccountRules, NamesPasswordsAndVersions) {
     for (const char* ok : {"abc", "a.b@c-d_e", "ABC123", "12345678901234567890123456789012"}) {
         EXPECT_TRUE(AccountEndpoints::IsValidAccount(ok)) << ok;
     }
-    for (const char* bad : {"ab", "has space", "semi;colon", "quote'", "中文帳號", "123456789012345678901234567890123"}) {
+    for (const char* bad :
+         {"ab", "has space", "semi;colon", "quote'", "中文帳號", "123456789012345678901234567890123"}) {
         EXPECT_FALSE(AccountEndpoints::IsValidAccount(bad)) << bad;
     }
     EXPECT_TRUE(AccountEndpoints::IsValidPassword("abcd"));
@@ -287,5 +290,5 @@ TEST(Credentials, PasswordsAreArgon2idAndTokensAreStoredAsDigests) {
     EXPECT_EQ(Credentials::TokenDigest("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
-}  // namespace
-}  // namespace train::testing
+} // namespace
+} // namespace train::testing

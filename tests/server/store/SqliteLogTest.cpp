@@ -24,7 +24,7 @@ TEST(SqliteLog, StaysBoundedUnderSteadyWrites) {
         ASSERT_TRUE((*session)->Run("PRAGMA synchronous=NORMAL", {}));
     }
     const std::string row(100, 'x');
-    constexpr int COMMITS = 20000;  // a page or more each: 80 MB of log if it never restarted
+    constexpr int COMMITS = 20000; // a page or more each: 80 MB of log if it never restarted
     std::uintmax_t largestLog = 0;
     for (int i = 0; i < COMMITS; ++i) {
         auto session = (*db)->Acquire(SqlDatabase::Access::Write);
@@ -52,7 +52,8 @@ TEST(SqliteDurability, CommitsAreSyncedAndTheFilesAreTheOwnersAlone) {
     for (const char* file : {"/train.db", "/train.db-wal", "/train.db-shm"}) {
         SCOPED_TRACE(file);
         ASSERT_TRUE(fs::exists(data + file));
-        EXPECT_EQ(fs::status(data + file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(data + file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
     }
     auto db = SqliteDatabase::Open(data + "/train.db", 1);
     ASSERT_TRUE(db) << db.Error();
@@ -65,5 +66,5 @@ TEST(SqliteDurability, CommitsAreSyncedAndTheFilesAreTheOwnersAlone) {
     }
 }
 
-}  // namespace
-}  // namespace train::testing
+} // namespace
+} // namespace train::testing

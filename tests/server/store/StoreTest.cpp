@@ -344,7 +344,7 @@ TEST(StoreSchema, ADatabaseMadeBeforeRunKeysGainsTheirColumnsAndKeepsItsRuns) {
             ASSERT_TRUE((*session)->Run(sql, {})) << sql;
         }
     }
-    for (int open = 0; open < 2; ++open) {  // a second start finds the columns there
+    for (int open = 0; open < 2; ++open) { // a second start finds the columns there
         auto store = TrainStore::Open(file, 2);
         ASSERT_TRUE(store) << store.Error();
         RunRecord run;
@@ -359,5 +359,5 @@ TEST(StoreSchema, ADatabaseMadeBeforeRunKeysGainsTheirColumnsAndKeepsItsRuns) {
     }
 }
 
-}  // namespace
-}  // namespace train::testing
+} // namespace
+} // namespace train::testing

@@ -104,4 +104,4 @@ private:
     std::string text_;
 };
 
-}  // namespace train::testing
+} // namespace train::testing

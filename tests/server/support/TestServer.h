@@ -66,7 +66,7 @@ struct HttpAnswer {
     int status = 0;
     std::string body;
     std::string contentType;
-    Json json;  ///< the body parsed (discarded when not JSON)
+    Json json; ///< the body parsed (discarded when not JSON)
 };
 
 /// The answer's errcode, 0 when it has none (a success).
@@ -115,7 +115,7 @@ public:
             auto early = ReadAnswer();
             if (early.status != 0) return early;
         }
-        if (ec) {  // the server closed the kept-alive connection: one fresh try
+        if (ec) { // the server closed the kept-alive connection: one fresh try
             stream_.reset();
             Connect(ec);
             if (!ec) http::write(*stream_, request, ec);
@@ -174,8 +174,8 @@ public:
         SSL_set_tlsext_host_name(ws_.next_layer().native_handle(), "localhost");
         ws_.next_layer().set_verify_callback(ssl::host_name_verification("localhost"));
         beast::error_code ec;
-        beast::get_lowest_layer(ws_).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
-                                                           static_cast<unsigned short>(port)), ec);
+        beast::get_lowest_layer(ws_).connect(
+            tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)), ec);
         if (!ec) ws_.next_layer().handshake(ssl::stream_base::client, ec);
         if (!ec) {
             ws_.set_option(websocket::stream_base::decorator([authorization](websocket::request_type& request) {
@@ -237,7 +237,7 @@ private:
 /// the minimal password cost and a clock the test moves.
 class TestServer {
 public:
-    static constexpr int64_t START_TIME = 1767225600;  // 2026-01-01T00:00:00Z
+    static constexpr int64_t START_TIME = 1767225600; // 2026-01-01T00:00:00Z
 
     explicit TestServer(std::string database = "", std::function<void(ServerSettings&)> tweak = {}) {
         ServerSettings settings;
@@ -309,7 +309,10 @@ public:
         auto session = admin_->Acquire(SqlDatabase::Access::Write);
         if (session) (*session)->Run("DROP SCHEMA " + name_ + " CASCADE", {});
     }
-    bool Configured() const { const char* url = std::getenv("TRAIN_TEST_PG"); return url && *url; }
+    bool Configured() const {
+        const char* url = std::getenv("TRAIN_TEST_PG");
+        return url && *url;
+    }
     const std::string& Url() const { return url_; }
     const std::string& Error() const { return error_; }
 
@@ -327,4 +330,4 @@ inline std::string RegisterUser(HttpsClient& client, const std::string& account,
     return "Bearer " + answer.json["access_token"].get<std::string>();
 }
 
-}  // namespace train::testing
+} // namespace train::testing

@@ -19,8 +19,7 @@
 namespace {
 
 class BoardTemplatesTest : public ::testing::Test {
-  protected:
-
+protected:
     /// The screen's tree, built without running its hooks (no game starts).
     std::unique_ptr<engine::Node> BuildScene(const std::string& name) {
         std::ifstream in(engine::Harness::SourceAssetsDir() / "Scenes" / (name + ".json"));
@@ -49,7 +48,8 @@ class BoardTemplatesTest : public ::testing::Test {
         if (!card) return ::testing::AssertionFailure() << "missing";
         auto* anim = card->GetComponent<engine::Animation>();
         for (const char* clip : {"card_fadein", "card_fadeout", "card_flash"})
-            if (!anim || !anim->HasClip(clip)) return ::testing::AssertionFailure() << card->Path() << " lacks " << clip;
+            if (!anim || !anim->HasClip(clip))
+                return ::testing::AssertionFailure() << card->Path() << " lacks " << clip;
         return ::testing::AssertionSuccess();
     }
 
@@ -119,8 +119,8 @@ TEST_F(BoardTemplatesTest, GameScreensKeepTheirPathsAndReachTheBanner) {
           "Panel_Basket/Button_1", "Panel_Basket/Button_2", "Panel_Basket/Button_3", "Panel_Die", "Panel_Recycle"},
          true},
         {"Game_25",
-         {"Panel/Button_1", "Panel/Button_2", "Panel/Button_3", "Panel/Button_4", "Panel/Button_5",
-          "Panel/Button_6", "Panel/Button_7", "Panel/Button_8", "Panel/Button_9"},
+         {"Panel/Button_1", "Panel/Button_2", "Panel/Button_3", "Panel/Button_4", "Panel/Button_5", "Panel/Button_6",
+          "Panel/Button_7", "Panel/Button_8", "Panel/Button_9"},
          true},
     };
     for (const auto& c : cases) {
@@ -131,8 +131,7 @@ TEST_F(BoardTemplatesTest, GameScreensKeepTheirPathsAndReachTheBanner) {
         EXPECT_FALSE(harness.HasLog(engine::LogKind::Error));
         const engine::Node* game = root->Find(c.scene);
         ASSERT_NE(game, nullptr);
-        for (const auto& path : c.paths)
-            EXPECT_NE(game->FindOrNull(path), nullptr) << path;
+        for (const auto& path : c.paths) EXPECT_NE(game->FindOrNull(path), nullptr) << path;
         if (!c.banner) continue;
         const engine::Component* controller = ComponentNamed(game, c.scene);
         ASSERT_NE(controller, nullptr);
@@ -155,9 +154,7 @@ TEST_F(BoardTemplatesTest, CardFlashLightsUpAndGoesDarkInHalfASecond) {
     auto* graphic = card->GetComponent<engine::Graphic>();
     ASSERT_NE(anim->GetClip("card_flash"), nullptr);
     EXPECT_NEAR(anim->GetClip("card_flash")->Length(), 0.5f, 1e-4);
-    const struct {
-        float time, alpha;
-    } keys[] = {{0, 0}, {0.1f, 1}, {0.25f, 1}, {0.35f, 1}, {0.5f, 0}};
+    const struct { float time, alpha; } keys[] = {{0, 0}, {0.1f, 1}, {0.25f, 1}, {0.35f, 1}, {0.5f, 0}};
     for (const auto& k : keys) {
         ASSERT_TRUE(anim->Sample("card_flash", k.time));
         EXPECT_NEAR(graphic->color.a, k.alpha, 1e-3) << k.time;

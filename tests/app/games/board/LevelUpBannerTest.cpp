@@ -19,15 +19,14 @@
 namespace {
 
 class LevelUpBannerTest : public ::testing::Test {
-  protected:
-
+protected:
     /// A game node on a canvas holding the banner template; the system value set first when given.
     LevelUpBanner* Make(const char* seconds = nullptr) {
         if (seconds) SystemManager::Instance()->SetValue("level_up_seconds", seconds);
-        canvas = harness.Scenes().DontDestroyOnLoad(harness.Scenes().Build(
-            *engine::ParseJson(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
+        canvas = harness.Scenes().DontDestroyOnLoad(
+            harness.Scenes().Build(*engine::ParseJson(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
                                    "children": [{"name": "Game"}]})"),
-            "banner test"));
+                                   "banner test"));
         engine::Node* node = harness.Scenes().Instantiate("Prefabs/Game/LevelUpBanner", canvas->Find("Game"));
         return node ? node->GetComponent<LevelUpBanner>() : nullptr;
     }
@@ -134,8 +133,7 @@ TEST_F(LevelUpBannerTest, SecondsFromTheSystemValue) {
         float value;
         float seconds;
     } cases[] = {{2.5f, 2.5f}, {0, 0}, {-3, 0}, {nan, 1}, {std::numeric_limits<float>::infinity(), 1}};
-    for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(LevelUpBanner::UsableSeconds(c.value), c.seconds) << c.value;
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(LevelUpBanner::UsableSeconds(c.value), c.seconds) << c.value;
 
     LevelUpBanner* banner = Make();
     ASSERT_NE(banner, nullptr);

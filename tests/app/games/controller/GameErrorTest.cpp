@@ -16,7 +16,7 @@
 /// A broken part of the mini-game: it throws in every frame.
 class ThrowingPart : public engine::Component {
     ENGINE_COMPONENT(ThrowingPart)
-  public:
+public:
     void Update() override {
         ++updates;
         throw std::runtime_error("broken mini-game");
@@ -30,7 +30,7 @@ namespace gametest {
 namespace {
 
 class GameErrorTest : public GameTest {
-  protected:
+protected:
     void SetUp() override {
         GameTest::SetUp();
         http->SetDefault(engine::FakeHttpReply::Status(200, R"({"score":0,"best_score":0,"pr_percent":-1})"));

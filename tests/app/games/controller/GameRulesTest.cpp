@@ -33,10 +33,8 @@ protected:
     void Answer(const std::string& firstResponses) {
         for (char c : firstResponses) {
             game->StartQuestion();
-            if (c == 'R')
-                game->Right(false);
-            else
-                game->Wrong(false);
+            if (c == 'R') game->Right(false);
+            else game->Wrong(false);
             game->Next(false, false);
         }
     }
@@ -122,8 +120,8 @@ TEST_F(GameRulesTest, AverageTimeDividesByTheGroupsOwnCount) {
         int responses;
         int averageMs;
     } cases[] = {
-        {4, "1234", 1, 150},  {5, "12", 1, 300},    {6, "", 1, 0},         {19, "ab", 2, 300},
-        {7, "3,1,2", 1, 200}, {14, "12,7", 1, 300}, {15, "", 1, 0},        {20, "a", 3, 600},
+        {4, "1234", 1, 150},  {5, "12", 1, 300},    {6, "", 1, 0},          {19, "ab", 2, 300},
+        {7, "3,1,2", 1, 200}, {14, "12,7", 1, 300}, {15, "", 1, 0},         {20, "a", 3, 600},
         {0, "UUD", 3, 200},   {2, "x", 2, 300},     {24, "123456", 1, 600}, {11, "", 4, 150},
     };
     for (const auto& c : cases) {

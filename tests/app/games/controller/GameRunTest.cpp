@@ -44,7 +44,8 @@ TEST_F(GameRunTest, OpeningReadsTheRecordShowsTheTitleAndLoadsTheMiniGame) {
     EXPECT_FLOAT_EQ(game->timeBarUnit, game->timeBarDefaultSize.x / 60);
     EXPECT_FLOAT_EQ(game->gameoverTime, 1);
     EXPECT_TRUE(Shown("Text_Time") && Shown("Image_TimeBar") && Shown("Image_TimeBG"));
-    EXPECT_FALSE(Shown("Panel_Practise") || Shown("Image_Practise") || Shown("Panel_Gameover") || Shown("Panel_Result"));
+    EXPECT_FALSE(Shown("Panel_Practise") || Shown("Image_Practise") || Shown("Panel_Gameover") ||
+                 Shown("Panel_Result"));
 }
 
 TEST_F(GameRunTest, AnUntimedGameHidesTheClockAndRunsNone) {
@@ -237,7 +238,7 @@ TEST_F(GameRunTest, LeavingARunningExamAsksFirstAndThenEndsTheRunForTheTrainingT
     EXPECT_TRUE(Game::self->IsRunEnded());
     EXPECT_TRUE(UserInfo::Instance()->Room().GameIndexs().empty());
     EXPECT_EQ(HomePanel::panelIndex, 1); // home opens on the training tab
-    harness.StepSeconds(4); // the screen may change meanwhile: only the counter is read
+    harness.StepSeconds(4);              // the screen may change meanwhile: only the counter is read
     EXPECT_EQ(PractiseProbe::startGameCalls, 0);
 }
 

@@ -23,17 +23,13 @@ TEST(Game1Swipe, ClassifiesByDistanceAndTheLongerExtent) {
         Vec2 from, to;
         Game_1::Direction expected;
     } cases[] = {
-        {{500, 500}, {509, 500}, D::Click},   // 9 units: too short
-        {{500, 500}, {500, 491}, D::Click},
-        {{500, 500}, {506, 506}, D::Click},   // 8.5 units diagonally
-        {{500, 500}, {510, 500}, D::Right},   // 10 units count
-        {{500, 500}, {490, 500}, D::Left},
-        {{500, 500}, {500, 510}, D::Up},      // y grows upward
-        {{500, 500}, {500, 490}, D::Down},
-        {{500, 500}, {600, 600}, D::Up},      // equal extents count as vertical
-        {{500, 500}, {400, 400}, D::Down},
-        {{500, 500}, {600, 400}, D::Down},
-        {{500, 500}, {601, 400}, D::Right},   // strictly wider
+        {{500, 500}, {509, 500}, D::Click},                                     // 9 units: too short
+        {{500, 500}, {500, 491}, D::Click}, {{500, 500}, {506, 506}, D::Click}, // 8.5 units diagonally
+        {{500, 500}, {510, 500}, D::Right},                                     // 10 units count
+        {{500, 500}, {490, 500}, D::Left},  {{500, 500}, {500, 510}, D::Up},    // y grows upward
+        {{500, 500}, {500, 490}, D::Down},  {{500, 500}, {600, 600}, D::Up},    // equal extents count as vertical
+        {{500, 500}, {400, 400}, D::Down},  {{500, 500}, {600, 400}, D::Down},
+        {{500, 500}, {601, 400}, D::Right}, // strictly wider
         {{500, 500}, {380, 560}, D::Left},
     };
     for (const auto& c : cases) {
@@ -45,10 +41,10 @@ TEST(Game1Swipe, ClassifiesByDistanceAndTheLongerExtent) {
 /// Screen offset of a swipe in direction `d`.
 Vec2 Offset(Game_1::Direction d, float length = 300) {
     switch (d) {
-    case D::Up: return {0, length};
-    case D::Down: return {0, -length};
-    case D::Left: return {-length, 0};
-    default: return {length, 0};
+        case D::Up: return {0, length};
+        case D::Down: return {0, -length};
+        case D::Left: return {-length, 0};
+        default: return {length, 0};
     }
 }
 
@@ -107,9 +103,9 @@ TEST_F(Game1Test, TheColourDecidesWhichSwipeIsRight) {
         Game_1::Direction arrow, swipe;
         bool right;
     } cases[] = {
-        {0, D::Up, D::Up, true},       {0, D::Up, D::Down, false},   {0, D::Left, D::Left, true},
-        {1, D::Left, D::Right, true},  {1, D::Left, D::Left, false}, {1, D::Up, D::Down, true},
-        {1, D::Down, D::Down, false},  {0, D::Right, D::Left, false},
+        {0, D::Up, D::Up, true},      {0, D::Up, D::Down, false},    {0, D::Left, D::Left, true},
+        {1, D::Left, D::Right, true}, {1, D::Left, D::Left, false},  {1, D::Up, D::Down, true},
+        {1, D::Down, D::Down, false}, {0, D::Right, D::Left, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("colour " + std::to_string(c.color) + " arrow " + Game_1::questionCodes[c.arrow] + " swipe " +

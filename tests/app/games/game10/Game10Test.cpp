@@ -25,8 +25,7 @@ constexpr int GAME_INDEX = 9;
 int FittingOperators(int a, int b, int result) {
     const bool fits[] = {a + b == result, a - b == result, a * b == result, b != 0 && a % b == 0 && a / b == result};
     int n = 0;
-    for (bool f : fits)
-        n += f ? 1 : 0;
+    for (bool f : fits) n += f ? 1 : 0;
     return n;
 }
 
@@ -75,7 +74,7 @@ TEST(Game10Equations, FitsNeverDividesByZeroAndTruncates) {
 }
 
 class Game10Test : public GameTest {
-  protected:
+protected:
     Game_10* Open(const GameData& data, GameMode mode = GameMode::Exam) {
         records = 0;
         g = OpenGame<Game_10>(data, mode);
@@ -109,9 +108,16 @@ class Game10Test : public GameTest {
         }
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
         const int ms = int(std::floor((end - start) * 1000 + 1e-6));
-        return {{"level", 0},       {"level_value", 0},  {"type", ""},        {"question", code},
-                {"reaction", reaction}, {"index", records++}, {"reaction_ms", ms}, {"average_ms", ms},
-                {"count", what == 'R' ? 1 : 0}, {"success", what == 'R'}};
+        return {{"level", 0},
+                {"level_value", 0},
+                {"type", ""},
+                {"question", code},
+                {"reaction", reaction},
+                {"index", records++},
+                {"reaction_ms", ms},
+                {"average_ms", ms},
+                {"count", what == 'R' ? 1 : 0},
+                {"success", what == 'R'}};
     }
 
     Game_10* g = nullptr;
@@ -139,13 +145,19 @@ TEST_F(Game10Test, TheClockSavesTheOpenEquationUnanswered) {
     ASSERT_NE(Open(data), nullptr);
     Game* game = Game::self;
     std::vector<JsonValue> expected;
-    while (Now() < 4.5)
-        expected.push_back(PlayOne('R'));
+    while (Now() < 4.5) expected.push_back(PlayOne('R'));
     const std::string open = g->question;
     harness.StepUntil([&] { return game->IsRunEnded(); }, 400);
     ASSERT_TRUE(game->IsRunEnded());
-    expected.push_back({{"level", 0}, {"level_value", 0}, {"type", ""}, {"question", open}, {"reaction", ""},
-                        {"index", records++}, {"reaction_ms", 0}, {"average_ms", 0}, {"count", -1},
+    expected.push_back({{"level", 0},
+                        {"level_value", 0},
+                        {"type", ""},
+                        {"question", open},
+                        {"reaction", ""},
+                        {"index", records++},
+                        {"reaction_ms", 0},
+                        {"average_ms", 0},
+                        {"count", -1},
                         {"success", false}});
     ExpectRecords(Game::self->answerJSONs, expected);
 }
@@ -173,10 +185,8 @@ TEST_F(Game10Test, PractiseShowsFourFixedEquationsAndTheAnswerAfterAWrongOne) {
                 TapOperator(i);
                 EXPECT_EQ(game->answerJSONs.size(), saved + 1);
             } else {
-                if (what == 'T')
-                    harness.StepSeconds(game->currentGameData.reaction + 0.1);
-                else
-                    TapOperator((i + 1) % 4);
+                if (what == 'T') harness.StepSeconds(game->currentGameData.reaction + 0.1);
+                else TapOperator((i + 1) % 4);
                 EXPECT_EQ(game->answerJSONs.size(), saved); // not saved in practice
                 EXPECT_EQ(Equation(), completed[i]);
                 EXPECT_TRUE(g->GetNode()->Find("Button_Next")->ActiveSelf());

@@ -86,19 +86,19 @@ TEST(Game11Colors, ARecordWithoutThreeDistinctReadableColoursGetsTheDefaults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int warnings = 0;
-        const int token = engine::Log::Subscribe([&](const std::string& text, const std::string&, engine::LogKind kind) {
-            if (kind == engine::LogKind::Warning && text.find("Game_11") != std::string::npos) ++warnings;
-        });
+        const int token =
+            engine::Log::Subscribe([&](const std::string& text, const std::string&, engine::LogKind kind) {
+                if (kind == engine::LogKind::Warning && text.find("Game_11") != std::string::npos) ++warnings;
+            });
         const auto table = Game_11::BuildColorTable(c.colors);
         engine::Log::Unsubscribe(token);
         EXPECT_EQ(warnings, c.warns ? 1 : 0);
-        for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_EQ(table[i], c.own ? hex((*c.colors)[i].c_str()) : defaults[i]) << i;
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(table[i], c.own ? hex((*c.colors)[i].c_str()) : defaults[i]) << i;
     }
 }
 
 class Game11Test : public GameTest {
-  protected:
+protected:
     Game_11* Open(const GameData& data) {
         records = 0;
         g = OpenGame<Game_11>(data);
@@ -117,11 +117,11 @@ class Game11Test : public GameTest {
     /// Checks the shown colouring against the question's codes.
     void ExpectColouring() {
         std::vector<int> counts(3, 0);
-        for (int i = 0; i < g->currentCardSize; ++i)
-            ++counts[std::size_t(g->questionColorIndexs[std::size_t(i)])];
+        for (int i = 0; i < g->currentCardSize; ++i) ++counts[std::size_t(g->questionColorIndexs[std::size_t(i)])];
         std::string type, question;
         std::vector<int> order = {0, 1, 2};
-        std::sort(order.begin(), order.end(), [&](int a, int b) { return counts[std::size_t(a)] < counts[std::size_t(b)]; });
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return counts[std::size_t(a)] < counts[std::size_t(b)]; });
         for (int c : order)
             if (counts[std::size_t(c)] > 0) {
                 type += std::to_string(counts[std::size_t(c)]);
@@ -156,13 +156,14 @@ class Game11Test : public GameTest {
         }
         EXPECT_NE(g->lastQuestion, code); // the next colouring differs
         const int ms = int(std::floor((end - start) * 1000 + 1e-6));
-        return {{"level", level},      {"level_value", value},       {"type", type},
-                {"question", question}, {"reaction", reaction},      {"index", records++},
-                {"reaction_ms", ms},    {"average_ms", ms / (wrong + 1)}, {"count", wrong + 1},
-                {"success", true}};
+        return {{"level", level},       {"level_value", value}, {"type", type},      {"question", question},
+                {"reaction", reaction}, {"index", records++},   {"reaction_ms", ms}, {"average_ms", ms / (wrong + 1)},
+                {"count", wrong + 1},   {"success", true}};
     }
 
-    int Columns() const { return g->GetNode()->Find("Panel")->GetComponent<engine::GridLayoutGroup>()->constraintCount; }
+    int Columns() const {
+        return g->GetNode()->Find("Panel")->GetComponent<engine::GridLayoutGroup>()->constraintCount;
+    }
 
     Game_11* g = nullptr;
     int records = 0;
@@ -177,11 +178,11 @@ TEST_F(Game11Test, FirstTryAnswersRaiseTheLevelEveryFourAndTheClockEndsTheRun) {
     EXPECT_EQ(g->level, 0);
     EXPECT_EQ(Columns(), 3);
     // Wrong taps never end the run; a question answered after them does not count as right.
-    const int plan[] = {0, 2, 0, 0, 0,  // level 0: four first-try answers
-                        1, 0, 0, 0, 0,  // level 1
-                        0, 0, 3, 0, 0,  // level 2
-                        0, 0, 0, 0,     // level 3
-                        0, 1, 0};       // level 4 keeps level 3's values
+    const int plan[] = {0, 2, 0, 0, 0, // level 0: four first-try answers
+                        1, 0, 0, 0, 0, // level 1
+                        0, 0, 3, 0, 0, // level 2
+                        0, 0, 0, 0,    // level 3
+                        0, 1, 0};      // level 4 keeps level 3's values
     const struct {
         int level, cells, colors, columns, value;
     } levels[] = {{0, 9, 2, 3, 32}, {1, 9, 3, 3, 33}, {2, 16, 2, 4, 42}, {3, 16, 3, 4, 43}, {4, 16, 3, 4, 43}};
@@ -203,9 +204,16 @@ TEST_F(Game11Test, FirstTryAnswersRaiseTheLevelEveryFourAndTheClockEndsTheRun) {
     Tap("Panel/Button_" + std::to_string(CellOf(false) + 1));
     harness.StepUntil([&] { return game->IsRunEnded(); }, 64 * 70);
     ASSERT_TRUE(game->IsRunEnded());
-    expected.push_back({{"level", 4}, {"level_value", 43}, {"type", open["type"]}, {"question", open["question"]},
-                        {"reaction", wrongCode}, {"index", records++}, {"reaction_ms", 0}, {"average_ms", 0},
-                        {"count", -1}, {"success", false}});
+    expected.push_back({{"level", 4},
+                        {"level_value", 43},
+                        {"type", open["type"]},
+                        {"question", open["question"]},
+                        {"reaction", wrongCode},
+                        {"index", records++},
+                        {"reaction_ms", 0},
+                        {"average_ms", 0},
+                        {"count", -1},
+                        {"success", false}});
     ExpectRecords(game->answerJSONs, expected);
 }
 
@@ -215,8 +223,7 @@ TEST_F(Game11Test, ALevelCountOfZeroOrLessNeverRaisesTheLevel) {
         GameData data = CatalogueRecord(GAME_INDEX);
         data.level = count;
         ASSERT_NE(Open(data), nullptr);
-        for (int i = 0; i < 9; ++i)
-            PlayOne(0);
+        for (int i = 0; i < 9; ++i) PlayOne(0);
         EXPECT_EQ(g->level, 0);
         EXPECT_EQ(g->currentCardSize, 9);
     }
@@ -246,8 +253,7 @@ TEST_F(Game11Test, Screenshots) {
         PlayOne(1);
         harness.StepSeconds(0.5);
         SaveShot(harness, "game11", "exam_level0_" + language);
-        for (int i = 0; i < 12; ++i)
-            PlayOne(0);
+        for (int i = 0; i < 12; ++i) PlayOne(0);
         ASSERT_EQ(g->level, 3);
         harness.StepSeconds(0.5);
         SaveShot(harness, "game11", "exam_level3_" + language);

@@ -20,10 +20,8 @@
 namespace gametest {
 
 class ArrowPathTest : public GameTest {
-  protected:
-    void TearDown() override {
-        GameTest::TearDown();
-    }
+protected:
+    void TearDown() override { GameTest::TearDown(); }
 
     template <class T> T* OpenBoard(const GameData& data, GameMode mode = GameMode::Exam) {
         records = 0;
@@ -67,10 +65,10 @@ class ArrowPathTest : public GameTest {
         int direction = 0, row = 0, column = 0;
         const int start = g.startIndex;
         switch (start / 3) {
-        case 0: direction = Game_12::Down, row = -1, column = start; break;
-        case 1: direction = Game_12::Left, row = start - 3, column = 3; break;
-        case 2: direction = Game_12::Up, row = 3, column = 8 - start; break;
-        default: direction = Game_12::Right, row = 11 - start, column = -1; break;
+            case 0: direction = Game_12::Down, row = -1, column = start; break;
+            case 1: direction = Game_12::Left, row = start - 3, column = 3; break;
+            case 2: direction = Game_12::Up, row = 3, column = 8 - start; break;
+            default: direction = Game_12::Right, row = 11 - start, column = -1; break;
         }
         for (int steps = 0; steps < 20; ++steps) {
             const int nextRow = row + (direction == Game_12::Up ? -1 : direction == Game_12::Down ? 1 : 0);
@@ -94,8 +92,9 @@ class ArrowPathTest : public GameTest {
     /// Steps until the path of the judged board has been drawn and the next board, the practice's
     /// end or the run's end followed.
     void WaitForNext() {
-        harness.StepUntil([&] { return !board->IsAnswered() || Game::self->IsRunEnded() || !board->GetNode()->ActiveSelf(); },
-                          64 * 20);
+        harness.StepUntil(
+            [&] { return !board->IsAnswered() || Game::self->IsRunEnded() || !board->GetNode()->ActiveSelf(); },
+            64 * 20);
     }
 
     /// The record's fields of the board shown now, before its answer.
@@ -157,7 +156,8 @@ class ArrowPathTest : public GameTest {
 
     /// Runs `shots` once per language with the catalogue's record of `index` in that language and
     /// the file-name suffix ("_Chinese", "_English").
-    void InBothLanguages(int index, const std::function<void(const GameData&, const std::string&, bool chinese)>& shots) {
+    void InBothLanguages(int index,
+                         const std::function<void(const GameData&, const std::string&, bool chinese)>& shots) {
         for (const std::string language : {"Chinese", "English"}) {
             SCOPED_TRACE(language);
             UseLanguage(language);
@@ -170,8 +170,7 @@ class ArrowPathTest : public GameTest {
     /// Keys of a record, in order.
     static std::string Keys(const engine::JsonValue& record) {
         std::string keys;
-        for (const auto& [key, value] : record.items())
-            keys += (keys.empty() ? "" : ",") + key;
+        for (const auto& [key, value] : record.items()) keys += (keys.empty() ? "" : ",") + key;
         return keys;
     }
 

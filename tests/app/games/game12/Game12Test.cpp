@@ -18,7 +18,7 @@ using engine::JsonValue;
 constexpr int INDEX = 11;
 
 class Game12Test : public ArrowPathTest {
-  protected:
+protected:
     Game_12* Open(GameMode mode = GameMode::Exam, const GameData& data = CatalogueRecord(INDEX)) {
         g = OpenBoard<Game_12>(data, mode);
         return g;
@@ -103,8 +103,7 @@ TEST_F(Game12Test, AnExamClimbsByTheWindowRuleAndEndsAtTheThreshold) {
     }
     EXPECT_TRUE(game->IsRunEnded());
     ASSERT_EQ(game->answerJSONs.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(game->answerJSONs[i].dump(), expected[i].dump()) << i;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(game->answerJSONs[i].dump(), expected[i].dump()) << i;
     EXPECT_EQ(Keys(game->answerJSONs[0]),
               "level,level_value,type,question,right,reaction,index,reaction_ms,average_ms,count,success");
     EXPECT_EQ(expected.back()["level_value"], 3);
@@ -256,7 +255,8 @@ TEST_F(Game12Test, ScreenshotsInBothLanguages) {
         harness.StepSeconds(0.6);
         Shot("game12", "path_right" + suffix);
         EXPECT_EQ(g->GetNode()->Find("Text_Hint")->GetComponent<engine::Text>()->text,
-                  chinese ? "沿著箭頭走，點出路線離開的出口" : "Follow the arrows and tap the gate where the path leaves");
+                  chinese ? "沿著箭頭走，點出路線離開的出口"
+                          : "Follow the arrows and tap the gate where the path leaves");
     });
 }
 

@@ -15,7 +15,7 @@ using engine::JsonValue;
 constexpr int INDEX = 12;
 
 class Game13Test : public ArrowPathTest {
-  protected:
+protected:
     Game_13* Open(GameMode mode = GameMode::Exam, const GameData& data = CatalogueRecord(INDEX)) {
         g = OpenBoard<Game_13>(data, mode);
         return g;
@@ -95,8 +95,7 @@ TEST_F(Game13Test, AnExamClimbsEveryThreeRightAnswersAndEndsAtTheThreshold) {
     }
     EXPECT_TRUE(game->IsRunEnded());
     ASSERT_EQ(game->answerJSONs.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(game->answerJSONs[i].dump(), expected[i].dump()) << i;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(game->answerJSONs[i].dump(), expected[i].dump()) << i;
     EXPECT_EQ(Keys(game->answerJSONs[0]),
               "level,level_value,type,question,right,reaction,remember_ms,index,reaction_ms,average_ms,count,success");
     EXPECT_TRUE(onPath[2].count(1) || onPath[2].count(2));
@@ -202,7 +201,8 @@ TEST_F(Game13Test, ScreenshotsInBothLanguages) {
         harness.StepSeconds(0.6);
         Shot("game13", "path" + suffix);
         EXPECT_EQ(g->GetNode()->Find("Text_Hint")->GetComponent<engine::Text>()->text,
-                  chinese ? "記住箭頭後按開始，再點出路線的出口" : "Memorise the arrows, press Start, then tap the exit gate");
+                  chinese ? "記住箭頭後按開始，再點出路線的出口"
+                          : "Memorise the arrows, press Start, then tap the exit gate");
     });
 }
 

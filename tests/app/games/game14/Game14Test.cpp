@@ -22,7 +22,7 @@ using engine::JsonValue;
 constexpr int GAME_INDEX = 13;
 
 class Game14Test : public GameTest {
-  protected:
+protected:
     Game_14* Open(const GameData& data) {
         records = 0;
         g = OpenGame<Game_14>(data);
@@ -76,7 +76,7 @@ class Game14Test : public GameTest {
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
         const int ms = int(std::floor((end - start) * 1000 + 1e-6));
         const int responses = wrongs + 1;
-        return {{"level", level},       {"level_value", value}, {"type", ""},       {"question", question},
+        return {{"level", level},       {"level_value", value}, {"type", ""},        {"question", question},
                 {"reaction", reaction}, {"index", records++},   {"reaction_ms", ms}, {"average_ms", ms / responses},
                 {"count", responses},   {"success", true}};
     }
@@ -93,15 +93,14 @@ TEST_F(Game14Test, AnExamClimbsToNineCardsOnFirstTryRightsAndTheClockSavesAnUnto
     Game* game = Game::self;
     std::vector<JsonValue> expected;
     // Five first-try rights reach level 1, the wrong ones in between do not count.
-    const std::vector<std::string> boards = {"R", "W", "R", "TWW", "R", "R", "R",   // level 0 -> 1
-                                             "R", "R", "W", "R", "R", "TR",        // level 1 -> 2
-                                             "R", "R", "R", "R", "R", "R"};         // level 2 stays
+    const std::vector<std::string> boards = {"R", "W", "R", "TWW", "R", "R",  "R", // level 0 -> 1
+                                             "R", "R", "W", "R",   "R", "TR",      // level 1 -> 2
+                                             "R", "R", "R", "R",   "R", "R"};      // level 2 stays
     for (std::size_t i = 0; i < boards.size(); ++i) {
         SCOPED_TRACE("board " + std::to_string(i));
         const int n = g->level == 0 ? 6 : 9;
         EXPECT_EQ(int(g->questionTexts.size()), n);
-        for (int c = 6; c < 9; ++c)
-            EXPECT_EQ(g->GetNode()->Find(Card(c))->ActiveSelf(), n == 9);
+        for (int c = 6; c < 9; ++c) EXPECT_EQ(g->GetNode()->Find(Card(c))->ActiveSelf(), n == 9);
         expected.push_back(PlayBoard(boards[i]));
     }
     EXPECT_EQ(expected[6]["level"], 0);
@@ -112,9 +111,9 @@ TEST_F(Game14Test, AnExamClimbsToNineCardsOnFirstTryRightsAndTheClockSavesAnUnto
     EXPECT_EQ(g->level, 2);
     // A wrong attempt on the open board, then the clock: the board is not saved; an untouched
     // one would be.
-    const JsonValue open = {{"level", 2},     {"level_value", 33}, {"type", ""},     {"question", g->question},
-                            {"reaction", "*"}, {"index", records}, {"reaction_ms", 0}, {"average_ms", 0},
-                            {"count", -1},    {"success", false}};
+    const JsonValue open = {{"level", 2},      {"level_value", 33}, {"type", ""},       {"question", g->question},
+                            {"reaction", "*"}, {"index", records},  {"reaction_ms", 0}, {"average_ms", 0},
+                            {"count", -1},     {"success", false}};
     harness.StepUntil([&] { return game->IsRunEnded(); }, 64 * 70);
     ASSERT_TRUE(game->IsRunEnded());
     expected.push_back(open);
@@ -150,15 +149,13 @@ TEST_F(Game14Test, BoardsHoldDifferentDigitsButOnePairAndTheQuestionNamesIt) {
             ASSERT_EQ(int(g->questionTexts.size()), n);
             const std::set<std::string> digits(g->questionTexts.begin(), g->questionTexts.end());
             EXPECT_EQ(int(digits.size()), n - 1);
-            for (const auto& d : digits)
-                EXPECT_TRUE(d >= "1" && d <= "8");
+            for (const auto& d : digits) EXPECT_TRUE(d >= "1" && d <= "8");
             ASSERT_EQ(g->question.size(), 2u);
             const int a = g->question[0] - '1', b = g->question[1] - '1';
             EXPECT_LT(a, b);
             EXPECT_EQ(g->questionTexts[std::size_t(a)], g->questionTexts[std::size_t(b)]);
             EXPECT_EQ(g->reaction, "*");
-            for (int c = 0; c < n; ++c)
-                EXPECT_EQ(g->cardTexts[std::size_t(c)]->text, g->questionTexts[std::size_t(c)]);
+            for (int c = 0; c < n; ++c) EXPECT_EQ(g->cardTexts[std::size_t(c)]->text, g->questionTexts[std::size_t(c)]);
         }
     }
 }
@@ -176,8 +173,7 @@ TEST_F(Game14Test, Screenshots) {
         SaveShot(harness, "game14", "exam_" + language);
 
         ASSERT_NE(Open(data), nullptr);
-        for (int i = 0; i < 5; ++i)
-            PlayBoard("R");
+        for (int i = 0; i < 5; ++i) PlayBoard("R");
         ASSERT_EQ(g->level, 1);
         harness.StepSeconds(0.3);
         Tap(Card(4));

@@ -40,7 +40,7 @@ std::vector<std::string> Split(const std::string& text) {
 }
 
 class Game15Test : public GameTest {
-  protected:
+protected:
     Game_15* Open(const GameData& data) {
         records = 0;
         g = OpenGame<Game_15>(data);
@@ -72,7 +72,8 @@ class Game15Test : public GameTest {
         for (int i = 0; i < g->CandiesInUse(); ++i) {
             SCOPED_TRACE("candy " + std::to_string(i));
             EXPECT_NE(g->posIndexs[std::size_t(i)], before[std::size_t(i)]);
-            const engine::Vec3 at = Candy(i)->WorldPosition(), spot = g->positions[std::size_t(g->posIndexs[std::size_t(i)])];
+            const engine::Vec3 at = Candy(i)->WorldPosition(),
+                               spot = g->positions[std::size_t(g->posIndexs[std::size_t(i)])];
             EXPECT_NEAR(at.x, spot.x, 0.01);
             EXPECT_NEAR(at.y, spot.y, 0.01);
             EXPECT_FLOAT_EQ(Alpha(i), 1.f);
@@ -119,16 +120,16 @@ class Game15Test : public GameTest {
                 EXPECT_FALSE(Candy(i)->GetComponent<engine::Button>()->IsInteractable());
                 EXPECT_TRUE(Candy(i)->Find(Game_15::FOUND_MARK)->ActiveSelf());
                 EXPECT_FLOAT_EQ(Alpha(i), 1.f); // its shade stays as it is
-                Tap(Candy(i)); // a tapped candy takes no second tap
+                Tap(Candy(i));                  // a tapped candy takes no second tap
                 EXPECT_EQ(g->reaction, reaction);
             }
         }
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
         const int ms = int(std::floor((end - start) * 1000 + 1e-6));
         const bool right = what == 'R';
-        return {{"level", level},       {"level_value", value}, {"question", question},
-                {"param_1", others},    {"reaction", reaction}, {"remember_ms", remember},
-                {"index", records++},   {"reaction_ms", ms},    {"average_ms", ms / int(taps.size())},
+        return {{"level", level},         {"level_value", value}, {"question", question},
+                {"param_1", others},      {"reaction", reaction}, {"remember_ms", remember},
+                {"index", records++},     {"reaction_ms", ms},    {"average_ms", ms / int(taps.size())},
                 {"count", right ? 1 : 0}, {"success", right}};
     }
 
@@ -162,10 +163,10 @@ TEST_F(Game15Test, AnExamClimbsThroughTheLevelsOnFirstTryRightBoardsAndTheClockS
     Game* game = Game::self;
     std::vector<JsonValue> expected;
     // Three first-try right boards per level; the wrong boards in between do not count.
-    const std::vector<std::string> boards = {"R", "W", "R", "TR",  // level 0 -> 1
-                                             "L", "R", "TW", "R", "R", // level 1 -> 2
-                                             "R", "L", "R", "R",       // level 2 -> 3
-                                             "R", "W"};                // level 3: the sizes of 2
+    const std::vector<std::string> boards = {"R", "W", "R",  "TR",      // level 0 -> 1
+                                             "L", "R", "TW", "R",  "R", // level 1 -> 2
+                                             "R", "L", "R",  "R",       // level 2 -> 3
+                                             "R", "W"};                 // level 3: the sizes of 2
     const std::map<int, std::vector<int>> sizes = {{0, {2, 2, 22}}, {1, {2, 3, 23}}, {2, {3, 4, 34}}, {3, {3, 4, 34}}};
     for (std::size_t i = 0; i < boards.size(); ++i) {
         SCOPED_TRACE("board " + std::to_string(i) + " " + boards[i]);
@@ -177,8 +178,7 @@ TEST_F(Game15Test, AnExamClimbsThroughTheLevelsOnFirstTryRightBoardsAndTheClockS
         expected.push_back(PlayBoard(boards[i]));
     }
     const std::vector<int> levels = {0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3};
-    for (std::size_t i = 0; i < levels.size(); ++i)
-        EXPECT_EQ(expected[i]["level"], levels[i]) << "board " << i;
+    for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_EQ(expected[i]["level"], levels[i]) << "board " << i;
     // The last board half found when the clock runs out: saved with its reaction time.
     const std::string question = g->question, others = g->otherCandy;
     const int remember = StartAndWait(0.5);
@@ -191,10 +191,17 @@ TEST_F(Game15Test, AnExamClimbsThroughTheLevelsOnFirstTryRightBoardsAndTheClockS
     ASSERT_EQ(game->answerJSONs.size(), expected.size() + 1);
     EXPECT_NEAR(engine::JsonInt(game->answerJSONs.back(), "reaction_ms", -1), ms, 1000 * FRAME + 1);
     const int savedMs = engine::JsonInt(game->answerJSONs.back(), "reaction_ms", -1);
-    expected.push_back({{"level", 3},       {"level_value", 34},    {"question", question},
-                        {"param_1", others}, {"reaction", reaction}, {"remember_ms", remember},
-                        {"index", records},  {"reaction_ms", savedMs}, {"average_ms", savedMs},
-                        {"count", -1},       {"success", false}});
+    expected.push_back({{"level", 3},
+                        {"level_value", 34},
+                        {"question", question},
+                        {"param_1", others},
+                        {"reaction", reaction},
+                        {"remember_ms", remember},
+                        {"index", records},
+                        {"reaction_ms", savedMs},
+                        {"average_ms", savedMs},
+                        {"count", -1},
+                        {"success", false}});
     ExpectRecords(game->answerJSONs, expected);
 }
 
@@ -205,10 +212,17 @@ TEST_F(Game15Test, ABoardStillMemorisedWhenTheClockRunsOutIsSavedWithoutTimes) {
     const std::string question = g->question, others = g->otherCandy;
     harness.StepUntil([] { return Game::self->IsRunEnded(); }, 64 * 5);
     ASSERT_TRUE(Game::self->IsRunEnded());
-    ExpectRecords(Game::self->answerJSONs,
-                  {{{"level", 0}, {"level_value", 22}, {"question", question}, {"param_1", others}, {"reaction", ""},
-                    {"remember_ms", 0}, {"index", 0}, {"reaction_ms", 0}, {"average_ms", 0}, {"count", -1},
-                    {"success", false}}});
+    ExpectRecords(Game::self->answerJSONs, {{{"level", 0},
+                                             {"level_value", 22},
+                                             {"question", question},
+                                             {"param_1", others},
+                                             {"reaction", ""},
+                                             {"remember_ms", 0},
+                                             {"index", 0},
+                                             {"reaction_ms", 0},
+                                             {"average_ms", 0},
+                                             {"count", -1},
+                                             {"success", false}}});
 }
 
 TEST_F(Game15Test, BoardsDealMemorisedCandiesOfDifferentShapesAndColoursAndTheirLookAlikes) {

@@ -24,7 +24,7 @@ using engine::JsonValue;
 constexpr int GAME_INDEX = 15;
 
 class Game16Test : public GameTest {
-  protected:
+protected:
     Game_16* Open(const GameData& data, GameMode mode = GameMode::Exam) {
         records = 0;
         previous.clear();
@@ -112,8 +112,7 @@ class Game16Test : public GameTest {
                 const bool placed = std::find(taps.begin(), taps.end(), k) != taps.end();
                 EXPECT_EQ(Visible("Panel_2/" + Row(k) + "Image_Wrong_" + std::to_string(k + 1)), !placed);
             }
-            for (int k = 0; k < g->currentHoleSize; ++k)
-                EXPECT_FALSE(Enabled(k));
+            for (int k = 0; k < g->currentHoleSize; ++k) EXPECT_FALSE(Enabled(k));
         }
         JsonValue record = game->answerJSONs[saved];
         int ms = int(std::floor((end - start) * 1000 + 1e-6));
@@ -123,16 +122,11 @@ class Game16Test : public GameTest {
             ms = record["reaction_ms"].get<int>();
         }
         const int parts = int(taps.size());
-        const JsonValue expected = {{"level", level},
-                                    {"level_value", value},
-                                    {"type", type},
-                                    {"question", question},
-                                    {"reaction", reaction},
-                                    {"index", records++},
-                                    {"reaction_ms", ms},
-                                    {"average_ms", parts > 0 ? ms / parts : 0},
-                                    {"count", right ? 1 : 0},
-                                    {"success", right}};
+        const JsonValue expected = {{"level", level},         {"level_value", value},
+                                    {"type", type},           {"question", question},
+                                    {"reaction", reaction},   {"index", records++},
+                                    {"reaction_ms", ms},      {"average_ms", parts > 0 ? ms / parts : 0},
+                                    {"count", right ? 1 : 0}, {"success", right}};
         harness.StepUntil([&] { return g->IsAnswering() || game->IsRunEnded(); }, 64 * 5);
         return expected;
     }
@@ -154,11 +148,10 @@ TEST_F(Game16Test, AnExamGrowsPiecesAndTraysThroughEveryLevelAndEndsOnFourWrongT
         int holes, levelValue;
         const char* pieces; // per tray
     } levels[] = {
-        {"RRWR", 4, 22, "1222"},  // the pieces rise on right trays only; 3 of 4 right: level 1
-        {"TRRR", 6, 23, "2233"},  // a level starts at its first count
-        {"RXRR", 8, 24, "2334"},
-        {"RRRR", 10, 25, "2344"},
-        {"RRRR", 10, 25, "4444"},  // above the table: the tray and the count stay
+        {"RRWR", 4, 22, "1222"}, // the pieces rise on right trays only; 3 of 4 right: level 1
+        {"TRRR", 6, 23, "2233"}, // a level starts at its first count
+        {"RXRR", 8, 24, "2334"},    {"RRRR", 10, 25, "2344"},
+        {"RRRR", 10, 25, "4444"},   // above the table: the tray and the count stay
         {"RWTXW", 10, 25, "44444"}, // four wrong in a row end the run
     };
     std::vector<JsonValue> expected;
@@ -225,8 +218,8 @@ TEST_F(Game16Test, TheClockSavesATrayBeingAnsweredAndEndsTheRunOnceDuringTheWron
         EXPECT_GE(record["reaction_ms"].get<int>(), int((at - start) * 1000)); // timed either way
         if (c.play == 'X') {
             // The pause's step did not run after the end: the marks stay, no new tray came.
-            EXPECT_TRUE(Visible("Panel_2/" + Row(g->answerList[0]) + "Image_Wrong_" +
-                                std::to_string(g->answerList[0] + 1)));
+            EXPECT_TRUE(
+                Visible("Panel_2/" + Row(g->answerList[0]) + "Image_Wrong_" + std::to_string(g->answerList[0] + 1)));
             EXPECT_EQ(g->question, question);
             EXPECT_FALSE(g->IsAnswering());
         }
@@ -278,11 +271,12 @@ TEST_F(Game16Test, ThePlateIsTheTraysMirrorImageAndTheTurnedTrayCoversIt) {
         SCOPED_TRACE("level " + std::to_string(level));
         g->SetLevel(level);
         harness.StepFrame();
-        const float hinge = engine::InputDriver::CenterOf(Node("Panel_1")).x +
-                            0.5f * Node("Panel_1")->WorldRect().w + 20;
+        const float hinge =
+            engine::InputDriver::CenterOf(Node("Panel_1")).x + 0.5f * Node("Panel_1")->WorldRect().w + 20;
         for (int k = 0; k < g->currentHoleSize; ++k) {
             SCOPED_TRACE("hole " + std::to_string(k + 1));
-            const engine::Vec2 dough = engine::InputDriver::CenterOf(Node("Panel_1/" + Row(k) + "Image_" + std::to_string(k + 1)));
+            const engine::Vec2 dough =
+                engine::InputDriver::CenterOf(Node("Panel_1/" + Row(k) + "Image_" + std::to_string(k + 1)));
             const engine::Vec2 plate = engine::InputDriver::CenterOf(Node(Hole(k)));
             EXPECT_NEAR(2 * hinge - dough.x, plate.x, 1);
             EXPECT_NEAR(dough.y, plate.y, 1);
@@ -292,8 +286,7 @@ TEST_F(Game16Test, ThePlateIsTheTraysMirrorImageAndTheTurnedTrayCoversIt) {
     g->SetLevel(0);
     harness.StepSeconds(0.1);
     g->CreateQuestion();
-    for (int k : g->answerList)
-        Tap(Hole(k));
+    for (int k : g->answerList) Tap(Hole(k));
     harness.StepUntil([&] { return Node("Panel_1")->Rect().localScale.x <= -0.999f; }, 64 * 2);
     EXPECT_TRUE(Visible("Panel_1/Image_Cover"));
     const engine::Vec2 cover = engine::InputDriver::CenterOf(Node("Panel_1/Image_Cover"));
@@ -308,14 +301,12 @@ TEST_F(Game16Test, Screenshots) {
         ScreenLanguage words(language);
         const GameData data = CatalogueRecord(GAME_INDEX, ScreenLanguage::CatalogueLanguage(language));
         ASSERT_NE(Open(data), nullptr);
-        for (char how : std::string("RRRRR"))
-            PlayTray(how);
+        for (char how : std::string("RRRRR")) PlayTray(how);
         ASSERT_EQ(g->level, 1);
         harness.StepSeconds(0.3);
         Tap(Hole(g->answerList[0]));
         SaveShot(harness, "game16", "exam_" + language);
-        for (std::size_t i = 1; i < g->answerList.size(); ++i)
-            Tap(Hole(g->answerList[i]));
+        for (std::size_t i = 1; i < g->answerList.size(); ++i) Tap(Hole(g->answerList[i]));
         harness.StepSeconds(0.9); // turned over, smoke rising
         SaveShot(harness, "game16", "baking_" + language);
         harness.StepSeconds(0.9); // lifted again: the pieces baked

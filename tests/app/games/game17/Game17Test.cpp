@@ -44,7 +44,8 @@ std::string CatalogueWords() {
 
 /// The relation of `word` to `previous` in the data: 0 same list, 2 the group's other list, 1
 /// another group; -1 when a word is not in the data.
-int RelationInData(const std::vector<Game_17::WordGroup>& groups, const std::string& previous, const std::string& word) {
+int RelationInData(const std::vector<Game_17::WordGroup>& groups, const std::string& previous,
+                   const std::string& word) {
     int pg = -1, pl = -1, wg = -1, wl = -1;
     for (int g = 0; g < int(groups.size()); ++g)
         for (int l = 0; l < 2; ++l)
@@ -57,7 +58,7 @@ int RelationInData(const std::vector<Game_17::WordGroup>& groups, const std::str
 }
 
 class Game17Test : public GameTest {
-  protected:
+protected:
     GameData Data(const std::string& words, const std::string& language = "zh-TW") {
         GameData data = CatalogueRecord(GAME_INDEX, language);
         data.dataJSON = words;
@@ -74,8 +75,10 @@ class Game17Test : public GameTest {
 
     /// The first word's record, saved at once.
     JsonValue FirstRecord() {
-        return {{"level", 0},       {"level_value", 0}, {"type", "*"},    {"question", g->lastQuestion.empty() ? words.at(0) : words.at(0)},
-                {"reaction", "*"},  {"index", records++}, {"reaction_ms", 0}, {"average_ms", 0},
+        return {{"level", 0},       {"level_value", 0},
+                {"type", "*"},      {"question", g->lastQuestion.empty() ? words.at(0) : words.at(0)},
+                {"reaction", "*"},  {"index", records++},
+                {"reaction_ms", 0}, {"average_ms", 0},
                 {"count", -1},      {"success", false}};
     }
 
@@ -108,9 +111,16 @@ class Game17Test : public GameTest {
         }
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
         const int ms = int(std::floor((end - start) * 1000 + 1e-6));
-        return {{"level", 0},       {"level_value", 0},  {"type", Game_17::answerCodes[std::size_t(answer)]},
-                {"question", word}, {"reaction", reaction}, {"index", records++}, {"reaction_ms", ms},
-                {"average_ms", ms}, {"count", what == 'R' ? 1 : 0}, {"success", what == 'R'}};
+        return {{"level", 0},
+                {"level_value", 0},
+                {"type", Game_17::answerCodes[std::size_t(answer)]},
+                {"question", word},
+                {"reaction", reaction},
+                {"index", records++},
+                {"reaction_ms", ms},
+                {"average_ms", ms},
+                {"count", what == 'R' ? 1 : 0},
+                {"success", what == 'R'}};
     }
 
     /// Steps past the first word's record and its move up.
@@ -218,7 +228,8 @@ TEST_F(Game17Test, SmallDataFallsBackToAnotherRelationOrLeavesWithTheNoDataMessa
         EXPECT_EQ(Game::self->gameTime, timeLeft); // the clock stopped
         // Leaving once is enough: the home screen's own requests would meet the next case.
         if (&c != &cases[std::size(cases) - 1]) continue;
-        engine::InputDriver(harness).Tap(engine::InputDriver::CenterOf(box->Root()->Find("Panel_Message/Button_Enter")));
+        engine::InputDriver(harness).Tap(
+            engine::InputDriver::CenterOf(box->Root()->Find("Panel_Message/Button_Enter")));
         EXPECT_EQ(HomePanel::panelIndex, 1);
         harness.StepSeconds(2);
         EXPECT_EQ(Utils::Instance()->currentSceneName, Define::SCENE_MAIN);
@@ -249,10 +260,8 @@ TEST_F(Game17Test, PractiseJudgesThreeFixedWordsAndShowsTheRightAnswerAfterAMist
                 TapAnswer(answers[i]);
                 EXPECT_EQ(game->answerJSONs.size(), saved + 1);
             } else {
-                if (what == 'T')
-                    harness.StepSeconds(game->currentGameData.reaction + 0.05);
-                else
-                    TapAnswer((answers[i] + 1) % 3);
+                if (what == 'T') harness.StepSeconds(game->currentGameData.reaction + 0.05);
+                else TapAnswer((answers[i] + 1) % 3);
                 const std::string tip = "Image_" + std::to_string(answers[i] + 1) + "_Back";
                 EXPECT_EQ(game->answerJSONs.size(), saved);
                 EXPECT_TRUE(g->GetNode()->Find(tip)->ActiveSelf());
@@ -291,7 +300,8 @@ TEST_F(Game17Test, Screenshots) {
         SaveShot(harness, "game17", "exam_" + language);
         EXPECT_EQ(RelationInData(g->wordList, words.back(), g->question), g->answerIndex);
 
-        ASSERT_NE(Open(Data(CatalogueWords(), ScreenLanguage::CatalogueLanguage(language)), GameMode::Practise), nullptr);
+        ASSERT_NE(Open(Data(CatalogueWords(), ScreenLanguage::CatalogueLanguage(language)), GameMode::Practise),
+                  nullptr);
         harness.StepSeconds(0.6);
         TapAnswer(0);
         harness.StepSeconds(0.3);

@@ -36,14 +36,15 @@ int CodeIndex(const char* codes, char c) { return int(std::string(codes).find(c)
 /// The sentence that the record's shapes and error code call for, written independently of the
 /// game: a true sentence names shape A then B with A's relation to B; "R" names B then A with the
 /// same word; "C" swaps the two colours.
-std::string ExpectedSentence(const std::string& type, const ShapeOnScreen& a, const ShapeOnScreen& b, const std::string& wrong,
-                             bool chinese, bool coloursNamed) {
+std::string ExpectedSentence(const std::string& type, const ShapeOnScreen& a, const ShapeOnScreen& b,
+                             const std::string& wrong, bool chinese, bool coloursNamed) {
     static const char* zhShapes[] = {"圓形", "正方形", "菱形", "三角形"};
     static const char* zhColors[] = {"紅色", "黃色", "藍色", "綠色"};
     static const char* enShapes[] = {"Circle", "Square", "Diamond", "Triangle"};
     static const char* enColors[] = {"Red ", "Yellow ", "Blue ", "Green "};
     auto name = [&](int color, int shape) {
-        return std::string(coloursNamed ? (chinese ? zhColors : enColors)[color] : "") + (chinese ? zhShapes : enShapes)[shape];
+        return std::string(coloursNamed ? (chinese ? zhColors : enColors)[color] : "") +
+               (chinese ? zhShapes : enShapes)[shape];
     };
     std::string first = name(a.color, a.shape), second = name(b.color, b.shape);
     if (wrong == "R") std::swap(first, second);
@@ -64,7 +65,7 @@ std::string ExpectedSentence(const std::string& type, const ShapeOnScreen& a, co
 }
 
 class Game18Test : public GameTest {
-  protected:
+protected:
     Game_18* Open(const GameData& data, GameMode mode = GameMode::Exam) {
         records = 0;
         g = OpenGame<Game_18>(data, mode);
@@ -91,8 +92,7 @@ class Game18Test : public GameTest {
     void ExpectShapes(const std::array<ShapeOnScreen, 2>& s) {
         int active = 0;
         for (int scale = 0; scale < 2; ++scale)
-            for (int shape = 0; shape < 4; ++shape)
-                active += ShapeNode({shape, 0, scale, 0})->ActiveSelf() ? 1 : 0;
+            for (int shape = 0; shape < 4; ++shape) active += ShapeNode({shape, 0, scale, 0})->ActiveSelf() ? 1 : 0;
         EXPECT_EQ(active, 2);
         const auto& colors = *Game::self->currentGameData.colors;
         for (const ShapeOnScreen& one : s) {
@@ -151,9 +151,9 @@ class Game18Test : public GameTest {
         }
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
         const int ms = int(std::floor((end - start) * 1000 + 1e-6));
-        return {{"level", level}, {"level_value", 0},  {"type", type},        {"question", question},
-                {"param_1", param},        {"wrong", wrong},    {"right", right},      {"reaction", reaction},
-                {"index", records++},      {"reaction_ms", ms}, {"average_ms", ms},    {"count", what == 'R' ? 1 : 0},
+        return {{"level", level},        {"level_value", 0},  {"type", type},     {"question", question},
+                {"param_1", param},      {"wrong", wrong},    {"right", right},   {"reaction", reaction},
+                {"index", records++},    {"reaction_ms", ms}, {"average_ms", ms}, {"count", what == 'R' ? 1 : 0},
                 {"success", what == 'R'}};
     }
 
@@ -165,7 +165,9 @@ TEST_F(Game18Test, AnExamClimbsToNamedColoursAfterFiveRightOfSixAndEndsAfterFive
     ASSERT_NE(Open(CatalogueRecord(GAME_INDEX)), nullptr);
     Game* game = Game::self;
     std::vector<JsonValue> expected;
-    const std::string script = "RWRRRR" "RTRRWRRR" "WWTWT";
+    const std::string script = "RWRRRR"
+                               "RTRRWRRR"
+                               "WWTWT";
     PlayScript(script, [&](char what) {
         ASSERT_FALSE(game->IsRunEnded());
         expected.push_back(PlayOne(what));
@@ -199,8 +201,7 @@ TEST_F(Game18Test, QuestionsNeverRepeatTheirPicturesAndLevelOneUsesEveryError) {
         }
     }
     EXPECT_EQ(errors["0C"], 0);
-    for (const char* key : {"0R", "0*", "1R", "1C", "1*"})
-        EXPECT_GT(errors[key], 200) << key;
+    for (const char* key : {"0R", "0*", "1R", "1C", "1*"}) EXPECT_GT(errors[key], 200) << key;
     EXPECT_GT(sizeSentences, 1200);
     EXPECT_LT(sizeSentences, 1800);
 }
@@ -211,15 +212,21 @@ TEST_F(Game18Test, TheClockSavesAnUnansweredSentence) {
     ASSERT_NE(Open(data), nullptr);
     Game* game = Game::self;
     std::vector<JsonValue> expected;
-    while (Now() < 3.5)
-        expected.push_back(PlayOne('R'));
+    while (Now() < 3.5) expected.push_back(PlayOne('R'));
     harness.StepSeconds(0.2);
-    JsonValue open = {{"level", g->level},       {"level_value", 0}, {"type", g->type}, {"question", g->question},
+    JsonValue open = {{"level", g->level},
+                      {"level_value", 0},
+                      {"type", g->type},
+                      {"question", g->question},
                       {"param_1", g->positionText},
                       {"wrong", Game_18::errorCodes[std::size_t(g->errorTypeIndex)]},
                       {"right", Game_18::answerCodes[std::size_t(g->answerIndex)]},
-                      {"reaction", ""},   {"index", records}, {"reaction_ms", 0}, {"average_ms", 0},
-                      {"count", -1},      {"success", false}};
+                      {"reaction", ""},
+                      {"index", records},
+                      {"reaction_ms", 0},
+                      {"average_ms", 0},
+                      {"count", -1},
+                      {"success", false}};
     harness.StepUntil([&] { return game->IsRunEnded(); }, 400);
     ASSERT_TRUE(game->IsRunEnded());
     expected.push_back(open);
@@ -250,10 +257,8 @@ TEST_F(Game18Test, PractiseShowsThreeFixedSentencesAndTheRightAnswerAfterAMistak
                 Tap("Panel_Answer/Button_" + std::to_string(answers[i] + 1));
                 EXPECT_EQ(game->answerJSONs.size(), saved + 1);
             } else {
-                if (what == 'T')
-                    harness.StepSeconds(game->currentGameData.reaction + 0.1);
-                else
-                    Tap("Panel_Answer/Button_" + std::to_string(2 - answers[i]));
+                if (what == 'T') harness.StepSeconds(game->currentGameData.reaction + 0.1);
+                else Tap("Panel_Answer/Button_" + std::to_string(2 - answers[i]));
                 EXPECT_EQ(game->answerJSONs.size(), saved);
                 EXPECT_TRUE(g->GetNode()->Find(tip)->ActiveSelf());
                 EXPECT_TRUE(g->GetNode()->Find("Button_Next")->ActiveSelf());
@@ -306,10 +311,10 @@ TEST_F(Game18Test, Screenshots) {
         Tap("Panel_Answer/Button_2");
         harness.StepSeconds(0.3);
         SaveShot(harness, "game18", "practice_answer_" + language);
-        EXPECT_EQ(g->GetNode()->Find("Button_Next/Text")->GetComponent<engine::Text>()->text, chinese ? "下一題" : "Next");
+        EXPECT_EQ(g->GetNode()->Find("Button_Next/Text")->GetComponent<engine::Text>()->text,
+                  chinese ? "下一題" : "Next");
     }
 }
-
 
 } // namespace
 } // namespace gametest

@@ -21,7 +21,7 @@ using engine::JsonValue;
 constexpr int GAME_INDEX = 18;
 
 class Game19Test : public GameTest {
-  protected:
+protected:
     Game_19* Open(const GameData& data) {
         records = 0;
         g = OpenGame<Game_19>(data);
@@ -30,8 +30,8 @@ class Game19Test : public GameTest {
 
     /// Steps until a trial waits for its answer; false when the run ended first.
     bool WaitForTrial() {
-        return harness.StepUntil([&] { return (g->reaction.empty() && Visible("Image_2")) || Game::self->IsRunEnded(); },
-                                 400) &&
+        return harness.StepUntil(
+                   [&] { return (g->reaction.empty() && Visible("Image_2")) || Game::self->IsRunEnded(); }, 400) &&
                !Game::self->IsRunEnded();
     }
 
@@ -61,12 +61,19 @@ class Game19Test : public GameTest {
         const double end = Tap(side == 1 ? "Button_Right" : "Button_Left");
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
         // Right: the right marker on the tapped side; wrong: the wrong marker on the answer's side.
-        const std::string marker = std::string(what == 'W' ? "Image_Wrong_" : "Image_Right_") + (answer == 1 ? "2" : "1");
+        const std::string marker =
+            std::string(what == 'W' ? "Image_Wrong_" : "Image_Right_") + (answer == 1 ? "2" : "1");
         EXPECT_TRUE(Visible(marker));
         const int ms = int(std::floor((end - start) * 1000 + 1e-6));
-        return {{"level", 0},        {"level_value", 0},  {"type", type},
-                {"question", g->question}, {"reaction", side == 1 ? "R" : "L"}, {"index", records++},
-                {"reaction_ms", ms}, {"average_ms", ms},  {"count", what == 'W' ? 0 : 1},
+        return {{"level", 0},
+                {"level_value", 0},
+                {"type", type},
+                {"question", g->question},
+                {"reaction", side == 1 ? "R" : "L"},
+                {"index", records++},
+                {"reaction_ms", ms},
+                {"average_ms", ms},
+                {"count", what == 'W' ? 0 : 1},
                 {"success", what != 'W'}};
     }
 
@@ -83,9 +90,9 @@ TEST_F(Game19Test, AnExamOfRightWrongAndIgnoredTimeoutsEndsWithTheClockSavingThe
     std::vector<JsonValue> expected;
     PlayScript("RWTRRWRTRW", [&](char what) { expected.push_back(PlayOne(what)); });
     ASSERT_TRUE(WaitForTrial());
-    const JsonValue open = {{"level", 0},      {"level_value", 0}, {"type", g->type},    {"question", g->question},
-                            {"reaction", ""},  {"index", records}, {"reaction_ms", 0},   {"average_ms", 0},
-                            {"count", -1},     {"success", false}};
+    const JsonValue open = {{"level", 0},     {"level_value", 0}, {"type", g->type},  {"question", g->question},
+                            {"reaction", ""}, {"index", records}, {"reaction_ms", 0}, {"average_ms", 0},
+                            {"count", -1},    {"success", false}};
     harness.StepUntil([&] { return game->IsRunEnded(); }, 30 * 64);
     ASSERT_TRUE(game->IsRunEnded());
     expected.push_back(open);
@@ -135,8 +142,7 @@ TEST_F(Game19Test, NoTypeComesThreeTimesInARowAndEveryTypeAndSideOccurs) {
     }
     EXPECT_TRUE(Game_19::IsValidSequence(types));
     for (auto& byType : counts)
-        for (int n : byType)
-            EXPECT_GT(n, 300);
+        for (int n : byType) EXPECT_GT(n, 300);
 }
 
 TEST_F(Game19Test, IsValidSequenceRejectsThreeEqualEntriesInARow) {
@@ -144,8 +150,7 @@ TEST_F(Game19Test, IsValidSequenceRejectsThreeEqualEntriesInARow) {
         std::vector<int> list;
         bool valid;
     } cases[] = {{{}, true}, {{1, 1}, true}, {{0, 0, 1, 1, 0}, true}, {{2, 1, 1, 1}, false}, {{0, 0, 0}, false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(Game_19::IsValidSequence(c.list), c.valid) << testing::PrintToString(c.list);
+    for (const auto& c : cases) EXPECT_EQ(Game_19::IsValidSequence(c.list), c.valid) << testing::PrintToString(c.list);
 }
 
 TEST_F(Game19Test, Screenshots) {
@@ -153,12 +158,12 @@ TEST_F(Game19Test, Screenshots) {
         SCOPED_TRACE(language);
         ScreenLanguage words(language);
         ASSERT_NE(Open(CatalogueRecord(GAME_INDEX, ScreenLanguage::CatalogueLanguage(language))), nullptr);
-        for (int i = 0; i < 3; ++i)
-            PlayOne('R');
+        for (int i = 0; i < 3; ++i) PlayOne('R');
         ASSERT_TRUE(WaitForTrial());
         harness.StepSeconds(0.4);
         SaveShot(harness, "game19", "exam_" + language);
-        EXPECT_EQ(g->GetNode()->Find("Button_Left/Text")->GetComponent<engine::Text>()->text, language == "English" ? "Left" : "左");
+        EXPECT_EQ(g->GetNode()->Find("Button_Left/Text")->GetComponent<engine::Text>()->text,
+                  language == "English" ? "Left" : "左");
         Tap(g->answerIndex == 1 ? "Button_Left" : "Button_Right");
         harness.StepSeconds(0.2);
         SaveShot(harness, "game19", "exam_wrong_" + language);

@@ -40,11 +40,12 @@ TEST(Game2Colors, TheTableTakesTheRecordsListsOnlyWhenComplete) {
         {"defaults in English", std::nullopt, std::nullopt, "English", "#F46464", "RED", "BLACK"},
         {"the record's lists", five, ten, "Chinese", "#111111", "a", "e"},
         {"the record's words in English", five, ten, "English", "#111111", "A", "E"},
-        {"four colours fall back", std::vector<std::string>{"#111111", "#222222", "#333333", "#444444"}, ten,
-         "Chinese", "#F46464", "a", "e"},
+        {"four colours fall back", std::vector<std::string>{"#111111", "#222222", "#333333", "#444444"}, ten, "Chinese",
+         "#F46464", "a", "e"},
         {"nine words fall back", five, std::vector<std::string>(9, "x"), "English", "#111111", "RED", "BLACK"},
-        {"an unreadable colour falls back alone", std::vector<std::string>{"red", "#222222", "#333333", "#444444", "#555555"},
-         std::nullopt, "Chinese", "#F46464", "紅", "黑"},
+        {"an unreadable colour falls back alone",
+         std::vector<std::string>{"red", "#222222", "#333333", "#444444", "#555555"}, std::nullopt, "Chinese",
+         "#F46464", "紅", "黑"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,10 +64,8 @@ TEST(Game2Colors, TheTableTakesTheRecordsListsOnlyWhenComplete) {
 }
 
 class Game2Test : public GameTest {
-  protected:
-    void TearDown() override {
-        GameTest::TearDown();
-    }
+protected:
+    void TearDown() override { GameTest::TearDown(); }
 
     Game_2* Open(GameMode mode = GameMode::Exam, int second = -1, const std::string& tag = "zh-TW") {
         GameData data = CatalogueRecord(INDEX, tag);
@@ -87,9 +86,7 @@ class Game2Test : public GameTest {
 
     bool GameShown(const std::string& path) const { return g->GetNode()->Find(path)->ActiveInHierarchy(); }
     engine::Node* Card(int i) const { return g->cards[std::size_t(i)].Get(); }
-    engine::Color TileOf(int i) const {
-        return g->cardImages[std::size_t(i)]->GetComponent<engine::Graphic>()->color;
-    }
+    engine::Color TileOf(int i) const { return g->cardImages[std::size_t(i)]->GetComponent<engine::Graphic>()->color; }
     std::string WordOf(int i) const { return g->cardTexts[std::size_t(i)]->GetComponent<engine::Text>()->text; }
 
     /// The table entry whose colour `c` is.
@@ -118,8 +115,7 @@ class Game2Test : public GameTest {
                 EXPECT_NE(g->type, g->question);
             }
         }
-        for (int i = g->currentCardSize; i < Game_2::CARD_COUNT; ++i)
-            EXPECT_FALSE(Card(i)->ActiveInHierarchy()) << i;
+        for (int i = g->currentCardSize; i < Game_2::CARD_COUNT; ++i) EXPECT_FALSE(Card(i)->ActiveInHierarchy()) << i;
     }
 
     /// Plays the open question: R the answer card, W another card, T nothing until the limit.
@@ -130,10 +126,8 @@ class Game2Test : public GameTest {
         const int cards = g->currentCardSize;
         EXPECT_FLOAT_EQ(game->currentGameData.reaction, base * float(cards + 1));
         const double start = game->QuestionStartTime();
-        const JsonValue head = {{"level", g->level},
-                                {"level_value", cards},
-                                {"type", g->type},
-                                {"question", g->question}};
+        const JsonValue head = {
+            {"level", g->level}, {"level_value", cards}, {"type", g->type}, {"question", g->question}};
         std::string reaction;
         double end = 0;
         if (what == 'T') {
@@ -173,10 +167,10 @@ TEST_F(Game2Test, AnExamClimbsFromTwoToFourCardsAndEndsOnFiveWrongInARow) {
         const char* play;
         int levelAfter;
     } phases[] = {
-        {"RRWRRRTRRR", 1},      // 8 of 10
-        {"RWRRWRRTRRRR", 2},    // at 7 of 10 after ten answers, 8 of the last 10 after twelve
-        {"RRRRRRRRRRRR", 2},    // the top level stays
-        {"WWTWW", 2},           // the threshold
+        {"RRWRRRTRRR", 1},   // 8 of 10
+        {"RWRRWRRTRRRR", 2}, // at 7 of 10 after ten answers, 8 of the last 10 after twelve
+        {"RRRRRRRRRRRR", 2}, // the top level stays
+        {"WWTWW", 2},        // the threshold
     };
     std::vector<JsonValue> expected;
     for (const auto& phase : phases) {
@@ -189,8 +183,7 @@ TEST_F(Game2Test, AnExamClimbsFromTwoToFourCardsAndEndsOnFiveWrongInARow) {
     EXPECT_TRUE(game->IsRunEnded());
     EXPECT_EQ(g->level, 2);
     ASSERT_EQ(game->answerJSONs.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(game->answerJSONs[i].dump(), expected[i].dump()) << i;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(game->answerJSONs[i].dump(), expected[i].dump()) << i;
     // Each phase's last record is at the level before its change; the next one after it.
     EXPECT_EQ(game->answerJSONs[9]["level"], 0);
     EXPECT_EQ(game->answerJSONs[10]["level"], 1);
@@ -207,8 +200,7 @@ TEST_F(Game2Test, TheClockEndsAnExamAndSavesTheOpenQuestion) {
     ASSERT_TRUE(game->IsRunEnded());
     ASSERT_EQ(game->answerJSONs.size(), 2u);
     const JsonValue& last = game->answerJSONs[1];
-    for (const char* key : {"level", "level_value", "type", "question"})
-        EXPECT_EQ(last[key], head[key]) << key;
+    for (const char* key : {"level", "level_value", "type", "question"}) EXPECT_EQ(last[key], head[key]) << key;
     EXPECT_EQ(last["reaction"], "");
     EXPECT_EQ(last["reaction_ms"], 0);
     EXPECT_EQ(last["count"], -1);
@@ -246,10 +238,8 @@ TEST_F(Game2Test, PractiseHasTwoFixedQuestionsAndAWrongOneWaitsForNext) {
                 Tap(Card(1));
                 continue;
             }
-            if (what == 'W')
-                Tap(Card(0));
-            else
-                harness.StepSeconds(base + 0.1);
+            if (what == 'W') Tap(Card(0));
+            else harness.StepSeconds(base + 0.1);
             // The answer card is framed, the cards hold, and the practice waits for the next button.
             EXPECT_TRUE(g->cardTips[1]->ActiveInHierarchy());
             EXPECT_FALSE(Card(0)->GetComponent<engine::Button>()->interactable);
@@ -283,11 +273,13 @@ TEST_F(Game2Test, ScreenshotsInBothLanguages) {
         const std::string tag = std::string(language) == "Chinese" ? "zh-TW" : "en";
         ASSERT_NE(Open(GameMode::Practise, -1, tag), nullptr);
         Tap(Card(0));
-        ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / (std::string("practise_hint_") + language + ".png")));
+        ASSERT_TRUE(
+            engine::SaveScreenshot(harness.GetEngine(), dir / (std::string("practise_hint_") + language + ".png")));
         ASSERT_NE(Open(GameMode::Exam, -1, tag), nullptr);
         PlayScript("RRRRRRRRRR", [&](char what) { PlayOne(what); });
         ASSERT_EQ(g->currentCardSize, 3);
-        ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / (std::string("exam_three_") + language + ".png")));
+        ASSERT_TRUE(
+            engine::SaveScreenshot(harness.GetEngine(), dir / (std::string("exam_three_") + language + ".png")));
         PlayScript("RRRRRRRRRR", [&](char what) { PlayOne(what); });
         ASSERT_EQ(g->currentCardSize, 4);
         const int expectedSize = std::string(language) == "Chinese" ? 160 : Game_2::LATIN_FONT_SIZE;
@@ -295,7 +287,7 @@ TEST_F(Game2Test, ScreenshotsInBothLanguages) {
         ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / (std::string("exam_") + language + ".png")));
         const std::string hint = g->GetNode()->Find("Text_Hint")->GetComponent<engine::Text>()->text;
         EXPECT_EQ(hint, std::string(language) == "Chinese" ? "點出文字和顏色不一樣的卡片"
-                                                            : "Tap the card whose word does not match its colour");
+                                                           : "Tap the card whose word does not match its colour");
     }
 }
 

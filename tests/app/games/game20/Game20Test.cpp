@@ -24,7 +24,7 @@ using engine::JsonValue;
 constexpr int GAME_INDEX = 19;
 
 class Game20Test : public GameTest {
-  protected:
+protected:
     Game_20* Open(const GameData& data) {
         records = 0;
         g = OpenGame<Game_20>(data);
@@ -43,7 +43,9 @@ class Game20Test : public GameTest {
         return g->Cookie(shape)->GetComponent<engine::Image>()->sprite;
     }
     bool Interactable(int shape) const { return g->Cookie(shape)->GetComponent<engine::Button>()->IsInteractable(); }
-    static bool SamePlace(engine::Vec3 a, engine::Vec3 b) { return std::abs(a.x - b.x) < 0.01f && std::abs(a.y - b.y) < 0.01f; }
+    static bool SamePlace(engine::Vec3 a, engine::Vec3 b) {
+        return std::abs(a.x - b.x) < 0.01f && std::abs(a.y - b.y) < 0.01f;
+    }
 
     /// Plays one set. In `how`: "C" a wrong colour before the right one on the last cookie, "K"
     /// taps on two named cookies before the new one, "T" waits past a time limit while naming and
@@ -104,7 +106,8 @@ class Game20Test : public GameTest {
             EXPECT_TRUE(g->Cookie(shape)->ActiveSelf());
             EXPECT_TRUE(Interactable(shape));
             EXPECT_EQ(PictureOf(shape), g->atlas[std::size_t(shape)][0]);
-            EXPECT_TRUE(SamePlace(g->Cookie(shape)->WorldPosition(), g->positions[std::size_t(g->positionIndexs[std::size_t(i)])]));
+            EXPECT_TRUE(SamePlace(g->Cookie(shape)->WorldPosition(),
+                                  g->positions[std::size_t(g->positionIndexs[std::size_t(i)])]));
         }
         const double start = game->QuestionStartTime();
         std::string reaction;
@@ -151,9 +154,9 @@ TEST_F(Game20Test, AnExamClimbsToFourCookiesOnFirstTryRightsAndTheClockSavesTheO
     EXPECT_EQ(g->currentCookieSize, 2);
     Game* game = Game::self;
     // Three first-try rights reach each level; sets with an error do not count.
-    const std::vector<std::string> sets = {"R", "C", "T", "K", "R",        // level 0 -> 1
-                                           "R", "CK", "R", "TR",           // level 1 -> 2
-                                           "R", "R", "R", "C", "R"};       // level 2 stays
+    const std::vector<std::string> sets = {"R", "C",  "T", "K",  "R",  // level 0 -> 1
+                                           "R", "CK", "R", "TR",       // level 1 -> 2
+                                           "R", "R",  "R", "C",  "R"}; // level 2 stays
     const std::vector<int> levels = {0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 2};
     std::vector<JsonValue> expected;
     for (std::size_t i = 0; i < sets.size(); ++i) {
@@ -166,17 +169,10 @@ TEST_F(Game20Test, AnExamClimbsToFourCookiesOnFirstTryRightsAndTheClockSavesTheO
     // The clock ends while the first cookie of a set is named: the set is saved as it stands.
     harness.StepSeconds(0.1);
     Tap(ColorButton(g->colorIndexs[0]));
-    const JsonValue open = {{"level", 2},
-                            {"level_value", 4},
-                            {"question", g->question},
-                            {"right", std::to_string(g->answerIndex + 1)},
-                            {"param_1", "1"},
-                            {"reaction", ""},
-                            {"index", records},
-                            {"reaction_ms", 0},
-                            {"average_ms", 0},
-                            {"count", -1},
-                            {"success", false}};
+    const JsonValue open = {
+        {"level", 2},      {"level_value", 4}, {"question", g->question}, {"right", std::to_string(g->answerIndex + 1)},
+        {"param_1", "1"},  {"reaction", ""},   {"index", records},        {"reaction_ms", 0},
+        {"average_ms", 0}, {"count", -1},      {"success", false}};
     harness.StepUntil([&] { return game->IsRunEnded(); }, 64 * 130);
     ASSERT_TRUE(game->IsRunEnded());
     expected.push_back(open);
@@ -260,7 +256,7 @@ TEST_F(Game20Test, TheNamedCookiesTakeTheirColoursAndFallStraightIntoTheBox) {
     }
     EXPECT_LT(frames, 200);
     EXPECT_LT(lastY - boxY, 2 * lastStep + 1); // it went all the way down
-    EXPECT_TRUE(ColorButtonsShown()); // the next set
+    EXPECT_TRUE(ColorButtonsShown());          // the next set
 
     // The routine itself: exactly at the end after about sqrt(2 d / a) seconds, one callback.
     engine::Node* probe = g->Cookie(4);
@@ -285,8 +281,7 @@ TEST_F(Game20Test, Screenshots) {
         ASSERT_NE(Open(data), nullptr);
         harness.StepSeconds(0.4);
         SaveShot(harness, "game20", "naming_" + language);
-        for (int i = 0; i < 3; ++i)
-            PlaySet("R");
+        for (int i = 0; i < 3; ++i) PlaySet("R");
         ASSERT_EQ(g->level, 1);
         for (int i = 0; i < g->currentCookieSize; ++i) {
             harness.StepSeconds(0.1);

@@ -57,7 +57,7 @@ TEST(Game21Data, ReadsUsableEntriesAndRefusesTooFew) {
 }
 
 class Game21Test : public GameDataTest {
-  protected:
+protected:
     Game_21* Open(const GameData& data) {
         records = 0;
         asked.clear();
@@ -167,10 +167,9 @@ class Game21Test : public GameDataTest {
         harness.StepSeconds(0.1);
         EXPECT_NE(game->QuestionStartTime(), start);
         const int ms = int(std::floor((end - start) * 1000 + 1e-6));
-        return {{"level", 0},           {"level_value", 0},   {"type", type},
-                {"question", question}, {"reaction", reaction}, {"index", records++},
-                {"reaction_ms", ms},    {"average_ms", ms / (wrongs + 1)}, {"count", wrongs + 1},
-                {"success", true}};
+        return {{"level", 0},           {"level_value", 0},   {"type", type},      {"question", question},
+                {"reaction", reaction}, {"index", records++}, {"reaction_ms", ms}, {"average_ms", ms / (wrongs + 1)},
+                {"count", wrongs + 1},  {"success", true}};
     }
 
     Game_21* g = nullptr;
@@ -198,8 +197,16 @@ TEST_F(Game21Test, AnExamRunsToTheClockWithRightAndWrongBubbles) {
     const std::string type = g->type, question = g->question;
     harness.StepUntil([&] { return game->IsRunEnded(); }, 64 * 10);
     ASSERT_TRUE(game->IsRunEnded());
-    expected.push_back({{"level", 0}, {"level_value", 0}, {"type", type}, {"question", question}, {"reaction", ""},
-                        {"index", records++}, {"reaction_ms", 0}, {"average_ms", 0}, {"count", -1}, {"success", false}});
+    expected.push_back({{"level", 0},
+                        {"level_value", 0},
+                        {"type", type},
+                        {"question", question},
+                        {"reaction", ""},
+                        {"index", records++},
+                        {"reaction_ms", 0},
+                        {"average_ms", 0},
+                        {"count", -1},
+                        {"success", false}});
     ExpectRecords(game->answerJSONs, expected);
 }
 
@@ -221,8 +228,16 @@ TEST_F(Game21Test, AQuestionLeftWrongWhenTheClockRunsOutIsSavedWrongOnce) {
     // The controller closes the answered question with the time to the clock's end; the game
     // adds nothing.
     const int ms = int(std::floor((Now() - start) * 1000 + 1e-6));
-    expected.push_back({{"level", 0}, {"level_value", 0}, {"type", type}, {"question", question}, {"reaction", wrong},
-                        {"index", 1}, {"reaction_ms", ms}, {"average_ms", ms}, {"count", 0}, {"success", false}});
+    expected.push_back({{"level", 0},
+                        {"level_value", 0},
+                        {"type", type},
+                        {"question", question},
+                        {"reaction", wrong},
+                        {"index", 1},
+                        {"reaction_ms", ms},
+                        {"average_ms", ms},
+                        {"count", 0},
+                        {"success", false}});
     ExpectRecords(game->answerJSONs, expected);
 }
 
@@ -249,7 +264,9 @@ TEST_F(Game21Test, Screenshots) {
     for (const std::string language : {"Chinese", "English"}) {
         SCOPED_TRACE(language);
         ScreenLanguage words(language);
-        ASSERT_NE(Open(RecordWithData(GAME_INDEX, CatalogueData(GAME_INDEX), ScreenLanguage::CatalogueLanguage(language))), nullptr);
+        ASSERT_NE(
+            Open(RecordWithData(GAME_INDEX, CatalogueData(GAME_INDEX), ScreenLanguage::CatalogueLanguage(language))),
+            nullptr);
         PlayOne('R');
         harness.StepSeconds(1.5);
         Tap(BubblePath(WrongBubble(0)));

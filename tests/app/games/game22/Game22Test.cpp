@@ -36,7 +36,8 @@ TEST(Game22Data, ReadsTheGroupsAndRefusesDataWithoutAUsableIdiom) {
         {"only short idioms", R"([{"一心":"x"},{},{}])", {-1, 0, 0}},
         {"three groups", R"([{"一心一意":"a"},{"三心二意":"b","半途而廢":"c"},{"自言自語":"d"}])", {1, 2, 1}},
         {"one group, a non-object and a bad description",
-         R"([{"一心一意":"a","五顏六色":3},"M",{"人山人海":"e","大吃一驚":"f"}])", {1, 0, 2}},
+         R"([{"一心一意":"a","五顏六色":3},"M",{"人山人海":"e","大吃一驚":"f"}])",
+         {1, 0, 2}},
         {"longer idioms keep their first four characters", R"([{"一不做二不休":"g"}])", {1, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -72,7 +73,7 @@ TEST(Game22Tips, TheSecondTipExcludesTheOnlyEmptyOfSlotsTwoToFour) {
 }
 
 class Game22Test : public GameDataTest {
-  protected:
+protected:
     Game_22* Open(const GameData& data) {
         records = 0;
         g = OpenGame<Game_22>(data);
@@ -157,9 +158,9 @@ class Game22Test : public GameDataTest {
         harness.StepSeconds(0.1);
         EXPECT_FALSE(g->question.empty());
         const int ms = int(std::floor((end - start) * 1000 + 1e-6));
-        return {{"level", 0}, {"level_value", 0}, {"type", type}, {"question", question},
-                {"param_1", tips}, {"index", records++}, {"reaction_ms", ms},
-                {"average_ms", ms / responses}, {"count", responses}, {"success", true}};
+        return {{"level", 0},         {"level_value", 0},   {"type", type},      {"question", question},
+                {"param_1", tips},    {"index", records++}, {"reaction_ms", ms}, {"average_ms", ms / responses},
+                {"count", responses}, {"success", true}};
     }
 
     Game_22* g = nullptr;
@@ -197,15 +198,24 @@ TEST_F(Game22Test, AnExamRunsToTheClockWithCorrectionsAndTips) {
     TapBox(OtherBox());
     harness.StepUntil([&] { return game->IsRunEnded(); }, 64 * 10);
     ASSERT_TRUE(game->IsRunEnded());
-    expected.push_back({{"level", 0}, {"level_value", 0}, {"type", type}, {"question", question}, {"param_1", "0"},
-                        {"index", records++}, {"reaction_ms", 0}, {"average_ms", 0}, {"count", -1}, {"success", false}});
+    expected.push_back({{"level", 0},
+                        {"level_value", 0},
+                        {"type", type},
+                        {"question", question},
+                        {"param_1", "0"},
+                        {"index", records++},
+                        {"reaction_ms", 0},
+                        {"average_ms", 0},
+                        {"count", -1},
+                        {"success", false}});
     ExpectRecords(game->answerJSONs, expected);
 }
 
 TEST_F(Game22Test, RepeatedCharactersCountInEitherOrder) {
     // Each idiom repeats a character; the groups give the eleven other boxes.
-    const std::string data = R"([{"一模一樣":"a","念念不忘":"b","人山人海":"c"},{"三心二意":"d","五顏六色":"e","七上八下":"f"},)"
-                             R"({"半途而廢":"g","東張西望":"h","手忙腳亂":"i","千方百計":"j"}])";
+    const std::string data =
+        R"([{"一模一樣":"a","念念不忘":"b","人山人海":"c"},{"三心二意":"d","五顏六色":"e","七上八下":"f"},)"
+        R"({"半途而廢":"g","東張西望":"h","手忙腳亂":"i","千方百計":"j"}])";
     GameData record = RecordWithData(GAME_INDEX, data);
     ASSERT_NE(Open(record), nullptr);
     int checked = 0;
@@ -270,7 +280,8 @@ TEST_F(Game22Test, TipsRevealRightCharactersAndStayPut) {
 }
 
 TEST_F(Game22Test, SmallGroupsDrawTheOtherBoxesFromTheOtherGroupsAndTinyDataLeavesBoxesEmpty) {
-    ASSERT_NE(Open(RecordWithData(GAME_INDEX, R"([{"一心一意":"a"},{"三心二意":"b","半途而廢":"c"},{"五顏六色":"d","七上八下":"e"}])")),
+    ASSERT_NE(Open(RecordWithData(
+                  GAME_INDEX, R"([{"一心一意":"a"},{"三心二意":"b","半途而廢":"c"},{"五顏六色":"d","七上八下":"e"}])")),
               nullptr);
     for (int q = 0; q < 5; ++q) {
         harness.StepSeconds(0.3);
@@ -293,7 +304,9 @@ TEST_F(Game22Test, SmallGroupsDrawTheOtherBoxesFromTheOtherGroupsAndTinyDataLeav
 }
 
 TEST_F(Game22Test, MissingDataLeavesWithTheNoGameDataMessage) { ExpectNoGameDataExit<Game_22>(GAME_INDEX, ""); }
-TEST_F(Game22Test, DataThatIsNoArrayLeavesWithTheNoGameDataMessage) { ExpectNoGameDataExit<Game_22>(GAME_INDEX, R"({"一心一意":"a"})"); }
+TEST_F(Game22Test, DataThatIsNoArrayLeavesWithTheNoGameDataMessage) {
+    ExpectNoGameDataExit<Game_22>(GAME_INDEX, R"({"一心一意":"a"})");
+}
 TEST_F(Game22Test, DataWithoutAUsableIdiomLeavesWithTheNoGameDataMessage) {
     ExpectNoGameDataExit<Game_22>(GAME_INDEX, R"([{"一心":"a"},{},"L"])");
 }
@@ -302,7 +315,9 @@ TEST_F(Game22Test, Screenshots) {
     for (const std::string language : {"Chinese", "English"}) {
         SCOPED_TRACE(language);
         ScreenLanguage words(language);
-        ASSERT_NE(Open(RecordWithData(GAME_INDEX, CatalogueData(GAME_INDEX), ScreenLanguage::CatalogueLanguage(language))), nullptr);
+        ASSERT_NE(
+            Open(RecordWithData(GAME_INDEX, CatalogueData(GAME_INDEX), ScreenLanguage::CatalogueLanguage(language))),
+            nullptr);
         harness.StepSeconds(0.3);
         Tap("Button_Tip");
         TapBox(g->answerIndexs[1]);

@@ -32,7 +32,7 @@ GameData WithExtra(const JsonValue& extra, int second = 0) {
 }
 
 class Game23Test : public GameTest {
-  protected:
+protected:
     Game_23* Open(const GameData& data, GameMode mode = GameMode::Exam) {
         records = 0;
         g = OpenGame<Game_23>(data, mode);
@@ -82,13 +82,17 @@ class Game23Test : public GameTest {
             reaction = side == 1 ? "R" : "L";
         }
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
-        const std::string marker = std::string(what == 'R' ? "Image_Right_" : "Image_Wrong_") + (answer == 1 ? "2" : "1");
+        const std::string marker =
+            std::string(what == 'R' ? "Image_Right_" : "Image_Wrong_") + (answer == 1 ? "2" : "1");
         EXPECT_TRUE(Visible(marker));
         EXPECT_FALSE(g->buttons[0]->IsInteractable());
         const int ms = int(std::floor((end - start) * 1000 + 1e-6));
-        return {{"param_1", block}, {"level", number},         {"level_value", 0},   {"type", type},
-                {"question", question}, {"reaction", reaction}, {"index", records++}, {"reaction_ms", ms},
-                {"average_ms", ms},     {"count", what == 'R' ? 1 : 0}, {"success", what == 'R'}};
+        return {{"param_1", block},      {"level", number},
+                {"level_value", 0},      {"type", type},
+                {"question", question},  {"reaction", reaction},
+                {"index", records++},    {"reaction_ms", ms},
+                {"average_ms", ms},      {"count", what == 'R' ? 1 : 0},
+                {"success", what == 'R'}};
     }
 
     Game_23* g = nullptr;
@@ -102,7 +106,8 @@ TEST_F(Game23Test, TheCatalogueBlocksArePlayedInOrderWithABlockChangeAndTheRunEn
     EXPECT_EQ(g->titleText->text, "挑戰第一關");
     ASSERT_EQ(g->questionQ.size() + 1, 36u); // the first trial is under way
     std::vector<JsonValue> expected;
-    const std::string script = "RRWTRRWRRRRTRRWRRR" "RWRRTRRRRWRRRRRTRW";
+    const std::string script = "RRWTRRWRRRRTRRWRRR"
+                               "RWRRTRRRRWRRRRRTRW";
     for (std::size_t i = 0; i < script.size(); ++i) {
         SCOPED_TRACE("trial " + std::to_string(i));
         if (i == 18) {
@@ -228,9 +233,17 @@ TEST_F(Game23Test, TheClockEndsARunSavingOnlyATrialWhoseArrowIsShown) {
     while (Now() < 3.8) // the last trial's arrow comes before the clock ends
         expected.push_back(PlayOne('R'));
     ASSERT_TRUE(WaitForTrial());
-    expected.push_back({{"param_1", "A"}, {"level", 1}, {"level_value", 0}, {"type", g->type},
-                        {"question", g->question}, {"reaction", ""}, {"index", records}, {"reaction_ms", 0},
-                        {"average_ms", 0}, {"count", -1}, {"success", false}});
+    expected.push_back({{"param_1", "A"},
+                        {"level", 1},
+                        {"level_value", 0},
+                        {"type", g->type},
+                        {"question", g->question},
+                        {"reaction", ""},
+                        {"index", records},
+                        {"reaction_ms", 0},
+                        {"average_ms", 0},
+                        {"count", -1},
+                        {"success", false}});
     harness.StepUntil([&] { return game->IsRunEnded(); }, 200);
     ASSERT_TRUE(game->IsRunEnded());
     ExpectRecords(game->answerJSONs, expected);
@@ -291,14 +304,12 @@ TEST_F(Game23Test, Screenshots) {
         ScreenLanguage words(language);
         ASSERT_NE(Open(CatalogueRecord(GAME_INDEX, ScreenLanguage::CatalogueLanguage(language))), nullptr);
         EXPECT_EQ(g->titleText->text, language == "English" ? "Challenge: Round 1" : "挑戰第一關");
-        for (int i = 0; i < 2; ++i)
-            PlayOne('R');
+        for (int i = 0; i < 2; ++i) PlayOne('R');
         ASSERT_TRUE(WaitForTrial());
         SaveShot(harness, "game23", "exam_" + language);
         PlayOne('W');
         SaveShot(harness, "game23", "exam_wrong_" + language);
-        for (int i = 3; i < 18; ++i)
-            PlayOne('R');
+        for (int i = 3; i < 18; ++i) PlayOne('R');
         harness.StepUntil([&] { return Visible("Text_Ready"); }, 100);
         harness.StepSeconds(0.5);
         SaveShot(harness, "game23", "block_change_" + language);

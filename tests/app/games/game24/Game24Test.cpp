@@ -38,7 +38,7 @@ bool SameColor(const engine::Color& a, const engine::Color& b) {
 }
 
 class Game24Test : public GameTest {
-  protected:
+protected:
     Game_24* Open(const GameData& data, GameMode mode = GameMode::Exam) {
         records = 0;
         leftAtAnswer = 1 << 20;
@@ -108,10 +108,18 @@ class Game24Test : public GameTest {
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
         leftAtAnswer = int(g->questionQ.size());
         const int ms = int(std::floor((end - start) * 1000 + 1e-6));
-        return {{"param_1", block},     {"level", number},         {"level_value", 0},   {"type", type},
-                {"question", question}, {"param_2", ink},          {"reaction", reaction},
-                {"index", records++},   {"reaction_ms", ms},       {"average_ms", ms},
-                {"count", what == 'R' ? 1 : 0},                    {"success", what == 'R'}};
+        return {{"param_1", block},
+                {"level", number},
+                {"level_value", 0},
+                {"type", type},
+                {"question", question},
+                {"param_2", ink},
+                {"reaction", reaction},
+                {"index", records++},
+                {"reaction_ms", ms},
+                {"average_ms", ms},
+                {"count", what == 'R' ? 1 : 0},
+                {"success", what == 'R'}};
     }
 
     Game_24* g = nullptr;
@@ -128,7 +136,8 @@ TEST_F(Game24Test, TheCatalogueBlocksArePlayedInOrderWithTheProgressAndTheRunEnd
     EXPECT_TRUE(Shown("Image_TimeBar"));
     EXPECT_EQ(TextOf("Text_Time"), "40/40");
     std::vector<JsonValue> expected;
-    const std::string script = "RRWTRRRRWRRRRTRRRRRR" "RRRWRRRRTRRRRRRWRRRR";
+    const std::string script = "RRWTRRRRWRRRRTRRRRRR"
+                               "RRRWRRRRTRRRRRRWRRRR";
     PlayScript(script, [&](char what) {
         const int i = int(expected.size());
         expected.push_back(PlayOne(what));
@@ -198,8 +207,8 @@ TEST_F(Game24Test, TooFewRightAnswersInTheWindowEndTheRun) {
 
 TEST_F(Game24Test, ThePlanTakesBlocksOfTwoCountsInOrderAndAnExamWithoutTrialsEndsAtOnce) {
     ASSERT_NE(Open(CatalogueRecord(GAME_INDEX)), nullptr);
-    const auto blocks = engine::ParseJson(
-        R"({"X":[1,2],"bad":[1,2,3],"none":[0,0],"neg":[-1,2],"text":"3","Y":[0,1],"half":[1.5,1]})");
+    const auto blocks =
+        engine::ParseJson(R"({"X":[1,2],"bad":[1,2,3],"none":[0,0],"neg":[-1,2],"text":"3","Y":[0,1],"half":[1.5,1]})");
     ASSERT_TRUE(blocks);
     const auto plan = g->BuildPlan(*blocks);
     ASSERT_EQ(plan.size(), 4u);

@@ -72,8 +72,7 @@ TEST_F(Game25Test, PassingEveryBlockClimbsFromThreeToNineCardsAndEndsAfterThePla
     EXPECT_TRUE(game->IsRunEnded());
     EXPECT_EQ(g->currentCardSize, 9);
     ASSERT_EQ(game->answerJSONs.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(game->answerJSONs[i].dump(), expected[i].dump()) << i;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(game->answerJSONs[i].dump(), expected[i].dump()) << i;
 }
 
 TEST_F(Game25Test, ARunEndsByItsBlockOrThresholdRule) {
@@ -123,8 +122,7 @@ TEST_F(Game25Test, MidExamScreenshots) {
     SystemManager::Instance()->SetValue("level_up_seconds", "1.5");
     ASSERT_NE(Open(CatalogueRecord()), nullptr);
     const auto dir = std::filesystem::path(TRAIN_BIN_DIR) / ".." / "screenshots" / "game25";
-    for (int i = 0; i < 5; ++i)
-        PlayOne('R');
+    for (int i = 0; i < 5; ++i) PlayOne('R');
     harness.StepSeconds(0.6);
     ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / "level_up.png"));
     // Mid-presentation of four cards: only the card flashing now is lit; the first has gone dark.
@@ -145,17 +143,14 @@ TEST_F(Game25Test, MidExamScreenshots) {
     auto lit = pixels();
     for (int card = 0; card < Game_25::CARD_COUNT; ++card) {
         SCOPED_TRACE("card " + std::to_string(card));
-        if (card == sequence[1])
-            EXPECT_NE(lit[std::size_t(card)], tile);
-        else
-            EXPECT_EQ(lit[std::size_t(card)], tile);
+        if (card == sequence[1]) EXPECT_NE(lit[std::size_t(card)], tile);
+        else EXPECT_EQ(lit[std::size_t(card)], tile);
     }
     // Once the sequence has been shown every card looks the same: its positions are recalled.
     ASSERT_TRUE(WaitForTurn());
     ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / "after_presentation.png"));
     lit = pixels();
-    for (int card = 0; card < Game_25::CARD_COUNT; ++card)
-        EXPECT_EQ(lit[std::size_t(card)], tile) << "card " << card;
+    for (int card = 0; card < Game_25::CARD_COUNT; ++card) EXPECT_EQ(lit[std::size_t(card)], tile) << "card " << card;
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace gametest {
 namespace {
 
 class Game26Test : public CardSequenceTest {
-  protected:
+protected:
     Game26Test() { backward = true; }
 
     static GameData Record() { return CatalogueRecord(25); }
@@ -60,12 +60,11 @@ TEST_F(Game26Test, ARunEndsByItsBlockOrThresholdRule) {
     }
 }
 
-TEST_F(Game26Test, PractiseRepeatsAWrongSequenceThenEndsAfterARightOneOrTheFifthTry) {
-    PlayPractiseCases(Record(), 2);
-}
+TEST_F(Game26Test, PractiseRepeatsAWrongSequenceThenEndsAfterARightOneOrTheFifthTry) { PlayPractiseCases(Record(), 2); }
 
 TEST_F(Game26Test, ScreenshotsInBothLanguages) {
-    ShootBothLanguages("game26", 25, true, "依亮燈的相反順序點擊卡片", "Tap the cards in reverse order, last lit first");
+    ShootBothLanguages("game26", 25, true, "依亮燈的相反順序點擊卡片",
+                       "Tap the cards in reverse order, last lit first");
 }
 
 } // namespace

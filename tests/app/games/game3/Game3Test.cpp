@@ -33,7 +33,8 @@ constexpr double REVEAL_SECONDS = 0.4;
 
 TEST(Game3Codes, ColoursKeepTheirCodesAndWrongTapsAreClassified) {
     const auto defaults = Game_3::BuildColorList(std::nullopt);
-    const auto own = Game_3::BuildColorList(std::vector<std::string>{"#111111", "#222222", "#333333", "#444444", "#555555"});
+    const auto own =
+        Game_3::BuildColorList(std::vector<std::string>{"#111111", "#222222", "#333333", "#444444", "#555555"});
     const auto four = Game_3::BuildColorList(std::vector<std::string>{"#111111", "#222222", "#333333", "#444444"});
     const char* codes[] = {"R", "B", "Y", "G", "P"};
     const char* hex[] = {"#F46464", "#2F98D6", "#31B478", "#2F2F2F", "#E8DF59"};
@@ -54,7 +55,7 @@ TEST(Game3Codes, ColoursKeepTheirCodesAndWrongTapsAreClassified) {
 }
 
 class Game3Test : public GameTest {
-  protected:
+protected:
     void TearDown() override {
         engine::Fetch::SetTransport(nullptr);
         GameTest::TearDown();
@@ -77,8 +78,7 @@ class Game3Test : public GameTest {
     /// The targets' codes, from the question.
     std::vector<std::string> Targets() const {
         std::vector<std::string> out;
-        for (int t = 0; t <= g->level; ++t)
-            out.push_back(g->question.substr(std::size_t(2 * t), 2));
+        for (int t = 0; t <= g->level; ++t) out.push_back(g->question.substr(std::size_t(2 * t), 2));
         return out;
     }
 
@@ -112,8 +112,7 @@ class Game3Test : public GameTest {
             EXPECT_NE(picture->sprite, nullptr);
         }
         EXPECT_EQ(g->CardCodes()[std::size_t(g->answerIndex)], g->rightCode);
-        for (int i = g->currentCardSize; i < Game_3::CARD_COUNT; ++i)
-            EXPECT_FALSE(Card(i)->ActiveInHierarchy()) << i;
+        for (int i = g->currentCardSize; i < Game_3::CARD_COUNT; ++i) EXPECT_FALSE(Card(i)->ActiveInHierarchy()) << i;
         EXPECT_EQ(g->GetNode()->Find("Panel/Panel_Top/Button_2")->ActiveInHierarchy(), g->level == 1);
     }
 
@@ -167,10 +166,10 @@ TEST_F(Game3Test, AnExamFlipsTypeEveryThreeRightsRisesOnceAndEndsWithTheClock) {
     EXPECT_FALSE(g->UsesRecordShapes()); // no stored addresses: the built-in shapes
     EXPECT_EQ(g->levelCondition, 10);
     // Right at once counts towards the flips and the level; right after wrong taps does not.
-    const std::vector<std::string> script = {"R",  "WR", "R",   "R",  // S S S S: the flip after the third right
-                                             "WWR", "R", "R",   "R",  // D D D D
-                                             "R",  "R", "WR",  "R",  // S S S S: the ninth right flips again
-                                             "R",  "WR", "R",  "WWR"}; // D: the tenth right rises the level
+    const std::vector<std::string> script = {"R",   "WR", "R",  "R",    // S S S S: the flip after the third right
+                                             "WWR", "R",  "R",  "R",    // D D D D
+                                             "R",   "R",  "WR", "R",    // S S S S: the ninth right flips again
+                                             "R",   "WR", "R",  "WWR"}; // D: the tenth right rises the level
     const std::vector<std::string> types = {"S", "S", "S", "S", "D", "D", "D", "D",
                                             "S", "S", "S", "S", "D", "D", "D", "D"};
     std::vector<JsonValue> expected;
@@ -197,11 +196,9 @@ TEST_F(Game3Test, AnExamFlipsTypeEveryThreeRightsRisesOnceAndEndsWithTheClock) {
     harness.StepUntil([&] { return game->IsRunEnded(); }, 64 * 30);
     ASSERT_TRUE(game->IsRunEnded());
     ASSERT_EQ(game->answerJSONs.size(), expected.size() + 1);
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(game->answerJSONs[i].dump(), expected[i].dump()) << i;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(game->answerJSONs[i].dump(), expected[i].dump()) << i;
     const JsonValue& last = game->answerJSONs.back();
-    for (const char* key : {"level", "type", "question", "right"})
-        EXPECT_EQ(last[key], open[key]) << key;
+    for (const char* key : {"level", "type", "question", "right"}) EXPECT_EQ(last[key], open[key]) << key;
     EXPECT_EQ(last["reaction"], tapped);
     EXPECT_EQ(last["wrong"], Game_3::WrongLetter(tapped, open["right"]));
     EXPECT_NEAR(last["reaction_ms"].get<int>(), (Now() - start) * 1000, 40);
@@ -221,13 +218,14 @@ TEST_F(Game3Test, OpenedForPractiseItPlaysTheExamAsItIs) {
 }
 
 TEST_F(Game3Test, TheRecordsPicturesAreUsedOnlyWhenFiveArrive) {
-    const auto png = engine::Files::ReadAllBytes((GameQuickStart::DefaultCatalogueDir() / "files" / "game3_shape_1.png").string());
+    const auto png =
+        engine::Files::ReadAllBytes((GameQuickStart::DefaultCatalogueDir() / "files" / "game3_shape_1.png").string());
     ASSERT_TRUE(png.ok);
     const struct {
         const char* name;
-        int unstored;  // a picture without a stored address, or -1
-        int failing;   // a picture whose download fails, or -1
-        bool holdAll;  // no download answers
+        int unstored; // a picture without a stored address, or -1
+        int failing;  // a picture whose download fails, or -1
+        bool holdAll; // no download answers
         bool recordShapes;
     } cases[] = {
         {"all five arrive", -1, -1, false, true},
@@ -264,8 +262,7 @@ TEST_F(Game3Test, TheRecordsPicturesAreUsedOnlyWhenFiveArrive) {
         ASSERT_TRUE(g->IsReady());
         EXPECT_EQ(g->UsesRecordShapes(), c.recordShapes);
         ASSERT_EQ(g->Shapes().size(), 5u);
-        for (std::size_t i = 0; i < 5; ++i)
-            EXPECT_EQ(g->Shapes()[i].code, std::to_string(i + 1));
+        for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(g->Shapes()[i].code, std::to_string(i + 1));
         if (c.holdAll) {
             EXPECT_NEAR(Now() - opened, Game_3::LOAD_LIMIT_SECONDS, 0.1);
         }
@@ -292,13 +289,13 @@ TEST_F(Game3Test, ScreenshotsInBothLanguages) {
         ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / (std::string("same_") + language + ".png")));
         EXPECT_EQ(g->GetNode()->Find("Text_HintSame")->GetComponent<engine::Text>()->text,
                   chinese ? "點出和上方一模一樣的圖形" : "Tap the shape identical to one above");
-        for (int i = 0; i < 10; ++i)
-            PlayOne("R");
+        for (int i = 0; i < 10; ++i) PlayOne("R");
         ASSERT_EQ(g->level, 1);
         ASSERT_EQ(g->type, "D");
         ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / (std::string("different_") + language + ".png")));
         EXPECT_EQ(g->GetNode()->Find("Text_HintDifferent")->GetComponent<engine::Text>()->text,
-                  chinese ? "點出顏色和形狀都和上方不同的圖形" : "Tap the shape sharing no colour or shape with those above");
+                  chinese ? "點出顏色和形狀都和上方不同的圖形"
+                          : "Tap the shape sharing no colour or shape with those above");
     }
 }
 

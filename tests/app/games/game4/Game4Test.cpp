@@ -68,7 +68,7 @@ TEST(GameDataExtra, ReadsEscapedTextsAndObjectsAndIgnoresTheRest) {
 enum class Play { Right, Wrong };
 
 class Game4Test : public GameTest {
-  protected:
+protected:
     Game_4* Open(const GameData& data) {
         Game* game = OpenRun(data);
         g = game ? dynamic_cast<Game_4*>(game->currentGame) : nullptr;
@@ -236,8 +236,7 @@ TEST_F(Game4Test, TheRecordsSettingsGiveSpeedsSpacingsAndLanesWithSafeDefaults) 
         EXPECT_FLOAT_EQ(g->speed, c.speed0);
         EXPECT_FLOAT_EQ(g->offset, c.spacing0);
         std::vector<int> lanes;
-        for (int l = 0; l < 8; ++l)
-            lanes.push_back(g->LaneCount(l));
+        for (int l = 0; l < 8; ++l) lanes.push_back(g->LaneCount(l));
         EXPECT_EQ(lanes, c.lanes);
         EXPECT_EQ(g->ShownLaneCount(), c.lanes[0]);
         // The first batch: three objects, the lowest startPos above the basket, then the spacing.
@@ -269,8 +268,7 @@ TEST_F(Game4Test, AnExamClimbsEveryLevelAndEndsOnTheThreshold) {
         EXPECT_EQ(g->ShownLaneCount(), level < 4 ? 2 : 3);
         EXPECT_EQ(g->GetNode()->Find("Panel_Basket/Button_3")->ActiveSelf(), level >= 4);
         const auto steps = PlayAnswers(Play::Right, 10);
-        for (const auto& q : g->questionQ)
-            objects.insert(q.obj.id);
+        for (const auto& q : g->questionQ) objects.insert(q.obj.id);
         ASSERT_EQ(steps.size(), 10u);
         for (const Step& s : steps) {
             EXPECT_TRUE(s.saved && s.success);
@@ -311,16 +309,14 @@ TEST_F(Game4Test, AnExamClimbsEveryLevelAndEndsOnTheThreshold) {
     const std::size_t before = game->answerJSONs.size();
     const auto wrong = PlayAnswers(Play::Wrong, 7);
     ASSERT_EQ(wrong.size(), 6u);
-    for (const Step& s : wrong)
-        EXPECT_TRUE(s.saved && !s.success);
+    for (const Step& s : wrong) EXPECT_TRUE(s.saved && !s.success);
     EXPECT_TRUE(game->IsRunEnded());
     EXPECT_EQ(game->wrongCombo, 6);
     EXPECT_FALSE(g->Enabled());
     harness.StepSeconds(3);
     EXPECT_EQ(game->answerJSONs.size(), before + 6);
     EXPECT_TRUE(Shown("Panel_Result"));
-    for (const auto& r : game->answerJSONs)
-        EXPECT_EQ(r["level_value"], r["level"].get<int>() + 1);
+    for (const auto& r : game->answerJSONs) EXPECT_EQ(r["level_value"], r["level"].get<int>() + 1);
 }
 
 TEST_F(Game4Test, AnObjectThatSlipsPastBothCatchersStillAnswers) {
@@ -330,8 +326,7 @@ TEST_F(Game4Test, AnObjectThatSlipsPastBothCatchersStillAnswers) {
         g->GetNode()->Find(catcher)->GetComponent<engine::Collider2D>()->SetEnabled(false);
     const auto steps = PlayAnswers(Play::Right, 4, 20);
     ASSERT_EQ(steps.size(), 4u);
-    for (const Step& s : steps)
-        EXPECT_TRUE(s.saved && s.success);
+    for (const Step& s : steps) EXPECT_TRUE(s.saved && s.success);
     EXPECT_EQ(g->questionQ.size(), 3u);
 }
 
@@ -382,8 +377,7 @@ TEST_F(Game4Test, PractiseRunsItsSevenStepsThenTheExamStarts) {
         EXPECT_FLOAT_EQ(g->offset, defaultSpacing * 3);
         EXPECT_FLOAT_EQ(g->speed, Game_4::SCREEN_HEIGHT / 1.5f);
         std::set<std::string> kinds;
-        for (const auto& q : g->questionQ)
-            kinds.insert(q.code);
+        for (const auto& q : g->questionQ) kinds.insert(q.code);
         EXPECT_TRUE(std::includes(steps[s].kinds.begin(), steps[s].kinds.end(), kinds.begin(), kinds.end()));
 
         // A wrong answer is neither saved nor counted towards the two rights of a step.

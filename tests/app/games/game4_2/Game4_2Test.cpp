@@ -29,10 +29,8 @@ GameData Record(const std::string& variant, int second = 0, int reaction = 0, co
     JsonValue entry = CatalogueEntry(3, language);
     auto extra = engine::ParseJson(GameData::FromCatalogueEntry(entry)->Extra().dump());
     JsonValue settings = extra ? *extra : JsonValue::object();
-    if (variant.empty())
-        settings.erase("variant");
-    else
-        settings["variant"] = variant;
+    if (variant.empty()) settings.erase("variant");
+    else settings["variant"] = variant;
     entry["extra"] = settings.dump();
     entry["second"] = second;
     entry["reaction"] = reaction;
@@ -41,7 +39,7 @@ GameData Record(const std::string& variant, int second = 0, int reaction = 0, co
 }
 
 class Game4_2Test : public GameTest {
-  protected:
+protected:
     /// Opens a run of `data`; the stepwise game once it has its rows, or nullptr.
     Game_4_2* Open(const GameData& data, GameMode mode = GameMode::Exam) {
         Game::mode = mode;
@@ -57,9 +55,12 @@ class Game4_2Test : public GameTest {
     double TapLane(int lane) { return Tap(lane == 0 ? "Panel_Buttons/Button_Left" : "Panel_Buttons/Button_Right"); }
     /// Steps until both panels rest at their targets.
     void SettleScroll() {
-        harness.StepUntil([this] {
-            return g->bgs[0]->WorldPosition().y == g->endBgPos[0].y && g->bgs[1]->WorldPosition().y == g->endBgPos[1].y;
-        }, 60);
+        harness.StepUntil(
+            [this] {
+                return g->bgs[0]->WorldPosition().y == g->endBgPos[0].y &&
+                       g->bgs[1]->WorldPosition().y == g->endBgPos[1].y;
+            },
+            60);
     }
     static int ObjectLane(const Game_4_2::Question& q) { return q.objects[0].id != 0 ? 0 : 1; }
     static std::string Letter(int lane) { return lane == 0 ? "L" : "R"; }
@@ -99,16 +100,10 @@ class Game4_2Test : public GameTest {
         reaction += Letter(row.answerIndex);
         ASSERT_EQ(game->answerJSONs.size(), records + 1);
         const int ms = int(std::floor((up - start) * 1000 + 1e-6));
-        const JsonValue expected = {{"level", 0},
-                                    {"level_value", 0},
-                                    {"type", row.code},
-                                    {"question", Letter(ObjectLane(row))},
-                                    {"reaction", reaction},
-                                    {"index", records},
-                                    {"reaction_ms", ms},
-                                    {"average_ms", ms / (wrongs + 1)},
-                                    {"count", wrongs + 1},
-                                    {"success", true}};
+        const JsonValue expected = {
+            {"level", 0},           {"level_value", 0}, {"type", row.code},  {"question", Letter(ObjectLane(row))},
+            {"reaction", reaction}, {"index", records}, {"reaction_ms", ms}, {"average_ms", ms / (wrongs + 1)},
+            {"count", wrongs + 1},  {"success", true}};
         EXPECT_EQ(game->answerJSONs.back().dump(), expected.dump());
         // The basket stepped into the lane; the field scrolls down by one row.
         EXPECT_FLOAT_EQ(g->basket->WorldPosition().x, g->basketPos[std::size_t(row.answerIndex)].x);
@@ -157,7 +152,8 @@ TEST_F(Game4_2Test, TheIntroductionShowsTheHelpOfTheVariantTheRecordNames) {
     const struct {
         const char* variant;
         const char* picture;
-    } cases[] = {{"step", "Sprites/help/help_4_1_step"}, {"falling", "Sprites/help/help_4_1"}, {"", "Sprites/help/help_4_1"}};
+    } cases[] = {
+        {"step", "Sprites/help/help_4_1_step"}, {"falling", "Sprites/help/help_4_1"}, {"", "Sprites/help/help_4_1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variant);
         ASSERT_TRUE(harness.Boot(Define::SCENE_GAME_INTRO));
@@ -197,10 +193,10 @@ TEST_F(Game4_2Test, AnExamOfRightAndWrongTapsSavesEachRowOnceThenTheClockEndsIt)
     harness.StepUntil([game] { return game->IsRunEnded(); }, 64 * 40);
     ASSERT_TRUE(game->IsRunEnded());
     ASSERT_EQ(game->answerJSONs.size(), 11u);
-    const JsonValue expected = {{"level", 0},       {"level_value", 0},  {"type", pending.code},
-                                {"question", Letter(ObjectLane(pending))}, {"reaction", "*"},
-                                {"index", 10},      {"reaction_ms", 0},  {"average_ms", 0},
-                                {"count", -1},      {"success", false}};
+    const JsonValue expected = {
+        {"level", 0},      {"level_value", 0}, {"type", pending.code}, {"question", Letter(ObjectLane(pending))},
+        {"reaction", "*"}, {"index", 10},      {"reaction_ms", 0},     {"average_ms", 0},
+        {"count", -1},     {"success", false}};
     EXPECT_EQ(game->answerJSONs.back().dump(), expected.dump());
     const int before = int(g->questionQ.size());
     TapLane(pending.answerIndex);
@@ -220,8 +216,7 @@ TEST_F(Game4_2Test, LongRunsKeepFourRowsOnLeapfroggingPanelsFromSmallPools) {
         if (i % 3 == 0) SettleScroll();
         for (int p = 0; p < 2; ++p)
             if (g->endBgPos[std::size_t(p)].y > top - g->offset * 1.5f && i > 0) leapt[p] = true;
-        for (const auto& q : g->questionQ)
-            objects.insert(q.objects[std::size_t(ObjectLane(q))].id);
+        for (const auto& q : g->questionQ) objects.insert(q.objects[std::size_t(ObjectLane(q))].id);
     }
     SettleScroll();
     ExpectRowsInPlace();

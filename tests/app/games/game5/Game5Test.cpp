@@ -10,7 +10,7 @@ namespace gametest {
 namespace {
 
 class Game5Test : public CardSequenceTest {
-  protected:
+protected:
     Game5Test() { averagePerTap = true; }
 
     /// The catalogue's record of game index 4, with its own exam seconds when `second` >= 0.
@@ -61,8 +61,7 @@ TEST_F(Game5Test, TheClockEndsTheRunAndSavesAPartlyAnsweredSequenceOnly) {
     // A steady player who is always right reaches the top level within the catalogue's exam.
     ASSERT_NE(Open(Record()), nullptr);
     Game* game = Game::self;
-    while (WaitForTurn(64 * 30))
-        PlayChecked("R");
+    while (WaitForTurn(64 * 30)) PlayChecked("R");
     EXPECT_TRUE(game->IsRunEnded());
     EXPECT_EQ(g->level, Game_5::MAX_LEVEL);
     EXPECT_EQ(game->GetAnswerSize(), records) << "the sequence the clock cut off saves nothing";
@@ -88,8 +87,7 @@ TEST_F(Game5Test, AnAnnouncementCutOffByTheClockStartsNoQuestionAfterTheRun) {
     EXPECT_EQ(game->QuestionStartTime(), started);
     EXPECT_EQ(game->GetAnswerSize(), 4);
     EXPECT_TRUE(g->IsPresenting());
-    for (const engine::NodeRef& card : g->cards)
-        EXPECT_FALSE(card->GetComponent<engine::Button>()->interactable);
+    for (const engine::NodeRef& card : g->cards) EXPECT_FALSE(card->GetComponent<engine::Button>()->interactable);
 }
 
 TEST_F(Game5Test, TheLevelBannerInBothLanguages) {
@@ -106,9 +104,7 @@ TEST_F(Game5Test, TheLevelBannerInBothLanguages) {
     }
 }
 
-TEST_F(Game5Test, PractiseRepeatsAWrongSequenceThenEndsAfterARightOneOrTheFifthTry) {
-    PlayPractiseCases(Record(), 3);
-}
+TEST_F(Game5Test, PractiseRepeatsAWrongSequenceThenEndsAfterARightOneOrTheFifthTry) { PlayPractiseCases(Record(), 3); }
 
 TEST_F(Game5Test, ScreenshotsInBothLanguages) {
     ShootBothLanguages("game5", 4, true, "依出現的順序點擊卡片", "Tap the cards in the order they lit up");

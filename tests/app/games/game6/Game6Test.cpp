@@ -9,7 +9,7 @@ namespace gametest {
 namespace {
 
 class Game6Test : public CardSequenceTest {
-  protected:
+protected:
     Game6Test() {
         backward = true;
         averagePerTap = true;
@@ -75,8 +75,7 @@ TEST_F(Game6Test, ATimeLimitHasNoEffect) {
     EXPECT_EQ(Game::self->GetAnswerSize(), 0);
     EXPECT_FALSE(g->IsPresenting());
     const std::vector<int> taps = RightTaps();
-    for (int c : taps)
-        TapCard(c);
+    for (int c : taps) TapCard(c);
     ASSERT_EQ(Game::self->GetAnswerSize(), 1);
     EXPECT_EQ(Game::self->answerJSONs[0]["success"], true);
     EXPECT_EQ(Game::self->answerJSONs[0]["reaction"], Digits(taps));

@@ -25,10 +25,8 @@ namespace {
 using engine::JsonValue;
 
 class Game7Test : public GameTest {
-  protected:
-    void TearDown() override {
-        GameTest::TearDown();
-    }
+protected:
+    void TearDown() override { GameTest::TearDown(); }
 
     static GameData Record(int second = -1, const std::string& language = "zh-TW") {
         GameData data = CatalogueRecord(6, language);
@@ -95,8 +93,7 @@ class Game7Test : public GameTest {
         // Timed by the clock of the frame that takes the tap.
         EXPECT_NEAR(rememberMs, (pressed - dealt) * 1000, FRAME * 1000);
         for (int c = 0; c < cards; ++c)
-            EXPECT_EQ(g->cards[std::size_t(c)]->GetComponent<engine::Graphic>()->color, Game_7::HIDDEN_COLOR)
-                << c;
+            EXPECT_EQ(g->cards[std::size_t(c)]->GetComponent<engine::Graphic>()->color, Game_7::HIDDEN_COLOR) << c;
 
         const std::vector<int> right = RightTaps();
         auto wrongCard = [&](int slot) {
@@ -148,14 +145,10 @@ TEST_F(Game7Test, QuestionCodeListsACardPerSlotAndBothOrdersWhereAColourRepeats)
         std::vector<int> slots, cards;
         const char* code;
     } cases[] = {
-        {{0, 0, 1}, {0, 1, 0}, "132,312"},
-        {{1, 0, 0}, {0, 0, 1}, "312,321"},
-        {{2, 0, 1}, {0, 1, 2}, "312"},
-        {{3, 1, 0, 2}, {0, 1, 2, 3}, "4213"},
-        {{0, 1, 0, 2}, {2, 0, 1, 0}, "2341,4321"},
+        {{0, 0, 1}, {0, 1, 0}, "132,312"},    {{1, 0, 0}, {0, 0, 1}, "312,321"},         {{2, 0, 1}, {0, 1, 2}, "312"},
+        {{3, 1, 0, 2}, {0, 1, 2, 3}, "4213"}, {{0, 1, 0, 2}, {2, 0, 1, 0}, "2341,4321"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Game_7::QuestionCode(c.slots, c.cards), c.code);
+    for (const auto& c : cases) EXPECT_EQ(Game_7::QuestionCode(c.slots, c.cards), c.code);
 }
 
 TEST_F(Game7Test, AnExamClimbsEveryThirdRightLayoutToFourColoursAndEndsWithTheClock) {
@@ -210,8 +203,7 @@ TEST_F(Game7Test, AnExamClimbsEveryThirdRightLayoutToFourColoursAndEndsWithTheCl
                         {"count", -1},
                         {"success", false}});
     ASSERT_EQ(game->answerJSONs.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(game->answerJSONs[i].dump(), expected[i].dump()) << i;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(game->answerJSONs[i].dump(), expected[i].dump()) << i;
 }
 
 TEST_F(Game7Test, TheClockSavesAnOpenLayoutWithItsTapsAndMemorisingTime) {
@@ -250,13 +242,11 @@ TEST_F(Game7Test, ATimeLimitTapsBeforeStartAndALevelCountOfZeroChangeNothing) {
     harness.StepSeconds(5);
     ASSERT_TRUE(g->isStart);
     EXPECT_EQ(game->GetAnswerSize(), 0);
-    for (int c : RightTaps())
-        Tap(g->cards[std::size_t(c)].Get());
+    for (int c : RightTaps()) Tap(g->cards[std::size_t(c)].Get());
     ASSERT_EQ(game->GetAnswerSize(), 1);
     EXPECT_EQ(game->answerJSONs[0]["success"], true);
     records = 1;
-    for (int i = 0; i < 3; ++i)
-        PlayOne('R');
+    for (int i = 0; i < 3; ++i) PlayOne('R');
     EXPECT_EQ(game->rightCount, 4);
     EXPECT_EQ(g->level, 0);
 }
@@ -278,12 +268,10 @@ TEST_F(Game7Test, AtTwoColoursOnThreeCardsEitherCardOfTheRepeatedColourIsTaken) 
                 }
         const std::string question = g->question;
         std::string code;
-        for (int c : highest)
-            code += std::to_string(c + 1);
+        for (int c : highest) code += std::to_string(c + 1);
         EXPECT_NE(question.find("," + code), std::string::npos) << question;
         PressStart(0.3);
-        for (int c : round == 0 ? highest : taps)
-            Tap(g->cards[std::size_t(c)].Get());
+        for (int c : round == 0 ? highest : taps) Tap(g->cards[std::size_t(c)].Get());
         ASSERT_EQ(game->GetAnswerSize(), round + 1);
         EXPECT_EQ(game->answerJSONs[std::size_t(round)]["success"], true);
     }
@@ -295,8 +283,7 @@ TEST_F(Game7Test, ScreensInBothLanguagesWhileMemorisingAndAnswering) {
         UseLanguage(language);
         ASSERT_NE(Open(Record(-1, std::string(language) == "English" ? "en" : "zh-TW")), nullptr);
         // Up to the four-card level, then a layout memorised and one being answered.
-        for (int i = 0; i < 6; ++i)
-            PlayOne('R');
+        for (int i = 0; i < 6; ++i) PlayOne('R');
         ASSERT_EQ(g->currentCardSize, 4);
         harness.StepSeconds(0.5);
         Screenshot(std::string("exam_") + language + "_memorising");

@@ -29,10 +29,8 @@ using engine::JsonValue;
 constexpr double TURN = 0.3 + 2 * FRAME;
 
 class Game8Test : public GameTest {
-  protected:
-    void TearDown() override {
-        GameTest::TearDown();
-    }
+protected:
+    void TearDown() override { GameTest::TearDown(); }
 
     static GameData Record(int second = -1, const std::string& language = "zh-TW") {
         GameData data = CatalogueRecord(7, language);
@@ -53,9 +51,7 @@ class Game8Test : public GameTest {
         LanguageService::Instance().SetLanguage(LanguageInfo(language));
     }
 
-    engine::Button* ButtonOf(int card) const {
-        return g->cards[std::size_t(card)]->GetComponent<engine::Button>();
-    }
+    engine::Button* ButtonOf(int card) const { return g->cards[std::size_t(card)]->GetComponent<engine::Button>(); }
 
     /// Presses Start and steps until every card lies face down and takes taps.
     void PressStart() {
@@ -101,8 +97,7 @@ class Game8Test : public GameTest {
         const auto board = Pairs();
         EXPECT_EQ(int(board.size()), pairs);
         std::string question;
-        for (const auto& [a, b] : board)
-            question += (question.empty() ? "" : ",") + Attempt(a, b);
+        for (const auto& [a, b] : board) question += (question.empty() ? "" : ",") + Attempt(a, b);
         EXPECT_EQ(g->question, question);
         EXPECT_FLOAT_EQ(game->currentGameData.reaction, 6.f * float(4 + level));
         const double dealt = g->rememberTime;
@@ -156,8 +151,7 @@ class Game8Test : public GameTest {
         record["index"] = records++;
         // The reaction time runs from the deal to the judging frame.
         EXPECT_GT(game->answerJSONs.size(), saved);
-        const JsonValue actual =
-            game->answerJSONs.size() > saved ? game->answerJSONs[saved] : JsonValue::object();
+        const JsonValue actual = game->answerJSONs.size() > saved ? game->answerJSONs[saved] : JsonValue::object();
         const int ms = engine::JsonInt(actual, "reaction_ms", -1);
         EXPECT_NEAR(ms, (Now() - start) * 1000, 2 * FRAME * 1000 + 1);
         const int parts = reaction.empty() ? 0 : int(std::count(reaction.begin(), reaction.end(), ',')) + 1;
@@ -206,8 +200,7 @@ TEST_F(Game8Test, TwoRightBoardsInARowRaiseTheLevelToFivePairsAndThreeFailedBoar
         EXPECT_EQ(g->level, lv);
         EXPECT_EQ(g->currentCardSize, levels[lv].cards);
         EXPECT_EQ(g->levelValue, levels[lv].cards / 2);
-        EXPECT_FLOAT_EQ(g->GetNode()->Find("Button_Start")->Rect().anchoredPosition.y,
-                        startY + levels[lv].startY);
+        EXPECT_FLOAT_EQ(g->GetNode()->Find("Button_Start")->Rect().anchoredPosition.y, startY + levels[lv].startY);
         for (int c = 0; c < Game_8::CARD_COUNT; ++c)
             EXPECT_EQ(g->cards[std::size_t(c)]->ActiveSelf(), c < levels[lv].cards) << c;
         for (char what : std::string(levels[lv].play)) {

@@ -20,7 +20,7 @@ using engine::JsonValue;
 constexpr int GAME_INDEX = 8;
 
 class Game9Test : public GameTest {
-  protected:
+protected:
     Game_9* Open(const GameData& data, GameMode mode = GameMode::Exam) {
         records = 0;
         g = OpenGame<Game_9>(data, mode);
@@ -34,8 +34,8 @@ class Game9Test : public GameTest {
     }
 
     static JsonValue FirstRecord(int index, const std::string& number) {
-        return {{"level", 0},       {"level_value", 0}, {"type", "*"},  {"question", number}, {"reaction", "*"},
-                {"index", index},   {"reaction_ms", 0}, {"average_ms", 0}, {"count", -1},     {"success", false}};
+        return {{"level", 0},     {"level_value", 0}, {"type", "*"},     {"question", number}, {"reaction", "*"},
+                {"index", index}, {"reaction_ms", 0}, {"average_ms", 0}, {"count", -1},        {"success", false}};
     }
 
     /// Plays one number: R the right side, W the wrong one, T nothing until the time limit.
@@ -106,8 +106,7 @@ TEST_F(Game9Test, TheClockEndsARunWithoutSavingTheOpenNumber) {
     ASSERT_NE(Open(data), nullptr);
     Game* game = Game::self;
     std::vector<JsonValue> expected = {FirstRecord(records++, g->question)};
-    while (WaitForAnswers() && Now() < 6.5)
-        expected.push_back(PlayOne('R'));
+    while (WaitForAnswers() && Now() < 6.5) expected.push_back(PlayOne('R'));
     harness.StepUntil([&] { return game->IsRunEnded(); }, 400);
     EXPECT_TRUE(game->IsRunEnded());
     EXPECT_GE(expected.size(), 5u);
@@ -154,8 +153,7 @@ TEST_F(Game9Test, NumbersNeverRepeatTheLastTwoAndAreJudgedAgainstThePrevious) {
         EXPECT_EQ(g->question, std::to_string(n));
         ++seen[std::size_t(n)];
     }
-    for (int n = 0; n < 100; ++n)
-        EXPECT_GT(seen[std::size_t(n)], 0) << n;
+    for (int n = 0; n < 100; ++n) EXPECT_GT(seen[std::size_t(n)], 0) << n;
 }
 
 TEST_F(Game9Test, PractiseAsksTheFixedNumbersWithHintsAndThenTheExamStartsAfresh) {
@@ -217,8 +215,7 @@ TEST_F(Game9Test, Screenshots) {
         SCOPED_TRACE(language);
         ScreenLanguage words(language);
         ASSERT_NE(Open(CatalogueRecord(GAME_INDEX, ScreenLanguage::CatalogueLanguage(language))), nullptr);
-        for (int i = 0; i < 3; ++i)
-            PlayOne('R');
+        for (int i = 0; i < 3; ++i) PlayOne('R');
         ASSERT_TRUE(WaitForAnswers());
         SaveShot(harness, "game9", "exam_" + language);
         EXPECT_EQ(g->GetNode()->Find("Button_Left/Text")->GetComponent<engine::Text>()->text,

@@ -20,10 +20,8 @@
 namespace gametest {
 
 class CardSequenceTest : public GameTest {
-  protected:
-    void TearDown() override {
-        GameTest::TearDown();
-    }
+protected:
+    void TearDown() override { GameTest::TearDown(); }
 
     /// Opens a run of `data` in `mode`; the game, or nullptr.
     Game_25* Open(const GameData& data, GameMode mode = GameMode::Exam) {
@@ -48,8 +46,7 @@ class CardSequenceTest : public GameTest {
 
     static std::string Digits(const std::vector<int>& cards) {
         std::string out;
-        for (int c : cards)
-            out += std::to_string(c + 1);
+        for (int c : cards) out += std::to_string(c + 1);
         return out;
     }
 
@@ -82,8 +79,7 @@ class CardSequenceTest : public GameTest {
         bool success = false;
         int count = 0;
         if (what == 'R') {
-            for (int c : taps)
-                end = TapCard(c);
+            for (int c : taps) end = TapCard(c);
             reaction = Digits(taps);
             success = true;
             count = 1;
@@ -104,16 +100,9 @@ class CardSequenceTest : public GameTest {
         }
         const int ms = int(std::floor((end - start) * 1000 + 1e-6));
         const int average = !averagePerTap ? ms : reaction.empty() ? 0 : ms / int(reaction.size());
-        return {{"level", level},
-                {"level_value", cards},
-                {"type", ""},
-                {"question", Digits(shown)},
-                {"reaction", reaction},
-                {"index", records++},
-                {"reaction_ms", ms},
-                {"average_ms", average},
-                {"count", count},
-                {"success", success}};
+        return {{"level", level},       {"level_value", cards}, {"type", ""},        {"question", Digits(shown)},
+                {"reaction", reaction}, {"index", records++},   {"reaction_ms", ms}, {"average_ms", average},
+                {"count", count},       {"success", success}};
     }
 
     /// Plays `script` of an exam (see PlayOne) and checks each record as it is saved, and that no

@@ -11,8 +11,7 @@ namespace gametest {
 
 inline void ExpectRecords(const engine::JsonValue& saved, const std::vector<engine::JsonValue>& expected) {
     ASSERT_EQ(saved.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(saved[i].dump(), expected[i].dump()) << "record " << i;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(saved[i].dump(), expected[i].dump()) << "record " << i;
 }
 
 } // namespace gametest

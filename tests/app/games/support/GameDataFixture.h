@@ -28,12 +28,8 @@ inline std::string CatalogueData(int index) {
 
 class GameDataTest : public GameTest {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-    }
-    void TearDown() override {
-        GameTest::TearDown();
-    }
+    void SetUp() override { GameTest::SetUp(); }
+    void TearDown() override { GameTest::TearDown(); }
 
     /// The reference record of game `index` with `data` as its per-game data.
     static GameData RecordWithData(int index, const std::string& data, const std::string& language = "zh-TW") {
@@ -61,7 +57,8 @@ protected:
         harness.StepSeconds(3);
         EXPECT_EQ(Game::self->gameTime, timeLeft);
         EXPECT_TRUE(Game::self->answerJSONs.empty());
-        engine::InputDriver(harness).Tap(engine::InputDriver::CenterOf(box->Root()->Find("Panel_Message/Button_Enter")));
+        engine::InputDriver(harness).Tap(
+            engine::InputDriver::CenterOf(box->Root()->Find("Panel_Message/Button_Enter")));
         EXPECT_EQ(HomePanel::panelIndex, 1);
         harness.StepSeconds(2);
         EXPECT_EQ(Utils::Instance()->currentSceneName, Define::SCENE_MAIN);

@@ -60,7 +60,8 @@ inline std::filesystem::path AssetsWithFixtures() {
         fs::remove_all(out, ec);
         fs::create_directories(out / "Scenes");
         for (const auto& entry : fs::directory_iterator(real))
-            if (entry.path().filename() != "Scenes") fs::create_directory_symlink(entry.path(), out / entry.path().filename());
+            if (entry.path().filename() != "Scenes")
+                fs::create_directory_symlink(entry.path(), out / entry.path().filename());
         for (const auto& dirName : {real / "Scenes", fixtures / "Scenes"})
             for (const auto& entry : fs::directory_iterator(dirName))
                 fs::create_symlink(entry.path(), out / "Scenes" / entry.path().filename());
@@ -92,8 +93,7 @@ inline engine::JsonValue CatalogueEntry(int index, const std::string& language =
         engine::JsonValue out = GameQuickStart::ResolveLanguage(entry, language);
         if (out.contains("extra")) {
             std::string escaped;
-            for (char c : out["extra"].dump())
-                escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+            for (char c : out["extra"].dump()) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
             out["extra"] = escaped;
         }
         return out;
@@ -131,9 +131,7 @@ protected:
         Game::mode = GameMode::Exam;
         ASSERT_TRUE(Lang::Instance()->LoadAsset("Chinese"));
     }
-    void TearDown() override {
-        Game::mode = GameMode::Exam;
-    }
+    void TearDown() override { Game::mode = GameMode::Exam; }
 
     /// Opens "Game" for `data` and steps until its mini-game registered.
     Game* OpenRun(const GameData& data) {

@@ -17,7 +17,7 @@ namespace gametest {
 /// The string table and the screens' words in `language` ("Chinese" or "English") for the
 /// running engine.
 class ScreenLanguage {
-  public:
+public:
     explicit ScreenLanguage(const std::string& language) {
         EXPECT_TRUE(Lang::Instance()->LoadAsset(language));
         LanguageService::Instance().SetLanguage(LanguageInfo(language));
