@@ -88,8 +88,8 @@ HttpResponse ServeFile(const HttpRequest& request, ApiContext& context, std::str
     std::string name(path.substr(std::string_view("/files/").size()));
     auto bytes = context.catalogue.ReadFile(name);
     if (!bytes) {
-        return JsonResponse(http::status::not_found, ErrorEnvelope(ErrorCode::UnknownPath, language),
-                            request.version(), request.keep_alive());
+        return JsonResponse(http::status::not_found, ErrorEnvelope(ErrorCode::UnknownPath, language), request.version(),
+                            request.keep_alive());
     }
     HttpResponse response{http::status::ok, request.version()};
     response.set(http::field::server, "train-server");
@@ -123,8 +123,8 @@ RequestStep Begin(const HttpRequest& request, ApiContext& context, std::string_v
     }
     const Endpoint* endpoint = FindEndpoint(path);
     if (!endpoint) {
-        return Answer(JsonResponse(http::status::not_found, ErrorEnvelope(ErrorCode::UnknownPath, language),
-                                   version, keepAlive));
+        return Answer(
+            JsonResponse(http::status::not_found, ErrorEnvelope(ErrorCode::UnknownPath, language), version, keepAlive));
     }
     if (request.method() != http::verb::post) {
         HttpResponse response = JsonResponse(http::status::method_not_allowed,
@@ -174,7 +174,7 @@ RequestStep Begin(const HttpRequest& request, ApiContext& context, std::string_v
     return step;
 }
 
-}  // namespace
+} // namespace
 
 Result<std::optional<SignedIn>> ApiCall::Authenticate() const {
     if (bearerToken.empty()) return std::optional<SignedIn>();
@@ -206,7 +206,7 @@ HttpResponse FailureResponse(const HttpRequest& request) {
     return JsonResponse(http::status::ok, ErrorEnvelope(ErrorCode::ServerFailure, language), request.version(), false);
 }
 
-}  // namespace
+} // namespace
 
 RequestStep BeginRequest(const HttpRequest& request, ApiContext& context, std::string_view clientAddress) {
     try {
@@ -217,20 +217,20 @@ RequestStep BeginRequest(const HttpRequest& request, ApiContext& context, std::s
     }
 }
 
-HttpResponse FinishRequest(const RequestStep& step, const TrainStore::RunOutcome& outcome, ApiContext& context) {
+HttpResponse FinishRequest(const RequestStep& step, const TrainStore::RunOutcome& outcome) {
     try {
-        return JsonResponse(http::status::ok, PlayEndpoints::AnswerStatistic(*step.run, outcome, context), step.version,
+        return JsonResponse(http::status::ok, PlayEndpoints::AnswerStatistic(*step.run, outcome), step.version,
                             step.keepAlive);
     } catch (const std::exception&) {
-        return JsonResponse(http::status::ok, ErrorEnvelope(ErrorCode::ServerFailure, step.run->language),
-                            step.version, false);
+        return JsonResponse(http::status::ok, ErrorEnvelope(ErrorCode::ServerFailure, step.run->language), step.version,
+                            false);
     }
 }
 
 HttpResponse HandleRequest(const HttpRequest& request, ApiContext& context) {
     RequestStep step = BeginRequest(request, context);
     if (step.response) return std::move(*step.response);
-    return FinishRequest(step, context.store.RecordRun(step.run->run), context);
+    return FinishRequest(step, context.store.RecordRun(step.run->run));
 }
 
 HttpResponse BusyResponse(const HttpRequest& request) {
@@ -252,4 +252,4 @@ HttpResponse BodyTooLargeResponse(const http::request_header<>& header) {
                         header.version(), false);
 }
 
-}  // namespace train
+} // namespace train

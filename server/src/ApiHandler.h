@@ -3,7 +3,7 @@
 #include "ApiContext.h"
 #include "PlayEndpoints.h"
 
-#include <utility>  // Asio's coroutine headers use std::exchange without including it
+#include <utility> // Asio's coroutine headers use std::exchange without including it
 #include <boost/beast/http.hpp>
 
 namespace train {
@@ -37,7 +37,7 @@ struct RequestStep {
 /// Never throws.
 /// `clientAddress` is the peer's address, for the limits of requests without a sign-in.
 RequestStep BeginRequest(const HttpRequest& request, ApiContext& context, std::string_view clientAddress = {});
-HttpResponse FinishRequest(const RequestStep& step, const TrainStore::RunOutcome& outcome, ApiContext& context);
+HttpResponse FinishRequest(const RequestStep& step, const TrainStore::RunOutcome& outcome);
 
 /// The answer to a request whose body passed the size limit (the body was not read).
 HttpResponse BodyTooLargeResponse(const http::request_header<>& header);
@@ -61,4 +61,4 @@ std::optional<bool> EndpointNeedsSignIn(std::string_view path);
 /// request when the database is across the network.
 bool RequestRunsOnSocketThread(const HttpRequest& request, const ApiContext& context);
 
-}  // namespace train
+} // namespace train

@@ -59,7 +59,7 @@ std::optional<http::status> FramingFailure(const beast::error_code& ec) {
     return http::status::bad_request;
 }
 
-}  // namespace
+} // namespace
 
 void LogEscapedException(std::exception_ptr error) {
     if (!error) return;
@@ -76,7 +76,7 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
     beast::error_code ec;
     beast::get_lowest_layer(stream).expires_after(shared.readTimeout);
     co_await stream.async_handshake(ssl::stream_base::server, net::redirect_error(net::use_awaitable, ec));
-    if (ec) co_return;  // scanners and clients that distrust the certificate end here
+    if (ec) co_return; // scanners and clients that distrust the certificate end here
 
     const std::string clientAddress = ClientAddress(stream);
     beast::flat_buffer buffer;
@@ -99,7 +99,8 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
             std::array<char, 16 * 1024> sink;
             beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(2));
             while (!ec && discarded < 16 * shared.bodyLimit) {
-                discarded += co_await stream.async_read_some(net::buffer(sink), net::redirect_error(net::use_awaitable, ec));
+                discarded +=
+                    co_await stream.async_read_some(net::buffer(sink), net::redirect_error(net::use_awaitable, ec));
             }
             break;
         }
@@ -155,7 +156,7 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
             // no thread waits for it meanwhile.
             RequestStep* waiting = &step;
             TrainStore::RunOutcome outcome = co_await StoreRun(api.store, waiting);
-            response = FinishRequest(step, outcome, api);
+            response = FinishRequest(step, outcome);
         }
         AccessLog::Write(request.method_string(), request.target(), response.result_int(),
                          std::chrono::steady_clock::now() - started);
@@ -172,4 +173,4 @@ net::awaitable<void> HttpSession::Run(TlsStream stream, SessionShared& shared) {
     co_await stream.async_shutdown(net::redirect_error(net::use_awaitable, ec));
 }
 
-}  // namespace train
+} // namespace train

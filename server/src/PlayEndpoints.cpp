@@ -34,7 +34,7 @@ bool IsKnownGame(const Catalogue& catalogue, int64_t index) {
     return catalogue.Game(static_cast<int>(index)) != nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::variant<Json, PreparedRun> PlayEndpoints::PrepareStatistic(ApiCall& call) {
     ApiContext& ctx = call.context;
@@ -71,7 +71,7 @@ std::variant<Json, PreparedRun> PlayEndpoints::PrepareStatistic(ApiCall& call) {
     run.mode = static_cast<int>(*mode);
     run.gameTime = static_cast<int>(*gameTime);
     run.seconds = *seconds;
-    run.uploadJson = call.rawBody;  // the upload as sent: already valid JSON, no second print
+    run.uploadJson = call.rawBody; // the upload as sent: already valid JSON, no second print
     run.idempotencyKey = call.idempotencyKey;
     run.band = ctx.norms.BandForAge(ctx.CurrentYear() - call.user->profile.birthYear).key;
     run.now = ctx.Now();
@@ -99,8 +99,7 @@ std::variant<Json, PreparedRun> PlayEndpoints::PrepareStatistic(ApiCall& call) {
     return prepared;
 }
 
-Json PlayEndpoints::AnswerStatistic(const PreparedRun& prepared, const TrainStore::RunOutcome& outcomes,
-                                    ApiContext& ctx) {
+Json PlayEndpoints::AnswerStatistic(const PreparedRun& prepared, const TrainStore::RunOutcome& outcomes) {
     if (!outcomes) {
         if (outcomes.Error() == TrainStore::KEY_REUSED) {
             return ErrorEnvelope(ErrorCode::InvalidField, prepared.language, "Idempotency-Key");
@@ -175,4 +174,4 @@ Json PlayEndpoints::Analyze(ApiCall& call) {
     return answer;
 }
 
-}  // namespace train
+} // namespace train

@@ -31,11 +31,10 @@ public:
     /// "statistic/create" in two steps around storing the run (TrainStore::SubmitRun): the
     /// error answer or the run to store, then the answer from the stored run's outcome.
     static std::variant<Json, PreparedRun> PrepareStatistic(ApiCall& call);
-    static Json AnswerStatistic(const PreparedRun& prepared, const TrainStore::RunOutcome& outcomes,
-                                ApiContext& context);
+    static Json AnswerStatistic(const PreparedRun& prepared, const TrainStore::RunOutcome& outcomes);
     static Json Total(ApiCall& call);
     static Json Rank(ApiCall& call);
     static Json Analyze(ApiCall& call);
 };
 
-}  // namespace train
+} // namespace train

@@ -44,16 +44,16 @@ struct ScoredPart {
     double score = 0;
     /// The shipped prior of the part in the user's band, if any: with the users' bests it fences
     /// what one best adds to the band's aggregate (NormTable::Fence).
-    std::optional<ScoreDistribution> prior;
+    std::optional<ScoreDistribution> prior{};
 };
 
 /// What storing a run changed for one scored part.
 struct PartOutcome {
     std::string block;
-    double score = 0;       ///< the part's score as stored
-    double best = 0;        ///< the user's best in this part, this run included
-    int64_t plays = 0;      ///< runs of this part by the user, this run included
-    BandStats band;         ///< the band's aggregate after this run
+    double score = 0;  ///< the part's score as stored
+    double best = 0;   ///< the user's best in this part, this run included
+    int64_t plays = 0; ///< runs of this part by the user, this run included
+    BandStats band;    ///< the band's aggregate after this run
 };
 
 struct RunRecord {
@@ -62,11 +62,11 @@ struct RunRecord {
     int mode = 0;
     int gameTime = 0;
     double seconds = 0;
-    std::string uploadJson;       ///< the upload as received (mode, game, history...)
+    std::string uploadJson; ///< the upload as received (mode, game, history...)
     /// The client's Idempotency-Key ("" when none): a second run of the user with the same key
     /// is not stored, and its outcome is the first one's.
     std::string idempotencyKey;
-    std::string band;             ///< the user's age band now
+    std::string band; ///< the user's age band now
     std::vector<ScoredPart> parts;
     int64_t now = 0;
 };
@@ -79,16 +79,16 @@ struct BestRecord {
 
 struct GameRank {
     int gameIndex = 0;
-    int64_t rank = 0;  ///< 1 + users with a strictly higher best
+    int64_t rank = 0; ///< 1 + users with a strictly higher best
 };
 
 struct Report {
     std::optional<int64_t> userId;
-    std::string kind;  ///< "crash" or "log"
+    std::string kind; ///< "crash" or "log"
     int64_t type = 0;
     std::string message;
     std::string detail; ///< stack trace or remark
     int64_t createdAt = 0;
 };
 
-}  // namespace train
+} // namespace train

@@ -8,10 +8,10 @@ Status TrainStore::AddReport(const Report& report, int64_t quotaBytes) {
     auto session = database_->Acquire(SqlDatabase::Access::Write);
     if (!session) return Status::Failure(session.Error());
     SqlSession& db = **session;
-    SqlValue user = report.userId ? SqlValue(*report.userId) : SqlValue(nullptr);
-    Status added = db.Execute(
-        "INSERT INTO reports (user_id, kind, type, message, detail, created_at) VALUES (?, ?, ?, ?, ?, ?)",
-        {user, report.kind, report.type, report.message, report.detail, report.createdAt});
+    std::vector<SqlValue> values{nullptr, report.kind, report.type, report.message, report.detail, report.createdAt};
+    if (report.userId) values[0] = *report.userId;
+    Status added = Status::From(db.Run(
+        "INSERT INTO reports (user_id, kind, type, message, detail, created_at) VALUES (?, ?, ?, ?, ?, ?)", values));
     if (!added || quotaBytes <= 0) return added;
     // The running total spares a sum over the table for every report; it starts from the
     // table and is read afresh whenever it passes the quota (other processes add reports too).
@@ -56,4 +56,4 @@ Result<std::vector<Report>> TrainStore::RecentReports(const std::string& kind, i
         });
 }
 
-}  // namespace train
+} // namespace train
