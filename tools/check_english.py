@@ -37,7 +37,7 @@ GAME_COUNT = 26
 CHINESE = re.compile(r"[\u2e80-\u303f\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff\ufe30-\ufe4f"
                      r"\uff01\uff08\uff09\uff0c\uff0e\uff1a\uff1b\uff1f\uff5e]")
 # Localization lookups with a literal fallback: (key, fallback).
-LOOKUP = re.compile(r'(?:GetStringByKey|Localized|GetFromFile)\(\s*"([^"]+)"\s*,\s*"((?:[^"\\]|\\.)*)"')
+LOOKUP = re.compile(r'(?:GetStringByKey|Localized|InfoText|GetFromFile)\(\s*"([^"]+)"\s*,\s*"((?:[^"\\]|\\.)*)"')
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 # Texts that stay Chinese in English: the language menu names each language in its own script.
 OWN_SCRIPT_KEYS = {"lang_1"}

@@ -81,3 +81,8 @@ private:
     std::map<std::string, Table, std::less<>> stringsByFile_;
     Table strings_;
 };
+
+/// The current language's text of `key`, or `fallback` when the tables lack it.
+inline std::string Localized(std::string_view key, std::string_view fallback) {
+    return LanguageService::Instance().GetStringByKey(key, fallback);
+}

@@ -19,7 +19,8 @@ namespace {
 constexpr const char* LOCK = "🔒";
 constexpr float LOCKED_FONT_SIZE = 65;
 
-std::string Localized(std::string_view key, std::string_view fallback) {
+/// A text of the analysis tab's own localization file.
+std::string InfoText(std::string_view key, std::string_view fallback) {
     return LanguageService::Instance().GetFromFile("UIInfo", key, fallback);
 }
 
@@ -81,15 +82,15 @@ bool AnalyzePanel::IsOpen() {
 }
 
 std::string AnalyzePanel::LockedValueText(int axis) {
-    return std::string(LOCK) + "<size=40>" + Localized("UIInfo.TextValue" + std::to_string(axis + 1), "") + "</size>";
+    return std::string(LOCK) + "<size=40>" + InfoText("UIInfo.TextValue" + std::to_string(axis + 1), "") + "</size>";
 }
 
 std::string AnalyzePanel::LockedAgeText() {
-    return std::string(LOCK) + "<size=40>" + Localized("UIInfo.AgeUnit", "歲") + "</size>";
+    return std::string(LOCK) + "<size=40>" + InfoText("UIInfo.AgeUnit", "歲") + "</size>";
 }
 
 std::string AnalyzePanel::AgeText(double age) {
-    std::string text = Localized("UIInfo.AgeFormat", "{0}歲");
+    std::string text = InfoText("UIInfo.AgeFormat", "{0}歲");
     const std::size_t at = text.find("{0}");
     if (at != std::string::npos) text.replace(at, 3, RadarMap::FormatValue(age));
     return text;
@@ -108,7 +109,7 @@ void AnalyzePanel::Open() {
     FindElements();
     if (!IsOpen()) {
         LockAllLabels();
-        MessagePanel::ShowMessage(Localized("UIInfo.Closed", "此功能尚未開放"));
+        MessagePanel::ShowMessage(InfoText("UIInfo.Closed", "此功能尚未開放"));
         return;
     }
     if (isAnalyzeInit || loading_) return;
@@ -121,7 +122,7 @@ void AnalyzePanel::Open() {
     });
     const UserInfo* user = UserInfo::Instance();
     const std::string account = user ? user->Account() : std::string();
-    SetText(GetNode()->FindOrNull("Panel/Text_Title_Sub"), account + " " + Localized("UIInfo.TextTitleSub", ""));
+    SetText(GetNode()->FindOrNull("Panel/Text_Title_Sub"), account + " " + InfoText("UIInfo.TextTitleSub", ""));
     SystemManager* system = SystemManager::Instance();
     SetText(GetNode()->FindOrNull("Text_Slogan"), system ? system->GetSlogan() : std::string());
 }
@@ -163,8 +164,8 @@ void AnalyzePanel::OnAnalyzeAnswer(const engine::JsonValue& result) {
         for (int k = 0; k < AXES; ++k) ShowLocked(infoAgeValueTexts[std::size_t(k)], LockedAgeText());
     }
     if (someLocked)
-        MessagePanel::ShowMessage(Localized("UIInfo.UnlockHint", "每個小遊戲至少要玩3次以上才可解鎖喔！"), {},
-                                  Localized("UIInfo.UnlockOk", "知道了"));
+        MessagePanel::ShowMessage(InfoText("UIInfo.UnlockHint", "每個小遊戲至少要玩3次以上才可解鎖喔！"), {},
+                                  InfoText("UIInfo.UnlockOk", "知道了"));
     isAnalyzeInit = true;
 }
 

@@ -32,10 +32,6 @@ constexpr const char* PATH_HELLO = "Image_Hello/Text_Hello";
 constexpr const char* KEY_HELLO_NEW = "UIMain.TextHelloNew";
 constexpr const char* PATH_SLOGAN = "Text_Slogan";
 
-std::string Localized(std::string_view key, std::string_view fallback) {
-    return LanguageService::Instance().GetStringByKey(key, fallback);
-}
-
 } // namespace
 
 std::string HomePanel::ProfileCheckText(const engine::JsonValue& needInfo) {

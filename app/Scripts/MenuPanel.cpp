@@ -52,10 +52,6 @@ constexpr const char* CLIP_OUT = "page_out";
 constexpr const char* CLIP_FADE_IN = "page_fadein";
 constexpr const char* CLIP_FADE_OUT = "page_fadeout";
 
-std::string Localized(std::string_view key, std::string_view fallback) {
-    return LanguageService::Instance().GetStringByKey(key, fallback);
-}
-
 template <class T> T* ComponentAt(engine::Node* parent, const std::string& path) {
     engine::Node* node = parent ? parent->FindOrNull(path) : nullptr;
     return node ? node->GetComponent<T>() : nullptr;
