@@ -94,6 +94,12 @@ bool Succeeded(const PGresult* res) {
     return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
 }
 
+/// Settings of every session, made again after a reset. The stored uploads (several KB of JSON a
+/// run) are compressed with lz4 where the server has it (PostgreSQL 14 and later, built with
+/// it): a fraction of the default's processor time for a little more space. Values stored before
+/// keep their compression and read as ever; a server without lz4 keeps its default.
+void SetUpSession(PGconn* conn) { PQclear(PQexec(conn, "SET default_toast_compression = 'lz4'")); }
+
 } // namespace
 
 class PostgresConnection {
@@ -105,7 +111,9 @@ public:
         if (PQstatus(conn_) == CONNECTION_OK) return true;
         PQreset(conn_);
         statements_.clear(); // prepared statements die with the old session
-        return PQstatus(conn_) == CONNECTION_OK;
+        if (PQstatus(conn_) != CONNECTION_OK) return false;
+        SetUpSession(conn_);
+        return true;
     }
 
     Result<SqlRows> Run(std::string_view sql, const SqlValue* params, size_t count) {
@@ -180,6 +188,7 @@ public:
             // Results still pending: the connection cannot be trusted for the next statement.
             PQreset(conn_);
             statements_.clear();
+            if (PQstatus(conn_) == CONNECTION_OK) SetUpSession(conn_);
             if (!failure) failure = R::Failure("PostgreSQL pipeline: " + ConnectionError(conn_));
         }
         if (failure) return std::move(*failure);
@@ -228,6 +237,7 @@ Result<std::unique_ptr<PostgresConnection>> PostgresDatabase::NewConnection() {
     // Our own notices (e.g. "relation already exists, skipping") are not errors.
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
+    SetUpSession(conn);
     return std::make_unique<PostgresConnection>(conn);
 }
 

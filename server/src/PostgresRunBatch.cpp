@@ -20,19 +20,19 @@ using RunOutcome = RunWriter::RunOutcome;
 
 // Every array statement orders its rows as the lock order wants; texts compare bytewise (the
 // "C" collation), as std::string does, whatever the database's own collation.
+// The runs go in as rows of parameters, one value each (RowsOfValues): an upload is several KB of
+// JSON, which an array's text would have the database unescape. Keyed runs come in the order of
+// their keys (by user, key), and the key goes in first: a peer storing the same key meanwhile
+// (another server process) makes this wait for its commit, and the run then counts as stored.
 constexpr const char* INSERT_RUNS =
-    "INSERT INTO runs (user_id, game_index, mode, game_time, seconds, score, upload, created_at) "
-    "SELECT * FROM unnest(?::bigint[], ?::int[], ?::int[], ?::int[], ?::float8[], ?::float8[], ?::text[], "
-    "?::bigint[])";
+    "INSERT INTO runs (user_id, game_index, mode, game_time, seconds, score, upload, created_at) VALUES ";
 
-// The key goes in first: a peer storing the same key meanwhile (another server process) makes
-// this wait for its commit, and the run then counts as stored.
 constexpr const char* INSERT_KEYED_RUNS =
     "INSERT INTO runs (user_id, game_index, mode, game_time, seconds, score, upload, created_at, idempotency_key) "
-    "SELECT u, g, m, t, s, sc, up, c, k FROM unnest(?::bigint[], ?::int[], ?::int[], ?::int[], ?::float8[], "
-    "?::float8[], ?::text[], ?::bigint[], ?::text[]) AS r(u, g, m, t, s, sc, up, c, k) ORDER BY u, k COLLATE \"C\" "
-    "ON CONFLICT (user_id, idempotency_key) WHERE idempotency_key IS NOT NULL DO NOTHING "
-    "RETURNING user_id, idempotency_key, id";
+    "VALUES ";
+
+constexpr const char* ON_KEY_CONFLICT = " ON CONFLICT (user_id, idempotency_key) WHERE idempotency_key IS NOT NULL "
+                                        "DO NOTHING RETURNING user_id, idempotency_key, id";
 
 constexpr const char* SELECT_KEYED_RUNS =
     "SELECT r.user_id, r.idempotency_key, r.game_index, r.outcome FROM runs r "
@@ -128,6 +128,25 @@ private:
     size_t rows_ = 0;
 };
 
+/// An INSERT's VALUES rows ("(?, ?), (?, ?)") and their parameters, a row at a time.
+class RowsOfValues {
+public:
+    explicit RowsOfValues(std::string statement) : sql_(std::move(statement)) {}
+    template <class... T> void Add(T&&... cells) {
+        sql_ += rows_++ > 0 ? ", (" : "(";
+        for (size_t i = 0; i < sizeof...(T); ++i) sql_ += i > 0 ? ", ?" : "?";
+        sql_ += ')';
+        (params_.emplace_back(std::forward<T>(cells)), ...);
+    }
+    size_t Rows() const { return rows_; }
+    SqlStatement Statement(const char* tail = "") const { return {sql_ + tail, params_}; }
+
+private:
+    std::string sql_;
+    std::vector<SqlValue> params_;
+    size_t rows_ = 0;
+};
+
 struct BestKey {
     int64_t userId;
     int64_t gameIndex;
@@ -180,8 +199,8 @@ Result<std::vector<RunOutcome>> StoreBatch(SqlSession& db, const std::vector<con
     std::map<BestKey, std::optional<StoredBest>> bests;
     std::map<BandKey, BandStats> bands, added;
 
-    ArrayColumns<8> plain;
-    ArrayColumns<9> keyed;
+    RowsOfValues plain(INSERT_RUNS);
+    RowsOfValues keyed(INSERT_KEYED_RUNS);
     for (size_t i = 0; i < runs.size(); ++i) {
         const RunRecord& run = *runs[i];
         for (const auto& part : run.parts) {
@@ -192,10 +211,13 @@ Result<std::vector<RunOutcome>> StoreBatch(SqlSession& db, const std::vector<con
             plain.Add(run.userId, int64_t{run.gameIndex}, int64_t{run.mode}, int64_t{run.gameTime}, run.seconds,
                       WholeScore(run), run.uploadJson, run.now);
             fresh.push_back(i);
-        } else if (owners.emplace(UserKey{run.userId, run.idempotencyKey}, KeyOwner{run.gameIndex, i, {}}).second) {
-            keyed.Add(run.userId, int64_t{run.gameIndex}, int64_t{run.mode}, int64_t{run.gameTime}, run.seconds,
-                      WholeScore(run), run.uploadJson, run.now, run.idempotencyKey);
-        }
+        } else owners.emplace(UserKey{run.userId, run.idempotencyKey}, KeyOwner{run.gameIndex, i, {}});
+    }
+    // The map's order is the lock order (std::string compares bytewise).
+    for (const auto& [key, owner] : owners) {
+        const RunRecord& run = *runs[*owner.fresh];
+        keyed.Add(run.userId, int64_t{run.gameIndex}, int64_t{run.mode}, int64_t{run.gameTime}, run.seconds,
+                  WholeScore(run), run.uploadJson, run.now, run.idempotencyKey);
     }
     ArrayColumns<3> bestKeys;
     for (const auto& [key, best] : bests) bestKeys.Add(key.userId, key.gameIndex, key.block);
@@ -203,8 +225,8 @@ Result<std::vector<RunOutcome>> StoreBatch(SqlSession& db, const std::vector<con
     for (const auto& [key, stats] : bands) bandKeys.Add(key.gameIndex, key.block, key.band);
     // BEGIN goes with them; the caller rolls back after a failure.
     std::vector<SqlStatement> first{{"BEGIN", {}}};
-    if (plain.Rows() > 0) first.push_back({INSERT_RUNS, plain.Params()});
-    if (keyed.Rows() > 0) first.push_back({INSERT_KEYED_RUNS, keyed.Params()});
+    if (plain.Rows() > 0) first.push_back(plain.Statement());
+    if (keyed.Rows() > 0) first.push_back(keyed.Statement(ON_KEY_CONFLICT));
     first.push_back({LOCK_BESTS, bestKeys.Params()});
     first.push_back({READ_BANDS, bandKeys.Params()});
     auto locked = db.RunTogether(first, false);
