@@ -1,6 +1,6 @@
 #pragma once
-// Plays sounds through SDL2_mixer. Clips are decoded on first play and kept while the clip
-// lives; the mixer gets more channels when all are busy.
+// Plays sounds through SDL2_mixer, loaded when the backend opens. Clips are decoded on first play
+// and kept while the clip lives; the mixer gets more channels when all are busy.
 #include "audio/AudioBackend.h"
 
 #include <cstdint>
@@ -8,6 +8,10 @@
 #include <vector>
 
 struct Mix_Chunk;
+
+namespace engine {
+struct MixerLibrary;
+}
 
 namespace engine {
 
@@ -24,7 +28,7 @@ public:
     void StopAll() override;
 
 private:
-    MixerAudioBackend() = default;
+    explicit MixerAudioBackend(const MixerLibrary& mix) : mix_(mix) {}
     struct Decoded {
         std::uint64_t clipId = 0;
         std::weak_ptr<AudioClip> clip;
@@ -35,6 +39,7 @@ private:
     void Sweep();
     int ChannelOf(int voice) const;
 
+    const MixerLibrary& mix_;
     std::vector<Decoded> decoded_;
     std::vector<int> channelVoice_; ///< voice playing on each channel (0 = none)
     std::vector<Mix_Chunk*> channelChunk_;

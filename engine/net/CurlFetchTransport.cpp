@@ -1,5 +1,6 @@
 #include "net/CurlFetchTransport.h"
 
+#include "net/CurlLibrary.h"
 #include "net/CurlSession.h"
 #include "net/Fetch.h"
 
@@ -84,15 +85,16 @@ FetchResult CurlFetchTransport::Download(const FetchRequest& request) {
     }
     CurlSession session(request.url, "https,file", request.timeoutMs, request.maxBytes);
     if (!session.Valid()) {
-        out.error = "Cannot create a download";
+        out.error = "Cannot create a download: " + session.InvalidReason();
         return out;
     }
-    CURL* curl = session.Handle();
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    CURL* handle = session.Handle();
+    const auto set = session.Curl().easySetopt;
+    set(handle, CURLOPT_HTTPGET, 1L);
+    set(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    set(handle, CURLOPT_MAXREDIRS, 5L);
     // A redirect may only lead to another https:// address.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    set(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
 
     auto code = static_cast<CURLcode>(session.Perform());
     if (code != CURLE_OK) {

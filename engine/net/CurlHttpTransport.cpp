@@ -1,8 +1,7 @@
 #include "net/CurlHttpTransport.h"
 
+#include "net/CurlLibrary.h"
 #include "net/CurlSession.h"
-
-#include <curl/curl.h>
 
 namespace engine {
 namespace {
@@ -21,10 +20,11 @@ HttpResultKind KindOf(CURLcode code) {
 }
 
 struct HeaderList {
+    const CurlLibrary& curl;
     curl_slist* list = nullptr;
-    ~HeaderList() { curl_slist_free_all(list); }
+    ~HeaderList() { curl.slistFreeAll(list); }
     bool Add(const std::string& line) {
-        curl_slist* next = curl_slist_append(list, line.c_str());
+        curl_slist* next = curl.slistAppend(list, line.c_str());
         if (!next) return false;
         list = next;
         return true;
@@ -35,13 +35,21 @@ struct HeaderList {
 
 HttpResponse CurlHttpTransport::Post(const HttpRequest& request) {
     HttpResponse out;
-    HeaderList headers;
     for (const auto& [name, value] : request.headers) {
         if (!IsSafeHeader(name, value)) {
             out.error =
                 "Header '" + name.substr(0, name.find_first_of("\r\n")) + "' has characters a header cannot hold";
             return out;
         }
+    }
+    CurlSession session(request.url, "http,https", request.timeoutMs);
+    if (!session.Valid()) {
+        out.error = "Cannot create an HTTP request: " + session.InvalidReason();
+        return out;
+    }
+    const CurlLibrary& curl = session.Curl();
+    HeaderList headers{curl};
+    for (const auto& [name, value] : request.headers) {
         // "Name;" is libcurl's spelling of a header sent with an empty value.
         if (!headers.Add(value.empty() ? name + ";" : name + ": " + value)) {
             out.error = "Out of memory building the request headers";
@@ -50,16 +58,11 @@ HttpResponse CurlHttpTransport::Post(const HttpRequest& request) {
     }
     headers.Add("Expect:"); // no 100-continue round trip for larger bodies
 
-    CurlSession session(request.url, "http,https", request.timeoutMs);
-    if (!session.Valid()) {
-        out.error = "Cannot create an HTTP request";
-        return out;
-    }
-    CURL* curl = session.Handle();
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+    CURL* handle = session.Handle();
+    curl.easySetopt(handle, CURLOPT_POST, 1L);
+    curl.easySetopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+    curl.easySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl.easySetopt(handle, CURLOPT_HTTPHEADER, headers.list);
 
     auto code = static_cast<CURLcode>(session.Perform());
     if (code == CURLE_OK) {

@@ -1,42 +1,35 @@
 #include "net/CurlSession.h"
 
+#include "net/CurlLibrary.h"
 #include "net/TlsSettings.h"
-
-#include <curl/curl.h>
-
-#include <mutex>
 
 namespace engine {
 
-namespace {
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-} // namespace
-
 CurlSession::CurlSession(const std::string& url, const char* protocols, int timeoutMs, std::size_t maxBytes)
-    : maxBytes_(maxBytes) {
-    GlobalInit();
-    curl_ = curl_easy_init();
+    : lib_(CurlLibrary::Get()), maxBytes_(maxBytes) {
+    if (!lib_) return;
+    curl_ = lib_->easyInit();
     if (!curl_) return;
-    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlSession::Write);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl_, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    if (std::string ca = TlsSettings::CaFile(); !ca.empty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, ca.c_str());
-    if (timeoutMs > 0) curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
-    if (maxBytes > 0) curl_easy_setopt(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+    const auto set = lib_->easySetopt;
+    set(curl_, CURLOPT_URL, url.c_str());
+    set(curl_, CURLOPT_PROTOCOLS_STR, protocols);
+    set(curl_, CURLOPT_NOSIGNAL, 1L);
+    set(curl_, CURLOPT_ERRORBUFFER, errorBuffer_);
+    set(curl_, CURLOPT_WRITEFUNCTION, &CurlSession::Write);
+    set(curl_, CURLOPT_WRITEDATA, this);
+    set(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+    set(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+    set(curl_, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    if (std::string ca = TlsSettings::CaFile(); !ca.empty()) set(curl_, CURLOPT_CAINFO, ca.c_str());
+    if (timeoutMs > 0) set(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+    if (maxBytes > 0) set(curl_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
 }
 
 CurlSession::~CurlSession() {
-    if (curl_) curl_easy_cleanup(curl_);
+    if (curl_) lib_->easyCleanup(curl_);
 }
+
+std::string CurlSession::InvalidReason() const { return lib_ ? "libcurl gave no handle" : CurlLibrary::LoadError(); }
 
 std::size_t CurlSession::Write(char* data, std::size_t size, std::size_t count, void* self) {
     auto* session = static_cast<CurlSession*>(self);
@@ -49,17 +42,18 @@ std::size_t CurlSession::Write(char* data, std::size_t size, std::size_t count, 
     return size * count;
 }
 
-int CurlSession::Perform() { return curl_ ? curl_easy_perform(curl_) : CURLE_FAILED_INIT; }
+int CurlSession::Perform() { return curl_ ? lib_->easyPerform(curl_) : CURLE_FAILED_INIT; }
 
 long CurlSession::Status() const {
     long status = 0;
-    if (curl_) curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    if (curl_) lib_->easyGetinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 
 std::string CurlSession::ErrorText(int code) const {
     if (errorBuffer_[0]) return errorBuffer_;
-    return curl_easy_strerror(static_cast<CURLcode>(code));
+    if (!lib_) return CurlLibrary::LoadError();
+    return lib_->easyStrerror(static_cast<CURLcode>(code));
 }
 
 } // namespace engine

@@ -8,6 +8,8 @@ typedef void CURL;
 
 namespace engine {
 
+struct CurlLibrary;
+
 class CurlSession {
 public:
     /// `protocols`: allowed schemes, e.g. "http,https". `maxBytes`: a longer body fails the
@@ -18,7 +20,11 @@ public:
     CurlSession& operator=(const CurlSession&) = delete;
 
     bool Valid() const { return curl_ != nullptr; }
+    /// Why the session is not valid (libcurl missing, or no handle).
+    std::string InvalidReason() const;
     CURL* Handle() { return curl_; }
+    /// libcurl's functions; only while Valid().
+    const CurlLibrary& Curl() const { return *lib_; }
     /// Runs the transfer; returns the CURLcode (0 = ok).
     int Perform();
     long Status() const;
@@ -30,6 +36,7 @@ public:
 
 private:
     static std::size_t Write(char* data, std::size_t size, std::size_t count, void* self);
+    const CurlLibrary* lib_ = nullptr;
     CURL* curl_ = nullptr;
     std::string body_;
     std::size_t maxBytes_ = 0;
