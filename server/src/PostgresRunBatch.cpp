@@ -34,6 +34,10 @@ constexpr const char* INSERT_KEYED_RUNS =
 constexpr const char* ON_KEY_CONFLICT = " ON CONFLICT (user_id, idempotency_key) WHERE idempotency_key IS NOT NULL "
                                         "DO NOTHING RETURNING user_id, idempotency_key, id";
 
+// The statements over arrays have one good plan whatever the arrays hold; left to choose, the
+// database plans some of them anew for every batch (most of their time).
+constexpr const char* GENERIC_PLANS = "SET LOCAL plan_cache_mode = force_generic_plan";
+
 constexpr const char* SELECT_KEYED_RUNS =
     "SELECT r.user_id, r.idempotency_key, r.game_index, r.outcome FROM runs r "
     "JOIN unnest(?::bigint[], ?::text[]) AS k(u, key) ON r.user_id = k.u AND r.idempotency_key = k.key";
@@ -224,7 +228,7 @@ Result<std::vector<RunOutcome>> StoreBatch(SqlSession& db, const std::vector<con
     ArrayColumns<3> bandKeys;
     for (const auto& [key, stats] : bands) bandKeys.Add(key.gameIndex, key.block, key.band);
     // BEGIN goes with them; the caller rolls back after a failure.
-    std::vector<SqlStatement> first{{"BEGIN", {}}};
+    std::vector<SqlStatement> first{{"BEGIN", {}}, {GENERIC_PLANS, {}}};
     if (plain.Rows() > 0) first.push_back(plain.Statement());
     if (keyed.Rows() > 0) first.push_back(keyed.Statement(ON_KEY_CONFLICT));
     first.push_back({LOCK_BESTS, bestKeys.Params()});
