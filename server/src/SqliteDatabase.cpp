@@ -340,7 +340,7 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const std::string& 
 
 Result<std::unique_ptr<SqlSession>> SqliteDatabase::Acquire(Access access) {
     using Acquired = Result<std::unique_ptr<SqlSession>>;
-    if (access == Access::Write) {
+    if (access == Access::Write || access == Access::WriteDeferredSync) {
         {
             std::unique_lock<std::mutex> gate(writerGateMutex_);
             writerGateOpen_.wait(gate, [this]() { return !catchingUp_; });

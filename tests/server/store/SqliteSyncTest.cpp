@@ -118,9 +118,12 @@ TEST(SqliteSync, SynchronousCommitsReturnSyncedAndDeferredOnesAreSyncedWhenAckno
     ASSERT_TRUE(db->Execute("INSERT INTO t VALUES (1, 2)", {}));
     EXPECT_GT(db->Commits(), before) << "a statement that commits on its own is a commit to sync";
     EXPECT_EQ(db->DurableCommits(), db->Commits()) << "on its own";
+    const uint64_t beforeDeferred = db->Commits();
     ASSERT_TRUE(db->InTransaction(SqlDatabase::Access::WriteDeferredSync,
                                   [](SqlSession& s) { return s.Execute("INSERT INTO t VALUES (1, 3)", {}); }));
     const uint64_t deferred = db->Commits();
+    // Made on the write connection under its lock, like every other write, and numbered for its sync.
+    EXPECT_EQ(deferred, beforeDeferred + 1) << "a deferred commit is the writer's";
     std::promise<uint64_t> acknowledged;
     db->WhenDurable([&](Status) { acknowledged.set_value(db->DurableCommits()); });
     auto durable = acknowledged.get_future();
