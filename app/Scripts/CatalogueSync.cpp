@@ -126,6 +126,22 @@ void CatalogueSync::HandleResponse(const JsonValue& response) {
     RunNext();
 }
 
+void CatalogueSync::ReloadSlogans(Step onReloaded) {
+    Restful* restful = Restful::Instance();
+    if (!restful) return;
+    restful->RequestAsync(Define::API_Update, BuildRequest(),
+                          [language = restful->AcceptLanguage(), onReloaded = std::move(onReloaded)](JsonValue result) {
+                              Restful* now = Restful::Instance();
+                              SystemManager* system = SystemManager::Instance();
+                              if (!result.is_object() || Restful::IsRefused(result) || !ArrayField(result, "slogans") ||
+                                  !now || now->AcceptLanguage() != language || !system)
+                                  return;
+                              system->sloganList.clear();
+                              ApplySlogans(result);
+                              if (onReloaded) onReloaded();
+                          });
+}
+
 bool CatalogueSync::CanStartFromCache() {
     const JsonValue games = CachedArray(Define::PP_GameData);
     if (games.is_null()) return false;

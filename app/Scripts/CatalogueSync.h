@@ -49,6 +49,13 @@ public:
     bool StartFromCache();
     /// Handles one "update" answer; what Run does when it arrives.
     void HandleResponse(const engine::JsonValue& response);
+    /// After a language change: asks "update" again and takes only the slogans of its answer,
+    /// which the server words in the language of the REST client's header. They replace the held
+    /// and the cached slogans, then `onReloaded` runs. The rest of the answer waits for the next
+    /// start (the stored data versions stay, so that start asks for all of it); a refused or
+    /// unanswered request keeps the slogans there are, and so does an answer that comes after
+    /// the language changed again.
+    static void ReloadSlogans(Step onReloaded);
 
     /// The "update" body: {"version": "", "data_versions": the stored versions split at ","}.
     static engine::JsonValue BuildRequest();

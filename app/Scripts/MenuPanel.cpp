@@ -4,6 +4,7 @@
 #include "Language/LanguageService.h"
 #include "Language/LanguageText.h"
 #include "Scripts/AnalyzePanel.h"
+#include "Scripts/CatalogueSync.h"
 #include "Scripts/Client/UserInfo.h"
 #include "Scripts/DailyChallenge.h"
 #include "Scripts/Define.h"
@@ -41,6 +42,8 @@ constexpr const char* PATH_NEWS = "Panel/Panel_News/Panel_News";
 constexpr const char* PATH_CONTENT = "Scroll View/Viewport/Content/";
 constexpr const char* PATH_NEWS_LIST = "Scroll View/Viewport/Content";
 constexpr const char* PATH_HOME_CHALLENGE = "Panel/Panel_Home";
+/// The slogans of the home and analysis tabs.
+constexpr const char* PATHS_SLOGAN[] = {"Panel/Panel_Home/Text_Slogan", "Panel/Panel_Analyze/Text_Slogan"};
 constexpr const char* PATH_MASK = "Panel/Panel_Mask";
 constexpr const char* PATH_EXIT_BOX = "Panel/Image_Exit";
 constexpr const char* PATH_EXIT_BUTTON = "Panel/Button_Exit";
@@ -249,6 +252,28 @@ void MenuPanel::ChangeLanguage(int index) {
         challenge->ShowProgress();
     }
     if (Restful* rest = Restful::Instance()) rest->SetAcceptLanguage(HomePanel::AcceptLanguageFor(language));
+    ReloadServerTexts();
+}
+
+void MenuPanel::ReloadServerTexts() {
+    // The news list is asked for again when the page next opens; rows of an answer still on its
+    // way would be in the old language.
+    isNewsLoad = false;
+    ++newsRequest_;
+    if (engine::Node* list = News() ? News()->FindOrNull(PATH_NEWS_LIST) : nullptr)
+        for (const auto& row : list->Children()) row->Destroy();
+
+    std::weak_ptr<MenuPanel*> weak = self_;
+    CatalogueSync::ReloadSlogans([weak] {
+        auto self = weak.lock();
+        HomePanel* home = self && *self ? (*self)->home_ : nullptr;
+        SystemManager* system = SystemManager::Instance();
+        if (!home || !system) return;
+        // A tab that has not shown its slogan yet picks one when it does.
+        for (const char* path : PATHS_SLOGAN)
+            if (auto* slogan = ComponentAt<engine::Text>(home->GetNode(), path); slogan && !slogan->text.empty())
+                slogan->text = system->GetSlogan();
+    });
 }
 
 // [SECTION] news
@@ -269,16 +294,18 @@ void MenuPanel::OpenNews() {
     isNewsLoad = true;
     LoadingPanel::Show();
     std::weak_ptr<MenuPanel*> weak = self_;
-    Restful::Instance()->RequestAsync(Define::API_News, engine::JsonValue::object(), [weak](engine::JsonValue result) {
-        LoadingPanel::Close();
-        if (Restful::IsRefused(result)) {
-            MessagePanel::ShowMessage(OfflineMode::MessageFor(result));
-            return;
-        }
-        auto self = weak.lock();
-        if (!self || !*self) return;
-        if (auto list = result.find("news"); list != result.end()) (*self)->ShowNews(*list);
-    });
+    Restful::Instance()->RequestAsync(Define::API_News, engine::JsonValue::object(),
+                                      [weak, request = newsRequest_](engine::JsonValue result) {
+                                          LoadingPanel::Close();
+                                          if (Restful::IsRefused(result)) {
+                                              MessagePanel::ShowMessage(OfflineMode::MessageFor(result));
+                                              return;
+                                          }
+                                          auto self = weak.lock();
+                                          if (!self || !*self || (*self)->newsRequest_ != request) return;
+                                          if (auto list = result.find("news"); list != result.end())
+                                              (*self)->ShowNews(*list);
+                                      });
 }
 
 void MenuPanel::CloseNews() {

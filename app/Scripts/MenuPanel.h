@@ -57,7 +57,7 @@ public:
     // [SECTION] actions (the controls' handlers, after their click sound)
     /// Switches the whole app to `Langs()[index]` without a restart: string table, localized
     /// texts, language-dependent settings, game names, a pending daily challenge, the REST
-    /// language header.
+    /// language header, and the server's own texts (slogans, news list) in the new language.
     void ChangeLanguage(int index);
     void OpenNews();
     void CloseNews();
@@ -86,11 +86,16 @@ private:
     /// The end of a sign-out or deletion: no user, no reminder, no pushes, the launch screen on top.
     void SignOutLocally();
     void OnDeleteAnswer(const engine::JsonValue& result, const std::string& account);
+    /// The slogans shown are asked for again and the news list emptied, to be asked for again
+    /// when the page next opens: the server words both in the language asked for.
+    void ReloadServerTexts();
 
     HomePanel* home_ = nullptr;
     engine::NodeRef menu_, news_, version_;
     /// The version line's localized prefix (file and key of the element's localized text).
     std::string versionFile_, versionKey_, versionPrefix_;
+    /// Goes up each time the news list is dropped: an answer asked for before that is not shown.
+    int newsRequest_ = 0;
     std::function<void()> backMenuAction;
     /// Handlers hold it weakly: an answer that arrives after the screen went finds no panel.
     std::shared_ptr<MenuPanel*> self_;

@@ -25,6 +25,7 @@
 #include "testing/FakeServices.h"
 #include "testing/Harness.h"
 #include "testing/InputDriver.h"
+#include "testing/Screenshot.h"
 #include "ui/Dropdown.h"
 #include "ui/InputField.h"
 #include "ui/ScrollRect.h"
@@ -34,7 +35,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -45,6 +49,7 @@ using train::testing::HttpsClient;
 constexpr const char* MAIN = Define::SCENE_MAIN;
 constexpr const char* LAUNCH = Define::SCENE_LAUNCH;
 constexpr const char* MENU = "Panel/Panel_Menu/Panel_Menu/Scroll View/Viewport/Content/";
+constexpr const char* NEWS = "Panel/Panel_News/Panel_News";
 constexpr int64_t DAY = 86400;
 
 class AccountEndToEndTest : public ::testing::Test {
@@ -113,6 +118,19 @@ protected:
         harness.StepSeconds(0.5);
         Tap(MAIN, MENU + path);
     }
+    /// A picture of the screen, when TRAIN_SCREENSHOT_DIR names a folder for it.
+    void Screenshot(const std::string& name) {
+        const char* dir = std::getenv("TRAIN_SCREENSHOT_DIR");
+        if (!dir || !*dir) return;
+        EXPECT_TRUE(engine::SaveScreenshot(harness.GetEngine(), fs::path(dir) / (name + ".png"), 540, 960));
+    }
+    /// The contents of the news page's rows, top down.
+    std::vector<std::string> NewsRows() {
+        std::vector<std::string> rows;
+        for (const auto& row : InScene(MAIN, std::string(NEWS) + "/Scroll View/Viewport/Content")->Children())
+            if (auto* text = row->Find("Text_Content")->GetComponent<engine::Text>()) rows.push_back(text->text);
+        return rows;
+    }
     void SignOutFromTheMenu() {
         TapMenuItem("Button_Logout", true);
         ASSERT_EQ(NextBox(), Lang::getString("is_logout"));
@@ -144,10 +162,15 @@ protected:
         ASSERT_FALSE(bearer.empty());
     }
 
+    static fs::path CatalogueDir() { return fs::path(TRAIN_SOURCE_ASSETS).parent_path() / "server" / "catalogue"; }
+    /// A file of the catalogue the server reads.
+    static train::Json Catalogue(const char* file) {
+        std::ifstream in(CatalogueDir() / file);
+        return train::Json::parse(in);
+    }
+
     train::testing::TestServer server{
-        "", [](train::ServerSettings& settings) {
-            settings.catalogueDir = (fs::path(TRAIN_SOURCE_ASSETS).parent_path() / "server" / "catalogue").string();
-        }};
+        "", [](train::ServerSettings& settings) { settings.catalogueDir = CatalogueDir().string(); }};
     std::string bearer;
     engine::FakeServices fakes;
     engine::Harness harness{{.echoLog = false}};
@@ -267,16 +290,30 @@ TEST_F(AccountEndToEndTest, TheLanguageSwitchShowsTheWholeHomeScreenInEnglish) {
     Register("eve");
     StartSignedOut();
     SignInToHome("eve", "secret1");
-    TapMenuItem("Panel_Language/Dropdown", false);
+    // The news list and the slogans as they came before the switch, in Chinese.
+    const std::string slogan = "Panel/Panel_Home/Text_Slogan";
+    auto isSloganIn = [&](const char* language) {
+        const train::Json all = Catalogue("slogans.json")[language];
+        return std::find(all.begin(), all.end(), Get<engine::Text>(MAIN, slogan)->text) != all.end();
+    };
+    ASSERT_TRUE(isSloganIn("zh-TW"));
+    Screenshot("language_home_Chinese");
+    const std::size_t newsCount = Catalogue("news.json").size();
+    TapMenuItem("Button_News", false);
+    ASSERT_TRUE(Wait([&] { return NewsRows().size() == newsCount && Settled(); }));
+    ASSERT_EQ(NewsRows().front(), Catalogue("news.json")[0]["content"]["zh-TW"].get<std::string>());
+    Tap(MAIN, std::string(NEWS) + "/Button_Back");
+    harness.StepSeconds(1);
+
     Get<engine::Dropdown>(MAIN, std::string(MENU) + "Panel_Language/Dropdown")->SetValue(1);
     harness.StepFrames(3);
+    EXPECT_TRUE(Wait([&] { return isSloganIn("en"); }));
 
-    // Every text shown on every tab, without the server's own content (the slogans come with
-    // the catalogue in the language it was fetched in).
+    // Every text shown on every tab, the server's slogans and news included.
     auto chineseTexts = [this] {
         std::vector<std::string> found;
         std::function<void(engine::Node*)> walk = [&](engine::Node* node) {
-            if (!node->ActiveSelf() || node->Name() == "Text_Slogan") return;
+            if (!node->ActiveSelf()) return;
             if (auto* text = node->GetComponent<engine::Text>())
                 for (char32_t c : engine::Utf8::Decode(text->text))
                     if (c >= 0x3400 && c <= 0x9FFF) {
@@ -295,8 +332,17 @@ TEST_F(AccountEndToEndTest, TheLanguageSwitchShowsTheWholeHomeScreenInEnglish) {
         ConfirmBoxes();
         harness.StepSeconds(0.5);
         EXPECT_EQ(chineseTexts(), std::vector<std::string>{});
+        if (tab == std::string("Button_Home")) Screenshot("language_home_English");
     }
     EXPECT_EQ(Restful::Instance()->AcceptLanguage(), "en");
+
+    // The news page asks again and shows the English list alone.
+    TapMenuItem("Button_News", false);
+    ASSERT_TRUE(Wait([&] { return NewsRows().size() == newsCount && Settled(); }));
+    harness.StepSeconds(1);
+    EXPECT_EQ(NewsRows().front(), Catalogue("news.json")[0]["content"]["en"].get<std::string>());
+    Screenshot("language_news_English");
+    EXPECT_EQ(chineseTexts(), std::vector<std::string>{});
 }
 
 } // namespace
