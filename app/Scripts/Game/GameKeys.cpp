@@ -42,18 +42,24 @@ void CollectButtons(engine::Node* node, engine::Node* game, const GameKeyMap& ma
     for (const auto& child : node->Children()) CollectButtons(child.get(), game, map, out);
 }
 
+/// The shown answer buttons below the '|'-separated `paths` (nullptr: none) of `game`.
+std::vector<engine::Button*> ButtonsBelow(engine::Node* game, const char* paths, const GameKeyMap& map) {
+    std::vector<engine::Button*> buttons;
+    if (!game || !paths) return buttons;
+    std::string_view rest = paths;
+    do {
+        const std::size_t bar = rest.find('|');
+        const std::string_view path = rest.substr(0, bar);
+        rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+        if (engine::Node* root = path.empty() ? game : game->FindOrNull(path)) CollectButtons(root, game, map, buttons);
+    } while (!rest.empty());
+    return buttons;
+}
+
 } // namespace
 
 std::vector<engine::Button*> GameKeys::NumberedButtons(engine::Node* game, const GameKeyMap& map) {
-    std::vector<engine::Button*> buttons;
-    if (!game || !map.numbered) return buttons;
-    std::string_view paths = map.numbered;
-    do {
-        const std::size_t bar = paths.find('|');
-        const std::string_view path = paths.substr(0, bar);
-        paths = bar == std::string_view::npos ? std::string_view() : paths.substr(bar + 1);
-        if (engine::Node* root = path.empty() ? game : game->FindOrNull(path)) CollectButtons(root, game, map, buttons);
-    } while (!paths.empty());
+    std::vector<engine::Button*> buttons = ButtonsBelow(game, map.numbered, map);
     // Reading order: a button lower by more than half the shorter height starts a later row.
     std::stable_sort(buttons.begin(), buttons.end(), [](engine::Button* a, engine::Button* b) {
         const engine::Rect ra = a->GetNode()->WorldRect(), rb = b->GetNode()->WorldRect();
@@ -94,8 +100,6 @@ engine::Button* GameKeys::Neighbour(const std::vector<engine::Button*>& buttons,
 }
 
 engine::Button* GameKeys::PrimaryButton(Game& game, engine::Node* gameNode, const GameKeyMap& map) const {
-    if (engine::Node* result = game.resultPanel.Get(); result && result->ActiveInHierarchy())
-        return KeyPlay::FirstShownButton(result, RESULT_BUTTONS);
     if (engine::Button* start = KeyPlay::FirstShownButton(game.PractiseStartButton(), "")) return start;
     if (gameNode && map.primary) return KeyPlay::FirstShownButton(gameNode, map.primary);
     return nullptr;
@@ -107,9 +111,29 @@ void GameKeys::Press(Game& game, engine::Button* button, double time) {
     button->Press();
 }
 
+engine::Button* GameKeys::Cursor(const std::vector<engine::Button*>& buttons) const {
+    auto* current = cursor.Get() ? cursor.Get()->GetComponent<engine::Button>() : nullptr;
+    if (std::find(buttons.begin(), buttons.end(), current) != buttons.end()) return current;
+    return buttons.empty() ? nullptr : buttons.front();
+}
+
+void GameKeys::UpdateResultPage(Game& game, engine::Node& result) {
+    const std::vector<engine::Button*> buttons = KeyPlay::ShownButtons(&result, RESULT_BUTTONS);
+    engine::Button* current = Cursor(buttons);
+    for (engine::Key arrow : ARROWS)
+        if (KeyPlay::KeyTime(arrow) >= 0) current = Neighbour(buttons, current, arrow);
+    if (const double time = KeyPlay::PrimaryKeyTime(); time >= 0 && current) Press(game, current, time);
+    cursor = current ? current->GetNode() : nullptr;
+    focus.Set(current);
+}
+
 void GameKeys::Update(Game& game) {
     // Until a key is used (and again after the mouse or a finger) there is nothing to press or show.
     if (!KeyPlay::Enabled() || !engine::Input::KeyboardLastUsed()) return;
+    if (engine::Node* result = game.resultPanel.Get(); result && result->ActiveInHierarchy()) {
+        UpdateResultPage(game, *result);
+        return;
+    }
     GameBase* mini = game.currentGame;
     engine::Node* gameNode = mini ? mini->GetNode() : nullptr;
     const GameKeyMap& map = KeyMapOf(gameNode ? gameNode->Name() : std::string());
@@ -117,11 +141,15 @@ void GameKeys::Update(Game& game) {
     const bool answering = mini && mini->IsRunActive() && gameNode->ActiveInHierarchy();
     const std::vector<engine::Button*> numbered =
         answering ? NumberedButtons(gameNode, map) : std::vector<engine::Button*>();
+    // The arrows reach the numbered buttons first (the first of them is focused before any key)
+    // and those the map adds without a number.
+    std::vector<engine::Button*> reachable = numbered;
+    if (answering && map.arrows == GameKeyMap::Arrows::Focus)
+        for (engine::Button* button : ButtonsBelow(gameNode, map.reachable, map))
+            if (std::find(reachable.begin(), reachable.end(), button) == reachable.end()) reachable.push_back(button);
 
-    const bool focusMoves = map.arrows == GameKeyMap::Arrows::Focus && !numbered.empty();
-    auto* current = cursor.Get() ? cursor.Get()->GetComponent<engine::Button>() : nullptr;
-    if (std::find(numbered.begin(), numbered.end(), current) == numbered.end())
-        current = numbered.empty() ? nullptr : numbered.front();
+    const bool focusMoves = map.arrows == GameKeyMap::Arrows::Focus && !reachable.empty();
+    engine::Button* current = Cursor(reachable);
 
     for (int digit = 1; digit <= 9; ++digit) {
         const double time = KeyPlay::KeyTime(engine::DigitKey(digit));
@@ -141,7 +169,7 @@ void GameKeys::Update(Game& game) {
                 if (!MessagePanel::IsShow() && !SceneLoader::AnyCovering()) mini->OnArrowKey(ARROWS[i], time);
                 break;
             case GameKeyMap::Arrows::Focus:
-                if (!primary) current = Neighbour(numbered, current, ARROWS[i]);
+                if (!primary) current = Neighbour(reachable, current, ARROWS[i]);
                 break;
         }
     }

@@ -45,6 +45,9 @@ struct GameKeyMap {
     /// Number keys 1-9 press the shown buttons below this node in reading order ("" the game's
     /// node itself, '|' to join several); nullptr for none. The primary buttons are not counted.
     const char* numbered = "Panel";
+    /// Arrows::Focus: buttons the arrows also reach, without a number (paths as for `numbered`);
+    /// nullptr for none.
+    const char* reachable = nullptr;
     /// The game's own primary buttons (next, start), the first shown one taken.
     const char* primary = "Button_Next|Button_Start";
     /// Key of the help pages' keys line (file "UIKeys").
@@ -105,7 +108,7 @@ inline constexpr std::array<GameTraits, GAME_COUNT> GAME_TRAITS = {{
     /* 18 */ {.helpPages = 1, .keys = KEYS_LEFT_RIGHT},
     /* 19 */ {.helpPages = 2, .averageUnit = AverageUnit::Characters, .wordedHelpPictures = true, .keys = KEYS_WHOLE_SCREEN},
     /* 20 */ {.helpPages = 2, .averageUnit = AverageUnit::Parts, .chineseOnly = true, .keys = KEYS_WHOLE_SCREEN},
-    /* 21 */ {.helpPages = 2, .chineseOnly = true},
+    /* 21 */ {.helpPages = 2, .chineseOnly = true, .keys = {.reachable = "Button_1|Button_2|Button_3|Button_4|Button_Tip", .helpKey = "UIKeys.Idiom"}},
     /* 22 */ {.helpPages = 1, .keys = KEYS_LEFT_RIGHT},
     /* 23 */ {.helpPages = 1, .wordedHelpPictures = true},
     /* 24 */ {.helpPages = 1},

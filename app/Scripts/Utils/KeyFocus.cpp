@@ -33,8 +33,9 @@ bool IsPressable(const engine::Button* button) {
     return false;
 }
 
-engine::Button* FirstShownButton(engine::Node* root, std::string_view paths) {
-    if (!root) return nullptr;
+std::vector<engine::Button*> ShownButtons(engine::Node* root, std::string_view paths) {
+    std::vector<engine::Button*> shown;
+    if (!root) return shown;
     do {
         const std::size_t bar = paths.find('|');
         const std::string_view path = paths.substr(0, bar);
@@ -42,9 +43,14 @@ engine::Button* FirstShownButton(engine::Node* root, std::string_view paths) {
         engine::Node* node = path.empty() ? root : root->FindOrNull(path);
         if (!node || !node->ActiveInHierarchy()) continue;
         auto* button = node->GetComponent<engine::Button>();
-        if (button && button->Enabled()) return button;
+        if (button && button->Enabled()) shown.push_back(button);
     } while (!paths.empty());
-    return nullptr;
+    return shown;
+}
+
+engine::Button* FirstShownButton(engine::Node* root, std::string_view paths) {
+    const std::vector<engine::Button*> shown = ShownButtons(root, paths);
+    return shown.empty() ? nullptr : shown.front();
 }
 
 } // namespace KeyPlay

@@ -7,6 +7,7 @@
 #include "input/Touch.h"
 
 #include <string_view>
+#include <vector>
 
 namespace engine {
 class Button;
@@ -21,8 +22,10 @@ bool Enabled();
 double PrimaryKeyTime();
 /// The event time of `key` pressed this frame (real-time seconds), or -1.
 double KeyTime(engine::Key key);
-/// The first of `paths` ('|' between them, below `root`; "" is `root` itself) that is shown and
-/// carries an enabled Button; nullptr when none is (or `root` is null).
+/// Of `paths` ('|' between them, below `root`; "" is `root` itself), those that are shown and
+/// carry an enabled Button, in the order of `paths`; none when `root` is null.
+std::vector<engine::Button*> ShownButtons(engine::Node* root, std::string_view paths);
+/// The first of ShownButtons(root, paths); nullptr when none is shown.
 engine::Button* FirstShownButton(engine::Node* root, std::string_view paths);
 /// The button takes presses now and a tap at its centre would reach it (nothing covers it).
 bool IsPressable(const engine::Button* button);

@@ -58,6 +58,7 @@ TEST_F(IntroKeysTest, TheFirstHelpPageSaysWhichKeysPlayOnADesktopOnly) {
         {0, "鍵盤：方向鍵代替滑動，空白鍵開始"},
         {3, "鍵盤：左、下、右方向鍵或 1 到 3 選道"},
         {14, "鍵盤：數字鍵 1 到 9，或方向鍵移動、Enter 點選"},
+        {21, "鍵盤：數字鍵 1 到 9 選字，方向鍵可到字格與提示，Enter 點選"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);

@@ -1,13 +1,15 @@
-// Key play on a desktop: Game 1 played to its result page by arrow keys alone, Game 4's lanes by
-// arrows and digits, Game 25's cards by number keys, key answers that leave the very record and
-// sounds of the tap they stand for, the focus mark that follows the keyboard, the key maps by
-// game name, and nothing at all on a phone build.
-#include "app/games/support/GameFixture.h"
+// Key play on a desktop: Game 1 played to its result page by arrow keys alone, the result page's
+// buttons chosen by arrows, Game 4's lanes by arrows and digits, Game 25's cards by number keys,
+// Game 22's slots and tip reached by arrows, key answers that leave the very record and sounds of
+// the tap they stand for, the focus mark that follows the keyboard, the key maps by game name,
+// and nothing at all on a phone build.
+#include "app/games/support/GameDataFixture.h"
 
 #include "Scripts/Game/GameKeys.h"
 #include "Scripts/Game/GameTraits.h"
 #include "Scripts/Game/Game_1.h"
 #include "Scripts/Game/Game_10.h"
+#include "Scripts/Game/Game_22.h"
 #include "Scripts/Game/Game_25.h"
 #include "Scripts/Game/Game_4.h"
 #include "Scripts/Loading/SceneLoader.h"
@@ -30,7 +32,7 @@ namespace {
 
 using engine::Key;
 
-class KeyPlayTest : public GameTest {
+class KeyPlayTest : public GameDataTest {
 protected:
     void TearDown() override {
         engine::Device::Current().SetDesktop(true);
@@ -140,6 +142,57 @@ TEST_F(KeyPlayTest, Game1PlaysToItsResultPageWithArrowKeysAlone) {
     PressKey(Key::Space);
     ASSERT_TRUE(
         harness.StepUntil([&] { return harness.GetEngine().Scenes().IsLoaded(Define::SCENE_GAME_INTRO); }, 64 * 5));
+}
+
+TEST_F(KeyPlayTest, OnTheResultPageTheArrowsMoveTheFocusAndSpacePressesTheFocusedButton) {
+    ASSERT_NE(OpenRun(Record(0, 2)), nullptr);
+    ASSERT_TRUE(harness.StepUntil([] { return Game::self->resultPanel.Get()->ActiveInHierarchy(); }, 64 * 15));
+    engine::Node* page = Game::self->resultPanel.Get();
+    engine::Node* again = page->Find("Button_Again");
+    engine::Node* train = page->Find("Button_Train");
+    ASSERT_TRUE(harness.StepUntil(
+        [&] {
+            return KeyPlay::IsPressable(again->GetComponent<engine::Button>()) &&
+                   KeyPlay::IsPressable(train->GetComponent<engine::Button>());
+        },
+        64 * 15));
+    // "Play again" (left) is focused first; the arrows go from one button to the other and stop
+    // at the row's ends.
+    const struct {
+        Key key;
+        engine::Node* marked;
+    } moves[] = {{Key::Left, again}, {Key::Right, train}, {Key::Right, train}, {Key::Left, again}, {Key::Right, train}};
+    for (const auto& m : moves) {
+        PressKey(m.key);
+        EXPECT_EQ(Marked(), std::vector<engine::Node*>{m.marked}) << int(m.key);
+    }
+    HomePanel::panelIndex = 0;
+    PressKey(Key::Space);
+    EXPECT_EQ(HomePanel::panelIndex, 1) << "back to training, the focused button";
+    harness.StepSeconds(1);
+    EXPECT_FALSE(harness.GetEngine().Scenes().IsLoaded(Define::SCENE_GAME_INTRO));
+}
+
+TEST_F(KeyPlayTest, Game22sSlotsAndTipAreReachedByTheArrowsAndTakeEnter) {
+    Game_22* g = OpenGame<Game_22>(RecordWithData(21, CatalogueData(21)));
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(harness.StepUntil([&] { return KeyPlay::IsPressable(g->boxButtons[0]); }, 64 * 10));
+    // Box 1 into the first slot by its number, then Up onto that slot and Enter gives it back.
+    const std::string character = g->boxCharacters[0];
+    PressKey(Key::Digit1);
+    ASSERT_EQ(g->topTexts[0]->text, character);
+    PressKey(Key::Up);
+    EXPECT_EQ(Marked(), std::vector<engine::Node*>{g->topButtons[0]->GetNode()});
+    const auto dir = std::filesystem::path(TRAIN_BIN_DIR) / ".." / "screenshots" / "keys";
+    ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / "focus_game22_slot.png"));
+    PressKey(Key::Return);
+    EXPECT_EQ(g->topTexts[0]->text, "");
+    EXPECT_EQ(g->boxCharacters[0], character);
+    // Down past the boxes reaches the tip button.
+    for (int i = 0; i < 4; ++i) PressKey(Key::Down);
+    EXPECT_EQ(Marked(), std::vector<engine::Node*>{g->tipButton->GetNode()});
+    PressKey(Key::Space);
+    EXPECT_EQ(g->tips.size(), 1u);
 }
 
 TEST_F(KeyPlayTest, Game4sLanesFollowTheArrowsAndDigitsAsTheyFollowTaps) {
@@ -354,6 +407,7 @@ TEST_F(KeyPlayTest, KeyMapsByGameName) {
         {"Game_4", GameKeyMap::Arrows::Buttons, "UIKeys.Lanes"},
         {"Game_4_2", GameKeyMap::Arrows::Buttons, "UIKeys.LeftRight"},
         {"Game_25", GameKeyMap::Arrows::Focus, "UIKeys.Numbers"},
+        {"Game_22", GameKeyMap::Arrows::Focus, "UIKeys.Idiom"},
         {"Game_27", GameKeyMap::Arrows::Focus, "UIKeys.Numbers"},
         {"Game_", GameKeyMap::Arrows::Focus, "UIKeys.Numbers"},
         {"Game_1x", GameKeyMap::Arrows::Focus, "UIKeys.Numbers"},
