@@ -4,6 +4,7 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
 #include "Scripts/Game/NoGameData.h"
+#include "Scripts/Game/PractiseAnswer.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "anim/Animation.h"
 #include "core/Engine.h"
@@ -260,11 +261,6 @@ void Game_17::NextText() {
 
 // [SECTION] answers
 
-void Game_17::SetAnswersInteractable(bool interactable) {
-    for (engine::Button* button : answerBtns)
-        if (button) button->SetInteractable(interactable);
-}
-
 void Game_17::Answer(int index) {
     if (!IsRunActive() || waitingTip || questionObjQ.size() < 2 || index < 0 || index > 2) return;
     reaction += answerCodes[std::size_t(index)];
@@ -292,16 +288,12 @@ void Game_17::ExamWrong() {
 }
 
 void Game_17::PractiseWrong() {
-    if (answerIndex >= 0 && answerIndex < 3)
-        if (engine::Node* tip = answerTips[std::size_t(answerIndex)].Get()) tip->SetActive(true);
-    SetAnswersInteractable(false);
+    PractiseAnswer::Show(answerTips, answerIndex, answerBtns);
     waitingTip = true;
     if (auto* actions = Actions())
         actions->StartDelayProcess(this, PRACTISE_TIP_SECONDS, [this] {
             waitingTip = false;
-            for (engine::NodeRef& tip : answerTips)
-                if (engine::Node* n = tip.Get()) n->SetActive(false);
-            SetAnswersInteractable(true);
+            PractiseAnswer::Hide(answerTips, answerBtns);
             if (!IsRunActive()) return;
             if (CheckPractise()) {
                 EndPractiseLater();

@@ -96,7 +96,6 @@ private:
     /// The practice's wrong answer or timeout: the right answer shown for a while.
     void PractiseWrong();
     void EndPractiseLater();
-    void SetAnswersInteractable(bool interactable);
     void SetText(engine::Node* object, const std::string& text);
     bool Leave();
 

@@ -3,6 +3,7 @@
 #include "Language/LanguageService.h"
 #include "Scripts/Define.h"
 #include "Scripts/Game/Game.h"
+#include "Scripts/Game/PractiseAnswer.h"
 #include "Scripts/Utils/Lang.h"
 #include "core/Engine.h"
 #include "core/JsonColor.h"
@@ -292,24 +293,12 @@ void Game_18::Answer(int index) {
     Judge(index == answerIndex);
 }
 
-void Game_18::SetAnswersInteractable(bool interactable) {
-    for (engine::Button* button : answerBtns)
-        if (button) button->SetInteractable(interactable);
-}
-
-void Game_18::OnPractiseWrong() {
-    if (engine::Node* tip = answerTips[std::size_t(answerIndex)].Get()) tip->SetActive(true);
-    SetAnswersInteractable(false);
-    if (nextButton) nextButton->GetNode()->SetActive(true);
-}
+void Game_18::OnPractiseWrong() { PractiseAnswer::Show(answerTips, answerIndex, answerBtns, nextButton); }
 
 void Game_18::OnNextTapped() {
     if (!IsRunActive()) return;
     PlayClick();
-    for (engine::NodeRef& tip : answerTips)
-        if (engine::Node* n = tip.Get()) n->SetActive(false);
-    SetAnswersInteractable(true);
-    if (nextButton) nextButton->GetNode()->SetActive(false);
+    PractiseAnswer::Hide(answerTips, answerBtns, nextButton);
     if (CheckPractise()) EndPractise();
     else CreateQuestion();
 }

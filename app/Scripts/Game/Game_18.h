@@ -112,7 +112,6 @@ private:
     void ShowShapes();
     /// Steps 9-11 of a question: the answer's swaps, the relation word and the sentence.
     void WriteSentence();
-    void SetAnswersInteractable(bool interactable);
     void OnNextTapped();
     std::string Words(const std::string& key, const std::string& fallback) const;
 };

@@ -3,6 +3,7 @@
 #include "Scripts/Define.h"
 #include "Scripts/Game/ExtraSettings.h"
 #include "Scripts/Game/Game.h"
+#include "Scripts/Game/PractiseAnswer.h"
 #include "Scripts/Utils/ActionManager.h"
 #include "anim/Animation.h"
 #include "core/Log.h"
@@ -239,9 +240,7 @@ void Game_24::Answer(int index) {
     } else {
         game.Wrong(true);
         if (!InExam()) {
-            if (engine::Node* tip = cardTips[std::size_t(answerIndex)].Get()) tip->SetActive(true);
-            SetCardsInteractable(false);
-            if (nextButton) nextButton->GetNode()->SetActive(true);
+            PractiseAnswer::Show(cardTips, answerIndex, cards, nextButton);
             return;
         }
         SaveQuestion();
@@ -259,18 +258,10 @@ void Game_24::Answer(int index) {
     Actions()->StartDelayProcess(this, pause, [this] { CreateQuestion(); });
 }
 
-void Game_24::SetCardsInteractable(bool interactable) {
-    for (engine::Button* card : cards)
-        if (card) card->SetInteractable(interactable);
-}
-
 void Game_24::OnNextTapped() {
     if (!IsRunActive()) return;
     PlayClick();
-    for (engine::NodeRef& tip : cardTips)
-        if (engine::Node* n = tip.Get()) n->SetActive(false);
-    SetCardsInteractable(true);
-    if (nextButton) nextButton->GetNode()->SetActive(false);
+    PractiseAnswer::Hide(cardTips, cards, nextButton);
     if (CheckPractise(1)) controller->StopPractise();
     else CreateQuestion();
 }

@@ -107,7 +107,6 @@ private:
     void BuildColorInfos();
     void OnCardTapped(int index);
     void OnNextTapped();
-    void SetCardsInteractable(bool interactable);
     void PaintCard(int card, const ColorInfo& info);
     /// Ends the run once, whoever asks.
     void EndRun();
