@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -116,6 +117,13 @@ public:
     /// failure of making it so), on this thread or another. By default at once: commits are
     /// durable when they return.
     virtual void WhenDurable(std::function<void(Status)> done) { done({}); }
+    /// Has the database count the changes to the rows of `tables` (WatchedChanges); called
+    /// before the database is shared between threads.
+    virtual void WatchTables(std::vector<std::string> tables) { (void)tables; }
+    /// A count that has moved on once a row of the watched tables changed since it was read: at
+    /// the change and again when its session ends. Nothing where changes made elsewhere (another
+    /// server process) cannot be seen, as on PostgreSQL.
+    virtual std::optional<uint64_t> WatchedChanges() const { return std::nullopt; }
 
     /// Runs one write statement on a session of its own.
     Status Execute(std::string_view sql, std::initializer_list<SqlValue> params);

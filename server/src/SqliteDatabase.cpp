@@ -209,6 +209,28 @@ uint64_t SqliteDatabase::DurableCommits() {
 
 void SqliteDatabase::WhenDurable(std::function<void(Status)> done) { WaitForSync(committed_.load(), std::move(done)); }
 
+void SqliteDatabase::WatchTables(std::vector<std::string> tables) {
+    watchedTables_ = std::move(tables);
+    sqlite3_update_hook(
+        writer_->Handle(),
+        [](void* self, int, const char*, const char* table, sqlite3_int64) {
+            auto* db = static_cast<SqliteDatabase*>(self);
+            for (const auto& watched : db->watchedTables_) {
+                if (watched == table) {
+                    db->watchedChanges_.fetch_add(1);
+                    db->watchedChangedInSession_ = true;
+                    return;
+                }
+            }
+        },
+        this);
+}
+
+std::optional<uint64_t> SqliteDatabase::WatchedChanges() const {
+    if (watchedTables_.empty()) return std::nullopt;
+    return watchedChanges_.load();
+}
+
 void SqliteDatabase::CheckpointLoop() {
     std::unique_lock<std::mutex> lock(checkpointMutex_);
     for (;;) {
@@ -357,6 +379,12 @@ Result<std::unique_ptr<SqlSession>> SqliteDatabase::Acquire(Access access) {
             return deferred ? Status() : SyncThrough(number);
         };
         hooks.atEnd = [this]() {
+            // Committed or rolled back by now: a reader that counted the changes before this
+            // session's commit sees the count move on once more.
+            if (watchedChangedInSession_) {
+                watchedChangedInSession_ = false;
+                watchedChanges_.fetch_add(1);
+            }
             if (const uint64_t number = NumberCommit(false)) {
                 if (Status s = SyncThrough(number); !s) ServerLog::Error("SQLite: " + s.Error());
             }

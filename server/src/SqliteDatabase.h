@@ -8,6 +8,7 @@
 #include <functional>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     Dialect GetDialect() const override { return Dialect::Sqlite; }
     Result<std::unique_ptr<SqlSession>> Acquire(Access access) override;
     void WhenDurable(std::function<void(Status)> done) override;
+    /// Counted by the write connection's update hook: every write goes through it, and one
+    /// process has the database.
+    void WatchTables(std::vector<std::string> tables) override;
+    std::optional<uint64_t> WatchedChanges() const override;
     /// Commits of the writer so far, and how many of them are known to be on the disk.
     uint64_t Commits() const { return committed_.load(); }
     uint64_t DurableCommits();
@@ -79,6 +84,10 @@ private:
     std::thread checkpointThread_;
     std::atomic<int> walPages_{0};
     std::unique_ptr<ConnectionPool<SqliteConnection>> readers_;
+
+    std::vector<std::string> watchedTables_;
+    std::atomic<uint64_t> watchedChanges_{0};
+    bool watchedChangedInSession_ = false; ///< under the write lock
 
     // The log's syncs. A commit numbers itself (committed_, under the write lock); a sync takes
     // the number of the newest commit before it starts and, when it ends, every commit up to

@@ -45,11 +45,17 @@ Result<int64_t> TrainStore::CreateLogin(int64_t userId, const std::string& acces
 }
 
 Result<std::optional<SignedIn>> TrainStore::FindLogin(const std::string& accessDigest, int64_t now) {
-    return database_->Query<std::optional<SignedIn>>(
+    // Counted before the read: a change meanwhile leaves what it reads unkept.
+    const std::optional<uint64_t> changes = database_->WatchedChanges();
+    if (changes) {
+        if (auto kept = signIns_.Find(accessDigest, *changes, now)) return std::optional<SignedIn>(std::move(*kept));
+    }
+    int64_t expiresAt = 0;
+    auto found = database_->Query<std::optional<SignedIn>>(
         Access::Read,
-        "SELECT l.id, u.id, u.account, u.sex, u.birth_year, u.education, u.analyze_flag, u.info_confirmed_at "
-        "FROM logins l JOIN users u ON u.id = l.user_id WHERE l.access_digest = ? AND l.expires_at > ?",
-        {accessDigest, now}, [](const SqlRows& rows) -> std::optional<SignedIn> {
+        "SELECT l.id, u.id, u.account, u.sex, u.birth_year, u.education, u.analyze_flag, u.info_confirmed_at, "
+        "l.expires_at FROM logins l JOIN users u ON u.id = l.user_id WHERE l.access_digest = ? AND l.expires_at > ?",
+        {accessDigest, now}, [&expiresAt](const SqlRows& rows) -> std::optional<SignedIn> {
             if (rows.rows.empty()) return std::nullopt;
             const SqlRow& row = rows.rows[0];
             SignedIn signedIn;
@@ -60,8 +66,11 @@ Result<std::optional<SignedIn>> TrainStore::FindLogin(const std::string& accessD
                                 static_cast<int>(row.Int(5))};
             signedIn.analyze = static_cast<int>(row.Int(6));
             signedIn.infoConfirmedAt = row.Int(7);
+            expiresAt = row.Int(8);
             return signedIn;
         });
+    if (changes && found && *found) signIns_.Keep(accessDigest, *changes, **found, expiresAt);
+    return found;
 }
 
 Status TrainStore::ExtendLogin(int64_t loginId, int64_t expiresAt) {

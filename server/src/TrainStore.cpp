@@ -5,6 +5,8 @@
 namespace train {
 
 TrainStore::TrainStore(std::unique_ptr<SqlDatabase> database) : database_(std::move(database)) {
+    // What a sign-in is read from (FindLogin).
+    database_->WatchTables({"logins", "users"});
     const int writers = database_->GetDialect() == SqlDatabase::Dialect::Postgres ? POSTGRES_RUN_WRITERS : 1;
     for (int i = 0; i < writers; ++i) runWriters_.push_back(std::make_unique<RunWriter>(*database_));
 }

@@ -2,6 +2,7 @@
 
 #include "Result.h"
 #include "RunWriter.h"
+#include "SignInCache.h"
 #include "SqlDatabase.h"
 #include "StoreRecords.h"
 
@@ -105,6 +106,9 @@ public:
 
 private:
     std::unique_ptr<SqlDatabase> database_;
+    /// FindLogin's answers while the accounts' tables are unchanged (where the database counts
+    /// their changes).
+    SignInCache signIns_;
     std::atomic<int64_t> reportBytes_{-1}; ///< the reports' texts as last counted (-1: not yet)
     std::vector<std::unique_ptr<RunWriter>> runWriters_;
     /// The writer of the user's runs.

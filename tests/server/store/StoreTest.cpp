@@ -85,16 +85,26 @@ TEST_P(Store, LoginsExpireAndEndOneByOneOrAllButOne) {
     EXPECT_TRUE(*store_->LoginHasRefresh(*first, "refresh-1"));
     EXPECT_FALSE(*store_->LoginHasRefresh(*first, "refresh-2"));
 
+    // Each change is seen by a lookup of a token that was just found (and may be kept).
     auto third = store_->CreateLogin(user, "access-3", "refresh-3", 100, 900);
+    EXPECT_TRUE(*store_->FindLogin("access-2", 150));
     ASSERT_TRUE(store_->DeleteLogin(*second));
     EXPECT_FALSE(*store_->FindLogin("access-2", 150));
     auto others = store_->OtherLogins(user, *third);
     ASSERT_TRUE(others);
     EXPECT_EQ(*others, std::vector<int64_t>{*first});
+    EXPECT_TRUE(*store_->FindLogin("access-1", 150));
     ASSERT_TRUE(store_->SetPassword(user, "new-hash", *third));
     EXPECT_FALSE(*store_->FindLogin("access-1", 150));
     EXPECT_TRUE(*store_->FindLogin("access-3", 150));
     EXPECT_EQ((*store_->FindAccount("logins"))->passwordHash, "new-hash");
+    ASSERT_TRUE(store_->UpdateProfile(user, 1990, 3, "30-44", 400));
+    auto updated = store_->FindLogin("access-3", 150);
+    ASSERT_TRUE(updated && *updated);
+    EXPECT_EQ((*updated)->profile.birthYear, 1990);
+    EXPECT_EQ((*updated)->infoConfirmedAt, 400);
+    ASSERT_TRUE(store_->DeleteUser(user));
+    EXPECT_FALSE(*store_->FindLogin("access-3", 150));
 }
 
 TEST_P(Store, DevicesAreBoundPerUser) {
