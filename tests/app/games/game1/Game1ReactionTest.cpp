@@ -1,13 +1,13 @@
 // Game 1's reaction times on the fake clock: counted from the first present that shows the
 // arrow through its fade-in, up to the release event's own time, on one clock that a long frame
 // does not shorten and a pause of the app does not lengthen.
+#include "app/games/support/ExpectRecords.h"
 #include "app/games/support/GameFixture.h"
 
 #include "Scripts/Game/Game_1.h"
 #include "core/Clock.h"
 #include "ui/Graphic.h"
 
-#include <cmath>
 #include <string>
 
 namespace gametest {
@@ -105,7 +105,7 @@ TEST_F(Game1ReactionTest, ALongFrameOrAPauseDuringAQuestionLeavesItsReactionTime
         lost += c.extra;
         EXPECT_NEAR(Game::self->LastReactionSeconds(), truth, 1e-6);
         const auto& record = Game::self->answerJSONs.back();
-        const int ms = int(std::floor(truth * 1000 + 1e-6));
+        const int ms = Ms(truth);
         EXPECT_EQ(record["reaction_ms"].get<int>(), ms);
         EXPECT_EQ(record["average_ms"].get<int>(), ms);
     }

@@ -1,5 +1,6 @@
 // Game 1: swipe classification, the colour rule, and a whole timed exam played with scripted
 // swipes whose input events carry their own timestamps.
+#include "app/games/support/ExpectRecords.h"
 #include "app/games/support/GameFixture.h"
 
 #include "Scripts/Game/Game_1.h"
@@ -7,7 +8,6 @@
 #include "audio/NullAudioBackend.h"
 #include "ui/Graphic.h"
 
-#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,8 +74,6 @@ protected:
         harness.StepFrame();
         return up;
     }
-
-    static int Ms(double seconds) { return int(std::floor(seconds * 1000 + 1e-6)); }
 
     /// The record Game 1 writes, as compact JSON.
     static std::string RecordText(const std::string& type, const std::string& question, const std::string& reaction,

@@ -9,7 +9,6 @@
 #include "Scripts/Game/Game_10.h"
 #include "ui/Button.h"
 
-#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,7 +106,7 @@ protected:
             reaction = std::to_string(op + 1);
         }
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         return gametest::OneAnswerRecord("", code, reaction, records++, ms, what == 'R');
     }
 

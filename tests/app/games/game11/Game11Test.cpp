@@ -13,7 +13,6 @@
 #include "ui/GridLayoutGroup.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 #include <set>
 #include <string>
@@ -155,7 +154,7 @@ protected:
             }
         }
         EXPECT_NE(g->lastQuestion, code); // the next colouring differs
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         return {{"level", level},       {"level_value", value}, {"type", type},      {"question", question},
                 {"reaction", reaction}, {"index", records++},   {"reaction_ms", ms}, {"average_ms", ms / (wrong + 1)},
                 {"count", wrong + 1},   {"success", true}};

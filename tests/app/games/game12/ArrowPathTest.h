@@ -2,6 +2,7 @@
 // A fixture for the arrow-path board (Game 12 and its memory variant Game 13): opens a run, walks
 // a board's path on its own to find the exit, plays one board right, wrong or not at all and
 // returns the history record it must leave; screenshots in either language.
+#include "app/games/support/ExpectRecords.h"
 #include "app/games/support/GameFixture.h"
 
 #include "Language/LanguageInfo.h"
@@ -11,7 +12,6 @@
 #include "ui/Button.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -130,7 +130,7 @@ protected:
             EXPECT_NEAR(end - start, game->currentGameData.reaction, FRAME);
         }
         EXPECT_TRUE(AllGatesLocked());
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         record["reaction"] = reaction;
         record["index"] = records++;
         record["reaction_ms"] = ms;

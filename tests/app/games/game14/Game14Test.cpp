@@ -9,7 +9,6 @@
 #include "ui/Button.h"
 #include "ui/Image.h"
 
-#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,7 +73,7 @@ protected:
         const double end = Tap(Card(a));
         reaction += (reaction.empty() ? "" : ",") + std::to_string(b + 1) + std::to_string(a + 1);
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         const int responses = wrongs + 1;
         return {{"level", level},       {"level_value", value}, {"type", ""},        {"question", question},
                 {"reaction", reaction}, {"index", records++},   {"reaction_ms", ms}, {"average_ms", ms / responses},

@@ -127,7 +127,7 @@ protected:
             }
         }
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         const bool right = what == 'R';
         return {{"level", level},         {"level_value", value}, {"question", question},
                 {"param_1", others},      {"reaction", reaction}, {"remember_ms", remember},

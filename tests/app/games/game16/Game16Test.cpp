@@ -12,7 +12,6 @@
 #include "ui/Image.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -115,7 +114,7 @@ protected:
             for (int k = 0; k < g->currentHoleSize; ++k) EXPECT_FALSE(Enabled(k));
         }
         JsonValue record = game->answerJSONs[saved];
-        int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        int ms = Ms(end - start);
         if (how == 'T') {
             // Timed by the frame the limit ran out in.
             EXPECT_NEAR(double(record["reaction_ms"].get<int>()), 10000, 1000 * FRAME + 1);
@@ -213,7 +212,7 @@ TEST_F(Game16Test, TheClockSavesATrayBeingAnsweredAndEndsTheRunOnceDuringTheWron
         EXPECT_EQ(record["count"], c.count);
         EXPECT_EQ(record["success"], false);
         if (c.play == 'X') {
-            EXPECT_EQ(record["reaction_ms"], int(std::floor((at - start) * 1000 + 1e-6)));
+            EXPECT_EQ(record["reaction_ms"], Ms(at - start));
         }
         EXPECT_GE(record["reaction_ms"].get<int>(), int((at - start) * 1000)); // timed either way
         if (c.play == 'X') {

@@ -17,7 +17,6 @@
 #include "ui/Button.h"
 #include "ui/Text.h"
 
-#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -110,7 +109,7 @@ protected:
             reaction = Game_17::answerCodes[std::size_t(tap)];
         }
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         return gametest::OneAnswerRecord(Game_17::answerCodes[std::size_t(answer)], word, reaction, records++, ms,
                                          what == 'R');
     }

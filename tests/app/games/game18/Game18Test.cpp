@@ -15,7 +15,6 @@
 #include "ui/Graphic.h"
 #include "ui/Text.h"
 
-#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,7 +149,7 @@ protected:
             reaction = Game_18::answerCodes[std::size_t(tap)];
         }
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         return {{"level", level},        {"level_value", 0},  {"type", type},     {"question", question},
                 {"param_1", param},      {"wrong", wrong},    {"right", right},   {"reaction", reaction},
                 {"index", records++},    {"reaction_ms", ms}, {"average_ms", ms}, {"count", what == 'R' ? 1 : 0},

@@ -9,7 +9,6 @@
 #include "ui/Button.h"
 #include "ui/Image.h"
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -64,7 +63,7 @@ protected:
         const std::string marker =
             std::string(what == 'W' ? "Image_Wrong_" : "Image_Right_") + (answer == 1 ? "2" : "1");
         EXPECT_TRUE(Visible(marker));
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         return gametest::OneAnswerRecord(type, g->question, side == 1 ? "R" : "L", records++, ms, what != 'W');
     }
 

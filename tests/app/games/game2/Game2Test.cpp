@@ -1,6 +1,7 @@
 // Game 2: the colour table and its fallbacks, whole exams played by tapping cards (right, wrong,
 // timed out) through both level changes to the threshold and to the clock, every record checked
 // field by field, the practice with its hint and next button, and screenshots in both languages.
+#include "app/games/support/ExpectRecords.h"
 #include "app/games/support/GameFixture.h"
 
 #include "Language/LanguageInfo.h"
@@ -12,7 +13,6 @@
 #include "ui/Graphic.h"
 #include "ui/Text.h"
 
-#include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -140,7 +140,7 @@ protected:
             reaction = g->CardCodes()[std::size_t(card)];
             end = Tap(Card(card));
         }
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         JsonValue record = head;
         record["reaction"] = reaction;
         record["index"] = records++;

@@ -124,7 +124,7 @@ protected:
         const double end = Tap(g->Cookie(g->answerIndex));
         reaction += std::to_string(g->answerIndex + 1);
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         const bool success = !wrongColor && !wrongCookies;
         const JsonValue record = {{"level", level},
                                   {"level_value", n},

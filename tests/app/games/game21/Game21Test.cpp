@@ -11,7 +11,6 @@
 #include "ui/Image.h"
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -166,7 +165,7 @@ protected:
         EXPECT_EQ(g->question, question); // the next question comes 0.5 s after the right tap
         harness.StepSeconds(0.1);
         EXPECT_NE(game->QuestionStartTime(), start);
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         return {{"level", 0},           {"level_value", 0},   {"type", type},      {"question", question},
                 {"reaction", reaction}, {"index", records++}, {"reaction_ms", ms}, {"average_ms", ms / (wrongs + 1)},
                 {"count", wrongs + 1},  {"success", true}};
@@ -227,7 +226,7 @@ TEST_F(Game21Test, AQuestionLeftWrongWhenTheClockRunsOutIsSavedWrongOnce) {
     ASSERT_TRUE(game->IsRunEnded());
     // The controller closes the answered question with the time to the clock's end; the game
     // adds nothing.
-    const int ms = int(std::floor((Now() - start) * 1000 + 1e-6));
+    const int ms = Ms(Now() - start);
     expected.push_back({{"level", 0},
                         {"level_value", 0},
                         {"type", type},

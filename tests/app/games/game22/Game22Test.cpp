@@ -11,7 +11,6 @@
 #include "ui/Image.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -157,7 +156,7 @@ protected:
         EXPECT_TRUE(g->question.empty()); // the next idiom comes 1.5 s after the right answer
         harness.StepSeconds(0.1);
         EXPECT_FALSE(g->question.empty());
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         return {{"level", 0},         {"level_value", 0},   {"type", type},      {"question", question},
                 {"param_1", tips},    {"index", records++}, {"reaction_ms", ms}, {"average_ms", ms / responses},
                 {"count", responses}, {"success", true}};

@@ -12,7 +12,6 @@
 #include "ui/Text.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -89,7 +88,7 @@ protected:
             std::string(what == 'R' ? "Image_Right_" : "Image_Wrong_") + (answer == 1 ? "2" : "1");
         EXPECT_TRUE(Visible(marker));
         EXPECT_FALSE(g->buttons[0]->IsInteractable());
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         return {{"param_1", block},      {"level", number},
                 {"level_value", 0},      {"type", type},
                 {"question", question},  {"reaction", reaction},

@@ -107,7 +107,7 @@ protected:
         }
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
         leftAtAnswer = int(g->questionQ.size());
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         return {{"param_1", block},
                 {"level", number},
                 {"level_value", 0},

@@ -2,6 +2,7 @@
 // at once, or after wrong taps) through the type flips and the level change to the clock's end,
 // every record checked field by field, the loading of the record's pictures with its fallbacks,
 // and screenshots in both languages.
+#include "app/games/support/ExpectRecords.h"
 #include "app/games/support/GameFixture.h"
 
 #include "Language/LanguageInfo.h"
@@ -16,7 +17,6 @@
 #include "ui/Image.h"
 #include "ui/Text.h"
 
-#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -143,7 +143,7 @@ protected:
             }
             end = Tap(Card(card));
         }
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         const int count = int(taps.size());
         record["reaction"] = reaction;
         record["wrong"] = wrong.empty() ? "*" : wrong;

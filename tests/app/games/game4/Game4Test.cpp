@@ -1,6 +1,7 @@
 // Game 4: the record's settings, and whole runs played by a scripted player that taps the lane
 // buttons: a practice through its seven steps, an exam climbing every speed level until the
 // threshold ends it, and a timed exam that the clock ends with an object in flight.
+#include "app/games/support/ExpectRecords.h"
 #include "app/games/support/GameFixture.h"
 
 #include "Scripts/Game/GameQuickStart.h"
@@ -13,7 +14,6 @@
 #include "gfx/Texture.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -159,7 +159,7 @@ protected:
         step.success = step.egg == (lane == oldest->answerIndex);
         step.saved = game->answerJSONs.size() == records + 1;
         if (!step.saved) return step;
-        const int ms = int(std::floor(((touch ? *touch : Now()) - questionStart) * 1000 + 1e-6));
+        const int ms = Ms((touch ? *touch : Now()) - questionStart);
         const JsonValue expected = {{"level", levelBefore},
                                     {"level_value", levelValueBefore},
                                     {"type", oldest->code},

@@ -2,6 +2,7 @@
 // played by a scripted player tapping Left and Right, right and wrong, through question timeouts
 // and the clock's end; the rows, the scrolling panels and the pools; screenshots in both
 // languages.
+#include "app/games/support/ExpectRecords.h"
 #include "app/games/support/GameFixture.h"
 
 #include "Scripts/GameIntro.h"
@@ -99,7 +100,7 @@ protected:
         const double up = TapLane(row.answerIndex);
         reaction += Letter(row.answerIndex);
         ASSERT_EQ(game->answerJSONs.size(), records + 1);
-        const int ms = int(std::floor((up - start) * 1000 + 1e-6));
+        const int ms = Ms(up - start);
         const JsonValue expected = {
             {"level", 0},           {"level_value", 0}, {"type", row.code},  {"question", Letter(ObjectLane(row))},
             {"reaction", reaction}, {"index", records}, {"reaction_ms", ms}, {"average_ms", ms / (wrongs + 1)},

@@ -2,6 +2,7 @@
 // in the order of the colour slots: right and wrong layouts through every level, every record
 // checked field by field, the run's end by the clock while memorising or mid-layout, a per-layout
 // time limit that changes nothing, and screenshots in both languages.
+#include "app/games/support/ExpectRecords.h"
 #include "app/games/support/GameFixture.h"
 
 #include "Language/LanguageInfo.h"
@@ -13,7 +14,6 @@
 #include "ui/GridLayoutGroup.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -114,7 +114,7 @@ protected:
             end = Tap(g->cards[std::size_t(c)].Get());
             reaction += std::to_string(c + 1);
         }
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         const bool success = what == 'R';
         return {{"level", level},
                 {"level_value", cards},

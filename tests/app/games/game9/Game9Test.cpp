@@ -8,7 +8,6 @@
 #include "Scripts/Game/Game_9.h"
 #include "ui/Button.h"
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -62,7 +61,7 @@ protected:
             reaction = side == 1 ? "R" : "L";
         }
         EXPECT_EQ(game->answerJSONs.size(), saved + 1);
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         return gametest::OneAnswerRecord(type, number, reaction, records++, ms, what == 'R');
     }
 

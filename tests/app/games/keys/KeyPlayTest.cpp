@@ -3,6 +3,7 @@
 // Game 22's slots and tip reached by arrows, key answers that leave the very record and sounds of
 // the tap they stand for, the focus mark that follows the keyboard, the key maps by game name,
 // and nothing at all on a phone build.
+#include "app/games/support/ExpectRecords.h"
 #include "app/games/support/GameDataFixture.h"
 
 #include "Scripts/Game/GameKeys.h"
@@ -22,7 +23,6 @@
 #include "testing/Screenshot.h"
 #include "ui/Button.h"
 
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,7 +69,6 @@ protected:
         for (const auto& p : engine::AudioSystem::Get()->Null()->Played()) played.push_back(p.clip);
         return played;
     }
-    static int Ms(double seconds) { return int(std::floor(seconds * 1000 + 1e-6)); }
 };
 
 Key ArrowOf(Game_1::Direction d) {

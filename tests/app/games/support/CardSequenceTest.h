@@ -2,6 +2,7 @@
 // A fixture for the games of the lit-card sequence board (Game 25 and the games derived from it):
 // opens a run, waits for the cards to take taps, and plays one sequence right, wrong or not at all,
 // returning the history record it must leave. Screenshots in either language.
+#include "app/games/support/ExpectRecords.h"
 #include "app/games/support/GameFixture.h"
 
 #include "Language/LanguageInfo.h"
@@ -11,7 +12,6 @@
 #include "ui/Button.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -98,7 +98,7 @@ protected:
             end = Now();
             EXPECT_NEAR(end - start, base * float(cards + 1), FRAME);
         }
-        const int ms = int(std::floor((end - start) * 1000 + 1e-6));
+        const int ms = Ms(end - start);
         const int average = !averagePerTap ? ms : reaction.empty() ? 0 : ms / int(reaction.size());
         return {{"level", level},       {"level_value", cards}, {"type", ""},        {"question", Digits(shown)},
                 {"reaction", reaction}, {"index", records++},   {"reaction_ms", ms}, {"average_ms", average},

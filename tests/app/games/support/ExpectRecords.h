@@ -1,13 +1,18 @@
 #pragma once
 // Compares a run's history with the records a test expects, one by one and field by field (each
-// as its compact JSON text, so the fields' order counts too).
+// as its compact JSON text, so the fields' order counts too), and builds the expected records.
 #include "core/Json.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace gametest {
+
+/// A time in seconds as the whole milliseconds of a record's reaction times (rounded down; the
+/// margin keeps an exact millisecond from dropping one through binary fractions).
+inline int Ms(double seconds) { return int(std::floor(seconds * 1000 + 1e-6)); }
 
 inline void ExpectRecords(const engine::JsonValue& saved, const std::vector<engine::JsonValue>& expected) {
     ASSERT_EQ(saved.size(), expected.size());
