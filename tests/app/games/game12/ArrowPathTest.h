@@ -140,6 +140,24 @@ protected:
         return record;
     }
 
+    /// After the practice's last board: the prompt's start opens the exam with no record, the clock
+    /// shown, level 0 with `arrows` arrows; `playRight` plays its first board right and returns
+    /// the record it must leave, then the run's only record.
+    void ExpectTheExamAfterThePrompt(int arrows, const std::function<engine::JsonValue()>& playRight) {
+        Game* game = Game::self;
+        EXPECT_TRUE(Shown("Panel_Practise/Card/Button_Start"));
+        EXPECT_FALSE(board->GetNode()->ActiveSelf());
+        StartExamFromPrompt(board->GetNode());
+        EXPECT_EQ(game->GetAnswerSize(), 0);
+        EXPECT_TRUE(Shown("Text_Time"));
+        EXPECT_EQ(board->level, 0);
+        EXPECT_EQ(board->currentArrowSize, arrows);
+        records = 0;
+        const engine::JsonValue first = playRight();
+        ASSERT_EQ(game->GetAnswerSize(), 1);
+        EXPECT_EQ(game->answerJSONs[0].dump(), first.dump());
+    }
+
     /// `fields` closed by the run's end without an answer: no reaction, no time, "count" -1.
     static engine::JsonValue UnansweredRecord(engine::JsonValue fields, int index = 0) {
         fields["reaction"] = "";

@@ -207,7 +207,6 @@ TEST_F(Game12Test, PractiseIsThreeBoardsAtLevelsZeroTwoAndOneWhateverTheAnswers)
     for (const char* play : {"RRR", "WTW"}) {
         SCOPED_TRACE(play);
         ASSERT_NE(Open(GameMode::Practise), nullptr);
-        Game* game = Game::self;
         EXPECT_TRUE(Shown("Image_Practise"));
         EXPECT_FALSE(Shown("Text_Time"));
         const int levels[] = {0, 2, 1};
@@ -219,17 +218,7 @@ TEST_F(Game12Test, PractiseIsThreeBoardsAtLevelsZeroTwoAndOneWhateverTheAnswers)
             EXPECT_FALSE(Shown("Panel_Practise"));
             WaitForNext();
         }
-        EXPECT_TRUE(Shown("Panel_Practise/Card/Button_Start"));
-        EXPECT_FALSE(g->GetNode()->ActiveSelf());
-        StartExamFromPrompt(g->GetNode());
-        EXPECT_EQ(game->GetAnswerSize(), 0);
-        EXPECT_EQ(g->level, 0);
-        EXPECT_EQ(g->currentArrowSize, 1);
-        EXPECT_TRUE(Shown("Text_Time"));
-        records = 0;
-        const JsonValue first = PlayOne('R');
-        ASSERT_EQ(game->GetAnswerSize(), 1);
-        EXPECT_EQ(game->answerJSONs[0].dump(), first.dump());
+        ExpectTheExamAfterThePrompt(1, [&] { return PlayOne('R'); });
     }
 }
 

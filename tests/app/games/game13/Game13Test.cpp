@@ -171,18 +171,10 @@ TEST_F(Game13Test, PractiseIsOneBoardWithoutTheClockThenTheExam) {
     EXPECT_FALSE(game->IsRunEnded());
     PlayOne('W');
     WaitForNext();
-    EXPECT_TRUE(Shown("Panel_Practise/Card/Button_Start"));
-    EXPECT_FALSE(g->GetNode()->ActiveSelf());
-    StartExamFromPrompt(g->GetNode());
-    EXPECT_EQ(game->GetAnswerSize(), 0);
-    EXPECT_TRUE(Shown("Text_Time"));
-    EXPECT_EQ(g->level, 0);
-    EXPECT_EQ(g->currentArrowSize, 2);
-    EXPECT_TRUE(Remembering());
-    records = 0;
-    const JsonValue first = PlayOne('R');
-    ASSERT_EQ(game->GetAnswerSize(), 1);
-    EXPECT_EQ(game->answerJSONs[0].dump(), first.dump());
+    ExpectTheExamAfterThePrompt(2, [&] {
+        EXPECT_TRUE(Remembering());
+        return PlayOne('R');
+    });
 }
 
 TEST_F(Game13Test, ScreenshotsInBothLanguages) {

@@ -20,14 +20,9 @@ using engine::JsonValue;
 
 constexpr int GAME_INDEX = 13;
 
-class Game14Test : public GameTest {
+class Game14Test : public OneGameTest<Game_14> {
 protected:
-    Game_14* Open(const GameData& data) {
-        records = 0;
-        g = OpenGame<Game_14>(data);
-        harness.StepSeconds(0.3); // past the screen's opening
-        return g;
-    }
+    Game14Test() { openingSeconds = 0.3; }
 
     std::string Card(int i) const { return "Panel/Button_" + std::to_string(i + 1); }
     /// The pair's positions (0-based) and a card that is not in it.
@@ -79,9 +74,6 @@ protected:
                 {"reaction", reaction}, {"index", records++},   {"reaction_ms", ms}, {"average_ms", ms / responses},
                 {"count", responses},   {"success", true}};
     }
-
-    Game_14* g = nullptr;
-    int records = 0;
 };
 
 TEST_F(Game14Test, AnExamClimbsToNineCardsOnFirstTryRightsAndTheClockSavesAnUntouchedBoard) {
@@ -110,9 +102,7 @@ TEST_F(Game14Test, AnExamClimbsToNineCardsOnFirstTryRightsAndTheClockSavesAnUnto
     EXPECT_EQ(g->level, 2);
     // A wrong attempt on the open board, then the clock: the board is not saved; an untouched
     // one would be.
-    const JsonValue open = {{"level", 2},      {"level_value", 33}, {"type", ""},       {"question", g->question},
-                            {"reaction", "*"}, {"index", records},  {"reaction_ms", 0}, {"average_ms", 0},
-                            {"count", -1},     {"success", false}};
+    const JsonValue open = ClosedRecord(2, 33, "", g->question, "*", records);
     harness.StepUntil([&] { return game->IsRunEnded(); }, 64 * 70);
     ASSERT_TRUE(game->IsRunEnded());
     expected.push_back(open);

@@ -19,14 +19,8 @@ using engine::JsonValue;
 
 constexpr int GAME_INDEX = 18;
 
-class Game19Test : public GameTest {
+class Game19Test : public OneGameTest<Game_19> {
 protected:
-    Game_19* Open(const GameData& data) {
-        records = 0;
-        g = OpenGame<Game_19>(data);
-        return g;
-    }
-
     /// Steps until a trial waits for its answer; false when the run ended first.
     bool WaitForTrial() {
         return harness.StepUntil(
@@ -66,9 +60,6 @@ protected:
         const int ms = Ms(end - start);
         return gametest::OneAnswerRecord(type, g->question, side == 1 ? "R" : "L", records++, ms, what != 'W');
     }
-
-    Game_19* g = nullptr;
-    int records = 0;
 };
 
 TEST_F(Game19Test, AnExamOfRightWrongAndIgnoredTimeoutsEndsWithTheClockSavingTheOpenTrial) {
@@ -80,9 +71,7 @@ TEST_F(Game19Test, AnExamOfRightWrongAndIgnoredTimeoutsEndsWithTheClockSavingThe
     std::vector<JsonValue> expected;
     PlayScript("RWTRRWRTRW", [&](char what) { expected.push_back(PlayOne(what)); });
     ASSERT_TRUE(WaitForTrial());
-    const JsonValue open = {{"level", 0},     {"level_value", 0}, {"type", g->type},  {"question", g->question},
-                            {"reaction", ""}, {"index", records}, {"reaction_ms", 0}, {"average_ms", 0},
-                            {"count", -1},    {"success", false}};
+    const JsonValue open = ClosedRecord(0, 0, g->type, g->question, "", records);
     harness.StepUntil([&] { return game->IsRunEnded(); }, 30 * 64);
     ASSERT_TRUE(game->IsRunEnded());
     expected.push_back(open);

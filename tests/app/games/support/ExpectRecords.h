@@ -27,4 +27,14 @@ inline engine::JsonValue OneAnswerRecord(const engine::JsonValue& type, const en
             {"index", index}, {"reaction_ms", ms}, {"average_ms", ms}, {"count", right ? 1 : 0}, {"success", right}};
 }
 
+/// The record of a question that the run's end closed before it was answered right: no time,
+/// count -1, not right.
+inline engine::JsonValue ClosedRecord(int level, int levelValue, const engine::JsonValue& type,
+                                      const engine::JsonValue& question, const engine::JsonValue& reaction, int index) {
+    return {{"level", level},       {"level_value", levelValue}, {"type", type},
+            {"question", question}, {"reaction", reaction},      {"index", index},
+            {"reaction_ms", 0},     {"average_ms", 0},           {"count", -1},
+            {"success", false}};
+}
+
 } // namespace gametest

@@ -206,4 +206,21 @@ protected:
     engine::Harness harness{{.assetsDir = AssetsWithFixtures(), .frameSeconds = FRAME, .echoLog = false}};
 };
 
+/// A test of one mini-game T: Open() starts an exam run of it, its records counted from 0.
+template <class T> class OneGameTest : public GameTest {
+protected:
+    T* Open(const GameData& data) {
+        records = 0;
+        g = OpenGame<T>(data);
+        if (openingSeconds > 0) harness.StepSeconds(openingSeconds);
+        return g;
+    }
+
+    /// Seconds Open() steps once the game has registered (past the screen's opening).
+    double openingSeconds = 0;
+    T* g = nullptr;
+    /// The index of the next record the run saves.
+    int records = 0;
+};
+
 } // namespace gametest
