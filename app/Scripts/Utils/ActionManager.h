@@ -234,10 +234,10 @@ private:
     bool RemoveProcess(const std::string& key, std::uint64_t token);
     template <class Key> void StopRegistered(std::map<Key, Registration>& table, const Key& key);
 
-    using TweenRoutine = engine::Routine (ActionManager::*)(std::uint64_t, engine::NodeRef, engine::Vec3, float,
-                                                            Action);
-    engine::RoutineHandle StartTween(ActionOwner owner, engine::Node* obj, engine::Vec3 target, float amount,
-                                     Action callback, TweenRoutine routine);
+    /// Starts the node tween `make` returns, in place of any tween `obj` has.
+    engine::RoutineHandle
+    StartTween(ActionOwner owner, engine::Node* obj,
+               const std::function<engine::Routine(std::uint64_t token, engine::NodeRef obj)>& make);
     engine::RoutineHandle StartValueTween(ActionOwner owner,
                                           const std::function<engine::Routine(std::uint64_t token)>& make);
     engine::RoutineHandle StartDelay(ActionOwner owner, float delaySecond, Action callback, std::string key);
@@ -252,10 +252,10 @@ private:
                                               Action callback, float callbackDelaySecond);
     engine::Routine MoveOverSpeedRoutine(std::uint64_t token, engine::NodeRef obj, engine::Vec3 target, float speed,
                                          Action callback);
-    engine::Routine MoveOverSecondsRoutine(std::uint64_t token, engine::NodeRef obj, engine::Vec3 target, float seconds,
-                                           Action callback);
-    engine::Routine ScaleOverSecondsRoutine(std::uint64_t token, engine::NodeRef obj, engine::Vec3 target,
-                                            float seconds, Action callback);
+    /// What a node tween over seconds changes.
+    enum class TweenedProperty { WorldPosition, LocalScale };
+    engine::Routine OverSecondsRoutine(std::uint64_t token, engine::NodeRef obj, TweenedProperty property,
+                                       engine::Vec3 target, float seconds, Action callback);
     engine::Routine LerpRoutine(std::uint64_t token, float start, float end, float seconds, ValueCallback callback);
     engine::Routine MoveTowardsRoutine(std::uint64_t token, float start, float end, float speed,
                                        ValueCallback callback);

@@ -23,6 +23,27 @@ engine::Vec3 Toward(engine::Vec3 from, engine::Vec3 to, float fraction) {
 /// Progress of one frame over `seconds`; a duration of zero or less completes at once.
 float FrameProgress(float seconds) { return seconds > 0.f ? engine::Time::deltaTime() / seconds : 1.f; }
 
+/// The fraction of a tween over `seconds`, frame by frame. Stepping first, each frame takes the
+/// fraction reached at its end (a tween over no time still takes one frame); otherwise the
+/// fraction reached before it, and a tween over no time ends without a frame.
+class TweenProgress {
+public:
+    TweenProgress(float seconds, bool stepFirst) : seconds_(seconds), stepFirst_(stepFirst) {}
+    bool Running() const { return stepFirst_ ? fraction_ < 1 : elapsed_ < seconds_; }
+    float Next() {
+        if (stepFirst_) return fraction_ += FrameProgress(seconds_);
+        const float fraction = elapsed_ / seconds_;
+        elapsed_ += engine::Time::deltaTime();
+        return fraction;
+    }
+
+private:
+    float seconds_;
+    bool stepFirst_;
+    float fraction_ = 0;
+    float elapsed_ = 0;
+};
+
 } // namespace
 
 // [SECTION] node tweens
@@ -34,15 +55,14 @@ bool ActionManager::RemoveTween(engine::NodeId id, std::uint64_t token) {
     return true;
 }
 
-engine::RoutineHandle ActionManager::StartTween(ActionOwner owner, engine::Node* obj, engine::Vec3 target, float amount,
-                                                Action callback, TweenRoutine routine) {
+engine::RoutineHandle
+ActionManager::StartTween(ActionOwner owner, engine::Node* obj,
+                          const std::function<engine::Routine(std::uint64_t token, engine::NodeRef obj)>& make) {
     if (!obj || owner.IsGone()) return {};
     const engine::NodeId id = obj->Id();
     StopTween(id);
     const std::uint64_t token = NewToken();
-    const engine::RoutineHandle handle =
-        StartWork(token, owner, Work::Tween(id),
-                  (this->*routine)(token, engine::NodeRef(obj), target, amount, std::move(callback)));
+    const engine::RoutineHandle handle = StartWork(token, owner, Work::Tween(id), make(token, engine::NodeRef(obj)));
     // A tween that finished inside its starting call has nothing left to stop.
     if (handle) tweenDict[id] = {handle, token};
     return handle;
@@ -50,7 +70,9 @@ engine::RoutineHandle ActionManager::StartTween(ActionOwner owner, engine::Node*
 
 engine::RoutineHandle ActionManager::MoveOverSpeed(ActionOwner owner, engine::Node* obj, engine::Vec3 target,
                                                    float speed, Action callback) {
-    return StartTween(owner, obj, target, speed, std::move(callback), &ActionManager::MoveOverSpeedRoutine);
+    return StartTween(owner, obj, [&](std::uint64_t token, engine::NodeRef node) {
+        return MoveOverSpeedRoutine(token, node, target, speed, std::move(callback));
+    });
 }
 
 engine::Routine ActionManager::MoveOverSpeedRoutine(std::uint64_t token, engine::NodeRef obj, engine::Vec3 target,
@@ -72,48 +94,40 @@ engine::Routine ActionManager::MoveOverSpeedRoutine(std::uint64_t token, engine:
 
 engine::RoutineHandle ActionManager::MoveOverSeconds(ActionOwner owner, engine::Node* obj, engine::Vec3 target,
                                                      float seconds, Action callback) {
-    return StartTween(owner, obj, target, seconds, std::move(callback), &ActionManager::MoveOverSecondsRoutine);
-}
-
-engine::Routine ActionManager::MoveOverSecondsRoutine(std::uint64_t token, engine::NodeRef obj, engine::Vec3 target,
-                                                      float seconds, Action callback) {
-    WorkScope scope(this, token);
-    float i = 0;
-    while (i < 1) {
-        engine::Node* node = obj.Get();
-        if (!node) co_return;
-        i += FrameProgress(seconds);
-        node->SetWorldPosition(Toward(node->WorldPosition(), target, i));
-        co_await engine::NextFrame{};
-    }
-    engine::Node* node = obj.Get();
-    RemoveTween(obj.id, token);
-    if (!node) co_return;
-    node->SetWorldPosition(target);
-    if (callback) callback();
+    return StartTween(owner, obj, [&](std::uint64_t token, engine::NodeRef node) {
+        return OverSecondsRoutine(token, node, TweenedProperty::WorldPosition, target, seconds, std::move(callback));
+    });
 }
 
 engine::RoutineHandle ActionManager::ScaleOverSeconds(ActionOwner owner, engine::Node* obj, engine::Vec3 target,
                                                       float seconds, Action callback) {
-    return StartTween(owner, obj, target, seconds, std::move(callback), &ActionManager::ScaleOverSecondsRoutine);
+    return StartTween(owner, obj, [&](std::uint64_t token, engine::NodeRef node) {
+        return OverSecondsRoutine(token, node, TweenedProperty::LocalScale, target, seconds, std::move(callback));
+    });
 }
 
-engine::Routine ActionManager::ScaleOverSecondsRoutine(std::uint64_t token, engine::NodeRef obj, engine::Vec3 target,
-                                                       float seconds, Action callback) {
+engine::Routine ActionManager::OverSecondsRoutine(std::uint64_t token, engine::NodeRef obj, TweenedProperty property,
+                                                  engine::Vec3 target, float seconds, Action callback) {
     WorkScope scope(this, token);
-    float elapsed = 0;
-    while (elapsed < seconds) {
+    const bool position = property == TweenedProperty::WorldPosition;
+    auto get = [position](engine::Node& node) { return position ? node.WorldPosition() : node.Rect().localScale; };
+    auto set = [position](engine::Node& node, engine::Vec3 value) {
+        if (position) node.SetWorldPosition(value);
+        else node.Rect().localScale = value;
+    };
+    // A move takes each frame's fraction after stepping it, a scale before.
+    TweenProgress progress(seconds, position);
+    while (progress.Running()) {
         engine::Node* node = obj.Get();
         if (!node) co_return;
-        engine::Vec3& scale = node->Rect().localScale;
-        scale = Toward(scale, target, elapsed / seconds);
-        elapsed += engine::Time::deltaTime();
+        const float fraction = progress.Next();
+        set(*node, Toward(get(*node), target, fraction));
         co_await engine::NextFrame{};
     }
     engine::Node* node = obj.Get();
     RemoveTween(obj.id, token);
     if (!node) co_return;
-    node->Rect().localScale = target;
+    set(*node, target);
     if (callback) callback();
 }
 
