@@ -101,8 +101,11 @@ public:
     static constexpr std::string_view KEY_REUSED = RunWriter::KEY_REUSED;
     /// Run writers of a store on PostgreSQL, each with the runs of its share of the users (so one
     /// user's runs still commit in the order they came): their batches overlap, taking turns
-    /// only on the rows they share (SQLite has one writer).
-    static constexpr int POSTGRES_RUN_WRITERS = 4;
+    /// only on the rows they share (SQLite has one writer). One: a batch then holds all that
+    /// came while the last one was stored, and the database works for a run about half of what
+    /// it did with four writers (fewer statements and commits a run, no waits between the
+    /// writers of one process on a band's row); processes still write side by side.
+    static constexpr int POSTGRES_RUN_WRITERS = 1;
 
 private:
     std::unique_ptr<SqlDatabase> database_;
