@@ -2,28 +2,16 @@
 // drawn on the progress page (opened from the analysis tab) exactly as uploaded, the home tab
 // shows the daily-challenge streaks, and the menu's export writes one CSV row per uploaded
 // question with the run's and the record's fields, and the whole history as JSON.
-#include "app/support/AppTestSupport.h"
 #include "app/support/LabelChecks.h"
 #include "Scripts/Components/LineChart.h"
 #include "Scripts/Components/StreakLabel.h"
-#include "Scripts/Define.h"
-#include "Scripts/HomePanel.h"
-#include "Scripts/MessagePanel.h"
 #include "Scripts/ProgressPanel.h"
 #include "Scripts/Utils/Lang.h"
 #include "Scripts/Utils/ResultsExport.h"
 #include "Language/LanguageService.h"
-#include "net/Fetch.h"
-#include "net/HttpClient.h"
-#include "net/TlsSettings.h"
-#include "platform/SecureStore.h"
-#include "platform/Settings.h"
-#include "testing/FakeServices.h"
-#include "testing/Harness.h"
-#include "testing/InputDriver.h"
 #include "testing/Screenshot.h"
 #include "ui/Text.h"
-#include "e2e/support/ScreenDriver.h"
+#include "e2e/support/SignedInAppTest.h"
 #include "server/support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -89,18 +77,11 @@ std::vector<std::string> Cells(const std::string& line) {
     return cells;
 }
 
-class ProgressEndToEndTest : public ::testing::Test {
+class ProgressEndToEndTest : public e2etest::SignedInAppTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.Started()) << server.Started().Error();
-        apptest::ResetAppState();
-        engine::Fetch::SetTransport(nullptr);
-        engine::HttpClient::SetTransport(nullptr);
-    }
-    void TearDown() override {
-        apptest::WaitForRequestWorkers();
-        apptest::ResetAppState();
-        engine::TlsSettings::ClearCaFile();
+        SignedInAppTest::SetUp();
     }
 
     void Upload(int game, const Json& history, int mode = 0) {
@@ -113,19 +94,7 @@ protected:
 
     /// The app started afresh in `language` with the user signed in, on the home screen.
     void StartApp(const std::string& language) {
-        apptest::WaitForRequestWorkers();
-        apptest::ResetAppState();
-        harness.RestartEngine();
-        engine::Settings::ResetCurrent();
-        engine::SecureStore::ResetCurrent();
-        ASSERT_TRUE(apptest::PointAppAt(server.RestPort(), server.WsPort(), server.CaFile()));
-        engine::SecureStore::Current().SetString("access_token", bearer.substr(std::string("Bearer ").size()));
-        engine::SecureStore::Current().SetString("authorization", bearer);
-        engine::Settings::Current().SetString("account", "progress_amy");
-        engine::Settings::Current().SetString(Define::PP_Language, language);
-        ASSERT_TRUE(harness.Boot(Define::SCENE_MAIN));
-        ASSERT_TRUE(screens.Wait([] { return HomePanel::Hand().isInit; }));
-        screens.ConfirmBoxes();
+        StartSignedIn(server.RestPort(), server.WsPort(), server.CaFile(), "progress_amy", bearer, language);
     }
 
     /// Opens the progress page from the analysis tab and waits for the chosen game's runs.
@@ -164,10 +133,6 @@ protected:
     HttpsClient client = server.Client();
     std::string bearer;
     std::vector<Uploaded> uploaded;
-    engine::FakeServices fakes;
-    engine::Harness harness{{.echoLog = false}};
-    engine::InputDriver input{harness};
-    e2etest::ScreenDriver screens{harness, input};
 };
 
 TEST_F(ProgressEndToEndTest, RunsOverDaysAreChartedAndExportedAsUploaded) {

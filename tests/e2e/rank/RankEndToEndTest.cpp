@@ -1,20 +1,9 @@
 // The rank tab against the real reference server: two users' runs of one game, and each user's
 // rank tab lists that game with the rank the better run earned.
-#include "app/support/AppTestSupport.h"
-#include "Scripts/Define.h"
-#include "Scripts/HomePanel.h"
-#include "Scripts/MessagePanel.h"
 #include "Scripts/RankPanel.h"
 #include "Scripts/Utils/Lang.h"
-#include "net/Fetch.h"
-#include "net/HttpClient.h"
-#include "net/TlsSettings.h"
-#include "platform/SecureStore.h"
-#include "platform/Settings.h"
-#include "testing/FakeServices.h"
-#include "testing/Harness.h"
-#include "testing/InputDriver.h"
 #include "ui/Text.h"
+#include "e2e/support/SignedInAppTest.h"
 #include "server/support/ServerProcess.h"
 #include "server/support/TestServer.h"
 
@@ -44,45 +33,11 @@ Json FirstGameRun(int questions, int ms) {
     return {{"mode", 0}, {"game_index", 0}, {"game_time", 60}, {"second", 60.5}, {"history", history}};
 }
 
-class RankEndToEndTest : public ::testing::Test {
+class RankEndToEndTest : public e2etest::SignedInAppTest {
 protected:
-    void SetUp() override {
-        apptest::ResetAppState();
-        engine::Settings::ResetCurrent();
-        engine::SecureStore::ResetCurrent();
-        engine::Fetch::SetTransport(nullptr);
-        engine::HttpClient::SetTransport(nullptr);
-    }
-    void TearDown() override {
-        apptest::WaitForRequestWorkers();
-        apptest::ResetAppState();
-        engine::TlsSettings::ClearCaFile();
-    }
     /// The app started afresh with `account` signed in.
     void StartAs(const ServerProcess& server, const std::string& account, const std::string& bearer) {
-        apptest::WaitForRequestWorkers();
-        apptest::ResetAppState();
-        harness.RestartEngine();
-        engine::Settings::ResetCurrent();
-        engine::SecureStore::ResetCurrent();
-        ASSERT_TRUE(apptest::PointAppAt(server.restPort, server.wsPort, server.caFile));
-        engine::SecureStore::Current().SetString("access_token", bearer.substr(std::string("Bearer ").size()));
-        engine::SecureStore::Current().SetString("authorization", bearer);
-        engine::Settings::Current().SetString("account", account);
-        ASSERT_TRUE(harness.Boot(Define::SCENE_MAIN));
-        ASSERT_TRUE(apptest::StepForRealTime(harness, [] { return HomePanel::Hand().isInit; }));
-        ConfirmBoxes();
-    }
-    void ConfirmBoxes() {
-        for (int i = 0; i < 10; ++i) {
-            apptest::StepForRealTime(
-                harness, [] { return MessagePanel::IsShow(); }, 1.5);
-            engine::Node* ok = apptest::InScene(harness, "Message", "Panel_Message/Button_Enter");
-            if (!ok || !ok->ActiveInHierarchy()) ok = apptest::InScene(harness, "Message", "Panel_Message/Button_Ok");
-            if (!MessagePanel::IsShow() || !ok || !ok->ActiveInHierarchy()) return;
-            input.Tap(engine::InputDriver::CenterOf(ok));
-            harness.StepFrames(3);
-        }
+        StartSignedIn(server.restPort, server.wsPort, server.caFile, account, bearer);
     }
     /// Opens the rank tab and returns the rank text of game 1's row.
     std::string RankOfGameOne() {
@@ -104,9 +59,6 @@ protected:
     }
 
     TempFolder serverData;
-    engine::FakeServices fakes;
-    engine::Harness harness{{.echoLog = false}};
-    engine::InputDriver input{harness};
 };
 
 TEST_F(RankEndToEndTest, TheBetterPlayerRanksFirstOnEachUsersRankTab) {
