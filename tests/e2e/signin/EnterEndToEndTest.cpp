@@ -22,6 +22,7 @@
 #include "testing/InputDriver.h"
 #include "ui/Text.h"
 #include "e2e/support/FaultTransport.h"
+#include "e2e/support/SignedInAppTest.h"
 #include "server/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -35,19 +36,11 @@ using train::testing::HttpsClient;
 using train::testing::ServerProcess;
 using train::testing::TempFolder;
 
-class EnterEndToEndTest : public ::testing::Test {
+class EnterEndToEndTest : public e2etest::SignedInAppTest {
 protected:
-    void SetUp() override {
-        apptest::ResetAppState();
-        engine::Settings::ResetCurrent();
-        engine::SecureStore::ResetCurrent();
-        engine::Fetch::SetTransport(nullptr);
-    }
     void TearDown() override {
-        apptest::WaitForRequestWorkers();
-        apptest::ResetAppState();
-        engine::HttpClient::SetTransport(nullptr);
-        engine::TlsSettings::ClearCaFile();
+        SignedInAppTest::TearDown();
+        engine::HttpClient::SetTransport(nullptr); // the test's failing transport
     }
     /// A new process on the same device, pointed at `server`: storage read back from disk.
     void StartApp(const ServerProcess& server) {
@@ -96,9 +89,6 @@ protected:
     }
 
     TempFolder serverData;
-    engine::FakeServices fakes;
-    engine::Harness harness{{.echoLog = false}};
-    engine::InputDriver input{harness};
 };
 
 TEST_F(EnterEndToEndTest, EnterWithTheServerDownKeepsTheLoginAndTheNextStartSignsIn) {
