@@ -74,28 +74,39 @@ TEST(AppRunner, SettingsFromTheCommandLine) {
     }
 }
 
+/// Runs train-app with `args` (its data in `dir`, its output in `dir`/log.txt) after `env`
+/// (environment settings or a wrapper command); returns its exit status.
+int RunApp(const std::filesystem::path& dir, const std::string& env, const std::string& args) {
+    const std::string cmd = env + " " + Quote(std::filesystem::path(TRAIN_BIN_DIR) / "train-app") + " " + args +
+                            " --data-dir " + Quote(dir / "data") + " > " + Quote(dir / "log.txt") + " 2>&1";
+    return std::system(cmd.c_str());
+}
+
+/// A screenshot of `width` x `height` with more than a blank or single-colour frame's colours.
+void ExpectScreenshot(const std::filesystem::path& file, int width, int height) {
+    auto png = ReadPng(file);
+    ASSERT_TRUE(png) << "no PNG at " << file;
+    EXPECT_EQ(png->Width(), width);
+    EXPECT_EQ(png->Height(), height);
+    EXPECT_GT(Colours(*png), 8u) << "the frame looks empty";
+}
+
 TEST(AppRunner, HeadlessRunWritesAScreenshotOfTheGallery) {
     auto dir = TempDir("headless");
     auto out = dir / "out.png";
-    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                      Quote(std::filesystem::path(TRAIN_BIN_DIR) / "train-app") +
-                      " --headless --scene Gallery --frames 5 --data-dir " + Quote(dir / "data") + " --screenshot " +
-                      Quote(out) + " > " + Quote(dir / "log.txt") + " 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    auto png = ReadPng(out);
-    ASSERT_TRUE(png) << "no PNG at " << out;
-    EXPECT_EQ(png->Width(), 1080);
-    EXPECT_EQ(png->Height(), 1920);
-    EXPECT_GT(Colours(*png), 8u) << "the frame looks empty";
+    ASSERT_EQ(RunApp(dir, "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy",
+                     "--headless --scene Gallery --frames 5 --screenshot " + Quote(out)),
+              0)
+        << "log: " << dir / "log.txt";
+    ExpectScreenshot(out, 1080, 1920);
     std::filesystem::remove_all(dir);
 }
 
 TEST(AppRunner, AMissingSceneFailsTheRun) {
     auto dir = TempDir("missing");
-    std::string cmd = "SDL_VIDEODRIVER=dummy " + Quote(std::filesystem::path(TRAIN_BIN_DIR) / "train-app") +
-                      " --headless --scene NoSuchScene --data-dir " + Quote(dir / "data") + " --screenshot " +
-                      Quote(dir / "out.png") + " > /dev/null 2>&1";
-    EXPECT_NE(std::system(cmd.c_str()), 0);
+    EXPECT_NE(
+        RunApp(dir, "SDL_VIDEODRIVER=dummy", "--headless --scene NoSuchScene --screenshot " + Quote(dir / "out.png")),
+        0);
     EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
     std::filesystem::remove_all(dir);
 }
@@ -104,16 +115,11 @@ TEST(AppRunner, WindowOpensUnderXvfbAndTakesAScreenshot) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     auto dir = TempDir("window");
     auto out = dir / "window.png";
-    std::string cmd = "xvfb-run -a -s '-screen 0 1280x1024x24' env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " +
-                      Quote(std::filesystem::path(TRAIN_BIN_DIR) / "train-app") +
-                      " --scene Gallery --frames 10 --data-dir " + Quote(dir / "data") + " --screenshot " + Quote(out) +
-                      " > " + Quote(dir / "log.txt") + " 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    auto png = ReadPng(out);
-    ASSERT_TRUE(png);
-    EXPECT_EQ(png->Width(), 540);
-    EXPECT_EQ(png->Height(), 960);
-    EXPECT_GT(Colours(*png), 8u);
+    ASSERT_EQ(RunApp(dir, "xvfb-run -a -s '-screen 0 1280x1024x24' env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy",
+                     "--scene Gallery --frames 10 --screenshot " + Quote(out)),
+              0)
+        << "log: " << dir / "log.txt";
+    ExpectScreenshot(out, 540, 960);
     std::filesystem::remove_all(dir);
 }
 

@@ -22,11 +22,17 @@ struct TestGroup : Component, AlphaSource {
     float GroupAlpha() const override { return alpha; }
 };
 
-Node* AddBox(Node* parent, std::string name, Vec2 anchorMin, Vec2 anchorMax, Color color) {
+/// A child of `parent` spanning its anchors exactly.
+Node* AddSpan(Node* parent, std::string name, Vec2 anchorMin, Vec2 anchorMax) {
     Node* n = parent->CreateChild(std::move(name));
     n->Rect().anchorMin = anchorMin;
     n->Rect().anchorMax = anchorMax;
     n->Rect().sizeDelta = {0, 0};
+    return n;
+}
+
+Node* AddBox(Node* parent, std::string name, Vec2 anchorMin, Vec2 anchorMax, Color color) {
+    Node* n = AddSpan(parent, std::move(name), anchorMin, anchorMax);
     n->AddComponent<Image>()->color = color;
     return n;
 }
@@ -37,19 +43,22 @@ struct Probe {
     Rgb expected;
 };
 
+void ExpectProbes(const Texture& frame, std::initializer_list<Probe> probes) {
+    for (const Probe& p : probes) EXPECT_EQ(At(frame, p.x, p.y), p.expected) << p.what;
+}
+
 TEST(DrawOrder, SiblingsDrawInOrderSortedCanvasesOnTopHiddenAndDisabledSkipped) {
     Harness h({.assetsDir = gfxtest::Fixtures()});
     ASSERT_TRUE(h.LoadScene("Order"));
     h.StepFrame();
     auto frame = gfxtest::Capture(h);
     ASSERT_TRUE(frame);
-    const Probe probes[] = {
-        {"sorted canvas over a later sibling", 0.25f, 0.75f, {0, 0, 255}},
-        {"sorted canvas over the back", 0.25f, 0.25f, {0, 0, 255}},
-        {"later sibling over earlier", 0.75f, 0.75f, {0, 255, 0}},
-        {"back where nothing covers it", 0.75f, 0.25f, {255, 0, 0}},
-    };
-    for (const Probe& p : probes) EXPECT_EQ(At(*frame, p.x, p.y), p.expected) << p.what;
+    ExpectProbes(*frame, {
+                             {"sorted canvas over a later sibling", 0.25f, 0.75f, {0, 0, 255}},
+                             {"sorted canvas over the back", 0.25f, 0.25f, {0, 0, 255}},
+                             {"later sibling over earlier", 0.75f, 0.75f, {0, 255, 0}},
+                             {"back where nothing covers it", 0.75f, 0.25f, {255, 0, 0}},
+                         });
 }
 
 TEST(DrawOrder, AdditiveSceneDrawsAboveAndSortingOrderCanPutALayerBelow) {
@@ -68,10 +77,7 @@ TEST(DrawOrder, GroupAlphasMultiplyDownTheTree) {
     Harness h({.assetsDir = gfxtest::Fixtures()});
     ASSERT_TRUE(h.LoadScene("Empty"));
     Node* canvas = h.Find("Canvas");
-    Node* outer = canvas->CreateChild("Outer");
-    outer->Rect().anchorMin = {0, 0};
-    outer->Rect().anchorMax = {1, 1};
-    outer->Rect().sizeDelta = {0, 0};
+    Node* outer = AddSpan(canvas, "Outer", {0, 0}, {1, 1});
     outer->AddComponent<TestGroup>()->alpha = 0.5f;
     AddBox(outer, "Whole", {0, 0}, {0.5f, 1}, Color::White());
     Node* inner = AddBox(outer, "Inner", {0.5f, 0}, {1, 1}, Color{1, 1, 1, 0.5f});
@@ -96,10 +102,7 @@ TEST(DrawOrder, RectMaskClipsDescendantsAndTheirHits) {
     Harness h({.assetsDir = gfxtest::Fixtures()});
     ASSERT_TRUE(h.LoadScene("Empty"));
     Node* canvas = h.Find("Canvas");
-    Node* viewport = canvas->CreateChild("Viewport");
-    viewport->Rect().anchorMin = {0.25f, 0.25f};
-    viewport->Rect().anchorMax = {0.75f, 0.75f};
-    viewport->Rect().sizeDelta = {0, 0};
+    Node* viewport = AddSpan(canvas, "Viewport", {0.25f, 0.25f}, {0.75f, 0.75f});
     viewport->AddComponent<RectMask>();
     AddBox(viewport, "Content", {-1, -1}, {2, 2}, Color{0, 1, 0, 1});
     h.StepFrame();
@@ -121,13 +124,12 @@ TEST(DrawOrder, WideTargetsLetterboxTheCanvasAndMapWindowPointsIntoIt) {
     // 316 x 192: the 108 x 192 canvas in the middle, 104-pixel bars either side.
     auto frame = gfxtest::Capture(h, 316, 192);
     ASSERT_TRUE(frame);
-    const Probe probes[] = {
-        {"left bar", 0.1f, 0.5f, {0, 0, 0}},
-        {"right bar", 0.9f, 0.5f, {0, 0, 0}},
-        {"canvas, left half (sorted)", (104 + 27) / 316.f, 0.25f, {0, 0, 255}},
-        {"canvas, right half (back)", (104 + 81) / 316.f, 0.25f, {255, 0, 0}},
-    };
-    for (const Probe& p : probes) EXPECT_EQ(At(*frame, p.x, p.y), p.expected) << p.what;
+    ExpectProbes(*frame, {
+                             {"left bar", 0.1f, 0.5f, {0, 0, 0}},
+                             {"right bar", 0.9f, 0.5f, {0, 0, 0}},
+                             {"canvas, left half (sorted)", (104 + 27) / 316.f, 0.25f, {0, 0, 255}},
+                             {"canvas, right half (back)", (104 + 81) / 316.f, 0.25f, {255, 0, 0}},
+                         });
 
     Display::SetTargetSize(316, 192);
     EXPECT_EQ(Display::Viewport().x, 104);
