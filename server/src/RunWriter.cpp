@@ -167,11 +167,15 @@ void RunWriter::AnswerWhenDurable(std::vector<PendingRun> batch, std::vector<Run
 bool RunWriter::AllStored() const { return pending_.empty() && !committing_ && awaitingSync_ == 0; }
 
 void RunWriter::Submit(const RunRecord& run, RunDone done) {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         pending_.push_back({&run, std::move(done), std::chrono::steady_clock::now()});
+        // The writer waits for a first run, then for the commit window to pass or a batch to
+        // fill: only those runs wake it (each wake costs the submitting thread a system call).
+        wake = pending_.size() == 1 || pending_.size() == MAX_BATCH;
     }
-    runQueued_.notify_one();
+    if (wake) runQueued_.notify_one();
 }
 
 RunWriter::RunOutcome RunWriter::Record(const RunRecord& run) {
