@@ -1,6 +1,7 @@
 #include "gfx/SvgRaster.h"
 
 #include "core/Log.h"
+#include "gfx/RasterCache.h"
 #include "gfx/Texture.h"
 
 #include <SDL2/SDL.h>
@@ -59,6 +60,9 @@ Vec2 IntrinsicSize(std::string_view svg) {
 std::shared_ptr<Texture> Rasterize(std::string_view svg, int width, int height, std::string_view name) {
     width = std::max(1, width);
     height = std::max(1, height);
+    RasterCache* cache = RasterCache::Current();
+    if (cache)
+        if (auto stored = cache->Find(svg, width, height)) return stored;
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
     if (rw) SDL_RWclose(rw);
@@ -66,7 +70,9 @@ std::shared_ptr<Texture> Rasterize(std::string_view svg, int width, int height, 
         Log::Error("SVG '" + std::string(name) + "' did not rasterise: " + IMG_GetError());
         return nullptr;
     }
-    return Texture::FromSurface(s);
+    auto raster = Texture::FromSurface(s);
+    if (cache && raster) cache->Store(svg, *raster);
+    return raster;
 }
 
 int Bucket(float pixels) {

@@ -8,6 +8,7 @@
 #include "platform/Display.h"
 #include "platform/EventPump.h"
 #include "platform/WindowEventTime.h"
+#include "gfx/RasterCache.h"
 #include "gfx/Renderer.h"
 #include "ui/ShownContent.h"
 #include "ui/UiSystem.h"
@@ -101,6 +102,7 @@ int AppRunner::Run(int argc, const char* const* argv) {
     def.headless = settings->headless;
     if (settings->headless) def.clock = std::make_unique<FakeClock>(1.f / float(std::max(1, options_.targetFrameRate)));
     Engine engine(std::move(def));
+    RasterCache::Enable(engine, engine.DataDir() / "cache" / "rasters");
     UiSystem::Ensure(engine);
     int rc = settings->headless ? RunHeadless(engine, *settings) : RunWindow(engine, *settings);
     return rc;
