@@ -225,6 +225,48 @@ TEST_F(MenuTest, SwitchingToEnglishReloadsEveryTextAndWhatDependsOnTheLanguage) 
     EXPECT_EQ(Restful::Instance()->AcceptLanguage(), "en");
 }
 
+TEST_F(MenuTest, ALanguageSwitchRewordsTheSlogansAndAsksForTheNewsAgain) {
+    newsAnswer = R"({"news": [{"create_time": "2026/12/20", "content": "中文消息"}]})";
+    OpenMenu();
+    TapItem("Button_News");
+    Settle();
+    ASSERT_EQ(NewsRows(), 1u);
+    ActionManager::Instance()->Back();
+    harness.StepSeconds(1);
+    const std::string slogan = "Panel/Panel_Home/Text_Slogan";
+    ASSERT_EQ(TextOf(slogan), "每天進步一點點");
+
+    // The server answers the switch's "update" in English; only its slogans are taken, and the
+    // stored versions stay, so that the next start asks for the rest. The switch back is refused.
+    fakes.http->Clear();
+    Answer("update", R"({"data_versions": ["g2", "e2", "s2"], "games": [], "slogans": ["A little better every day"]})");
+    Answer("update", R"({"errcode": 500, "msg": "忙碌中"})");
+    Answer("news", R"({"news": [{"create_time": "2026/12/20", "content": "News"}]})");
+    Menu()->ChangeLanguage(1);
+    Settle();
+    EXPECT_EQ(Bodies("update").size(), 1u);
+    EXPECT_EQ(TextOf(slogan), "A little better every day");
+    EXPECT_EQ(SystemManager::Instance()->sloganList, std::vector<std::string>{"A little better every day"});
+    EXPECT_EQ(fakes.settings->GetString(Define::PP_SloganData, ""), R"(["A little better every day"])");
+    EXPECT_EQ(fakes.settings->GetString(Define::PP_DataVersion, ""), "g1");
+    EXPECT_EQ(SystemManager::Instance()->GetGameData(0).caption, Lang::getString("game_name_1"));
+    EXPECT_EQ(NewsRows(), 0u) << "the old language's rows are gone";
+    TapItem("Button_News");
+    Settle();
+    EXPECT_EQ(NewsPageRequests(), 1u);
+    EXPECT_EQ(NewsRows(), 1u);
+    ActionManager::Instance()->Back();
+    harness.StepSeconds(1);
+
+    // A refused "update" keeps the slogans there are, without a word.
+    Menu()->ChangeLanguage(0);
+    Settle();
+    EXPECT_EQ(Bodies("update").size(), 2u);
+    EXPECT_EQ(TextOf(slogan), "A little better every day");
+    EXPECT_EQ(SystemManager::Instance()->sloganList, std::vector<std::string>{"A little better every day"});
+    EXPECT_EQ(NextBox(), "<no box>");
+}
+
 TEST_F(MenuTest, CancelOnTheSignOutOrDeletionBoxChangesNothing) {
     OpenMenu();
     for (const char* item : {"Button_Logout", "Panel_Account/Button"}) {
