@@ -73,13 +73,7 @@ protected:
     int WordObjects() const { return int(g->GetNode()->Find("Panel")->ChildCount()); }
 
     /// The first word's record, saved at once.
-    JsonValue FirstRecord() {
-        return {{"level", 0},       {"level_value", 0},
-                {"type", "*"},      {"question", g->lastQuestion.empty() ? words.at(0) : words.at(0)},
-                {"reaction", "*"},  {"index", records++},
-                {"reaction_ms", 0}, {"average_ms", 0},
-                {"count", -1},      {"success", false}};
-    }
+    JsonValue FirstRecord() { return ClosedRecord(0, 0, "*", words.at(0), "*", records++); }
 
     /// Plays one word: R the right relation, W a wrong one, T nothing until the time limit.
     /// Checks the word against the data; returns the record it must leave.

@@ -346,11 +346,8 @@ TEST_F(Game4Test, TheClockEndsATimedExamAndSavesTheOldestObjectUnanswered) {
     // A steady player reaches the three lanes within the exam.
     EXPECT_GE(level, 4);
     ASSERT_TRUE(oldest.has_value());
-    const JsonValue expected = {{"level", level},       {"level_value", level + 1},
-                                {"type", oldest->code}, {"question", Code(oldest->answerIndex, level)},
-                                {"reaction", "*"},      {"index", game->answerJSONs.size() - 1},
-                                {"reaction_ms", 0},     {"average_ms", 0},
-                                {"count", -1},          {"success", false}};
+    const JsonValue expected = ClosedRecord(level, level + 1, oldest->code, Code(oldest->answerIndex, level), "*",
+                                            int(game->answerJSONs.size() - 1));
     EXPECT_EQ(game->answerJSONs.back().dump(), expected.dump());
 }
 

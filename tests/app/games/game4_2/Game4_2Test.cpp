@@ -194,10 +194,7 @@ TEST_F(Game4_2Test, AnExamOfRightAndWrongTapsSavesEachRowOnceThenTheClockEndsIt)
     harness.StepUntil([game] { return game->IsRunEnded(); }, 64 * 40);
     ASSERT_TRUE(game->IsRunEnded());
     ASSERT_EQ(game->answerJSONs.size(), 11u);
-    const JsonValue expected = {
-        {"level", 0},      {"level_value", 0}, {"type", pending.code}, {"question", Letter(ObjectLane(pending))},
-        {"reaction", "*"}, {"index", 10},      {"reaction_ms", 0},     {"average_ms", 0},
-        {"count", -1},     {"success", false}};
+    const JsonValue expected = ClosedRecord(0, 0, pending.code, Letter(ObjectLane(pending)), "*", 10);
     EXPECT_EQ(game->answerJSONs.back().dump(), expected.dump());
     const int before = int(g->questionQ.size());
     TapLane(pending.answerIndex);

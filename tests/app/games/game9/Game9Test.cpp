@@ -33,8 +33,7 @@ protected:
     }
 
     static JsonValue FirstRecord(int index, const std::string& number) {
-        return {{"level", 0},     {"level_value", 0}, {"type", "*"},     {"question", number}, {"reaction", "*"},
-                {"index", index}, {"reaction_ms", 0}, {"average_ms", 0}, {"count", -1},        {"success", false}};
+        return ClosedRecord(0, 0, "*", number, "*", index);
     }
 
     /// Plays one number: R the right side, W the wrong one, T nothing until the time limit.
