@@ -55,9 +55,9 @@ constexpr const char* LOCK_BESTS =
 // so that a band's row (every user of a game and age shares it) is held only from there to
 // the commit, which travels with it, and never across a round trip to this process.
 constexpr const char* READ_BANDS =
-    "SELECT s.game_index, s.block, s.band, s.users, s.total, s.total_sq FROM band_stats s "
+    "SELECT s.game_index, s.block, s.band, SUM(s.users), SUM(s.total), SUM(s.total_sq) FROM band_stats s "
     "JOIN unnest(?::int[], ?::text[], ?::text[]) AS k(g, b, n) ON s.game_index = k.g AND s.block = k.b "
-    "AND s.band = k.n";
+    "AND s.band = k.n GROUP BY s.game_index, s.block, s.band";
 
 constexpr const char* WRITE_BESTS =
     "UPDATE bests SET best = v.best, plays = v.plays, band = v.band, band_value = v.counted "
@@ -69,12 +69,17 @@ constexpr const char* DELETE_STAND_INS =
     "DELETE FROM bests USING unnest(?::bigint[], ?::int[], ?::text[]) AS k(u, g, b) "
     "WHERE bests.user_id = k.u AND bests.game_index = k.g AND bests.block = k.b AND bests.plays = 0";
 
+// A band's sums are spread over BAND_SLOTS rows: a batch adds its changes to the rows of one
+// slot, drawn at random, so that writers committing at once seldom queue for the same row (which
+// each holds until its commit is on the disk).
 constexpr const char* ADD_TO_BANDS =
-    "INSERT INTO band_stats (game_index, block, band, users, total, total_sq) "
-    "SELECT g, b, n, u, t, q FROM unnest(?::int[], ?::text[], ?::text[], ?::bigint[], ?::float8[], ?::float8[]) "
-    "AS v(g, b, n, u, t, q) ORDER BY g, b COLLATE \"C\", n COLLATE \"C\" "
-    "ON CONFLICT (game_index, block, band) DO UPDATE SET users = band_stats.users + excluded.users, "
+    "INSERT INTO band_stats (game_index, block, band, slot, users, total, total_sq) "
+    "SELECT g, b, n, ?::int, u, t, q FROM unnest(?::int[], ?::text[], ?::text[], ?::bigint[], ?::float8[], "
+    "?::float8[]) AS v(g, b, n, u, t, q) ORDER BY g, b COLLATE \"C\", n COLLATE \"C\" "
+    "ON CONFLICT (game_index, block, band, slot) DO UPDATE SET users = band_stats.users + excluded.users, "
     "total = band_stats.total + excluded.total, total_sq = band_stats.total_sq + excluded.total_sq";
+
+constexpr int64_t BAND_SLOTS = 16;
 
 constexpr const char* WRITE_OUTCOMES =
     "UPDATE runs SET outcome = v.outcome FROM unnest(?::bigint[], ?::text[]) AS v(id, outcome) WHERE runs.id = v.id";
@@ -178,6 +183,11 @@ struct KeyOwner {
     std::optional<size_t> fresh;        ///< the batch's run stored under the key now
     std::optional<std::string> outcome; ///< the stored run's outcome text
 };
+
+std::minstd_rand& Random() {
+    thread_local std::minstd_rand random(std::random_device{}());
+    return random;
+}
 
 double WholeScore(const RunRecord& run) {
     double score = 0;
@@ -321,7 +331,11 @@ Result<std::vector<RunOutcome>> StoreBatch(SqlSession& db, const std::vector<con
     std::vector<SqlStatement> writes;
     if (bestRows.Rows() > 0) writes.push_back({WRITE_BESTS, bestRows.Params()});
     if (standIns.Rows() > 0) writes.push_back({DELETE_STAND_INS, standIns.Params()});
-    if (bandRows.Rows() > 0) writes.push_back({ADD_TO_BANDS, bandRows.Params()});
+    if (bandRows.Rows() > 0) {
+        std::vector<SqlValue> params{static_cast<int64_t>(Random()() % BAND_SLOTS)};
+        for (auto& column : bandRows.Params()) params.push_back(std::move(column));
+        writes.push_back({ADD_TO_BANDS, std::move(params)});
+    }
     if (keyedOutcomes.Rows() > 0) writes.push_back({WRITE_OUTCOMES, keyedOutcomes.Params()});
     if (auto written = db.RunTogether(writes, true); !written) return R::Failure(written.Error());
 
@@ -334,7 +348,6 @@ Result<std::vector<RunOutcome>> StoreBatch(SqlSession& db, const std::vector<con
 /// StoreBatch in a transaction of its own, run again after a conflict.
 Result<std::vector<RunOutcome>> StoreWithRetries(SqlSession& db, const std::vector<const RunRecord*>& runs) {
     using R = Result<std::vector<RunOutcome>>;
-    thread_local std::minstd_rand random(std::random_device{}());
     for (int attempt = 1;; ++attempt) {
         R stored = StoreBatch(db, runs);
         if (stored) return stored;
@@ -342,7 +355,7 @@ Result<std::vector<RunOutcome>> StoreWithRetries(SqlSession& db, const std::vect
         if (!IsTransactionConflict(stored.Error()) || attempt == PostgresRunBatch::MAX_ATTEMPTS) return stored;
         // The other transaction goes on meanwhile; a random wait keeps two retries from meeting again.
         const int64_t upTo = int64_t{1} << std::min(attempt, 6);
-        std::this_thread::sleep_for(std::chrono::microseconds(200 + random() % (upTo * 200)));
+        std::this_thread::sleep_for(std::chrono::microseconds(200 + Random()() % (upTo * 200)));
     }
 }
 

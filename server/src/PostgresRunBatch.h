@@ -17,9 +17,11 @@ namespace train {
 /// bests (by user, game and block), then the band aggregates (by game, block and band), each
 /// class in one statement that goes through its rows in that order. So writers in any number of
 /// processes wait for each other but never deadlock; the profile change and the account deletion
-/// keep the same order (StoreBests). A band's row, which every user of a game and age shares, is
-/// locked only by the last statement before the commit, which goes with it: writers take turns
-/// on it for the time the database needs, not for a round trip. So a run's fence and band
+/// keep the same order (StoreBests). A band's aggregate, which every user of a game and age
+/// shares, is kept in several rows (slots) whose sums are the band's; a batch adds to the rows
+/// of one slot drawn at random, locked only by the last statement before the commit, which goes
+/// with it: writers seldom meet on a row, and then wait for a commit, not for a round trip to
+/// another process. So a run's fence and band
 /// figures are those of its band as last committed (with the batch's earlier runs); the sums
 /// themselves stay exact. A batch that still meets a serialization failure or a deadlock
 /// (another program's transaction, a stricter isolation level) is run again whole; a batch that

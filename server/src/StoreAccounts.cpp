@@ -131,7 +131,7 @@ Status TrainStore::UpdateProfile(int64_t userId, int birthYear, int education, c
 
 Status TrainStore::DeleteUser(int64_t userId) {
     return database_->InTransaction([&](SqlSession& db) -> Status {
-        if (Status s = StoreBests::DeleteBests(db, userId); !s) return s;
+        if (Status s = StoreBests::DeleteBests(db, database_->GetDialect(), userId); !s) return s;
         for (const char* sql : {"DELETE FROM runs WHERE user_id = ?", "DELETE FROM devices WHERE user_id = ?",
                                 "DELETE FROM logins WHERE user_id = ?", "DELETE FROM reports WHERE user_id = ?",
                                 "DELETE FROM users WHERE id = ?"}) {

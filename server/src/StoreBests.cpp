@@ -17,11 +17,18 @@ constexpr const char* ADD_TO_BAND =
     "ON CONFLICT (game_index, block, band) DO UPDATE SET users = band_stats.users + excluded.users, "
     "total = band_stats.total + excluded.total, total_sq = band_stats.total_sq + excluded.total_sq";
 
+// PostgreSQL keeps a band's aggregate in several rows (BAND_SLOTS); these changes go to the first.
+constexpr const char* ADD_TO_BAND_SLOT =
+    "INSERT INTO band_stats (game_index, block, band, slot, users, total, total_sq) VALUES (?, ?, ?, 0, ?, ?, ?) "
+    "ON CONFLICT (game_index, block, band, slot) DO UPDATE SET users = band_stats.users + excluded.users, "
+    "total = band_stats.total + excluded.total, total_sq = band_stats.total_sq + excluded.total_sq";
+
 /// Adds `users` users with these sums to a band's aggregate (negative figures take them out).
-Status AddToBand(SqlSession& session, int gameIndex, const std::string& block, const std::string& band, int64_t users,
-                 double total, double totalSquares) {
+Status AddToBand(SqlSession& session, SqlDatabase::Dialect dialect, int gameIndex, const std::string& block,
+                 const std::string& band, int64_t users, double total, double totalSquares) {
     if (users == 0 && total == 0 && totalSquares == 0) return {};
-    return Status::From(session.Run(ADD_TO_BAND, {int64_t{gameIndex}, block, band, users, total, totalSquares}));
+    const char* sql = dialect == SqlDatabase::Dialect::Postgres ? ADD_TO_BAND_SLOT : ADD_TO_BAND;
+    return Status::From(session.Run(sql, {int64_t{gameIndex}, block, band, users, total, totalSquares}));
 }
 
 BandStats ReadBandStats(const SqlRow& row, size_t first) {
@@ -37,19 +44,21 @@ struct BandMove {
 
 /// Adds the changes ordered by game, block and band (bytewise, as PostgreSQL's "C" collation
 /// orders them), the order every writer locks band rows in.
-Status AddInOrder(SqlSession& session, std::vector<BandMove>& moves) {
+Status AddInOrder(SqlSession& session, SqlDatabase::Dialect dialect, std::vector<BandMove>& moves) {
     std::stable_sort(moves.begin(), moves.end(), [](const BandMove& a, const BandMove& b) {
         return std::tie(a.gameIndex, a.block, a.change.band) < std::tie(b.gameIndex, b.block, b.change.band);
     });
     for (const auto& m : moves) {
         const BandChange& c = m.change;
-        if (Status s = AddToBand(session, m.gameIndex, m.block, c.band, c.users, c.total, c.totalSquares); !s) return s;
+        if (Status s = AddToBand(session, dialect, m.gameIndex, m.block, c.band, c.users, c.total, c.totalSquares); !s)
+            return s;
     }
     return {};
 }
 
-constexpr const char* SELECT_BAND =
-    "SELECT users, total, total_sq FROM band_stats WHERE game_index = ? AND block = ? AND band = ?";
+// A band's rows summed (one row on SQLite, its slots on PostgreSQL); no row reads as empty.
+constexpr const char* SELECT_BAND = "SELECT SUM(users), SUM(total), SUM(total_sq) FROM band_stats "
+                                    "WHERE game_index = ? AND block = ? AND band = ?";
 
 Result<BandStats> ReadBand(SqlSession& session, int gameIndex, const std::string& block, const std::string& band) {
     auto rows = session.Run(SELECT_BAND, {int64_t{gameIndex}, block, band});
@@ -110,7 +119,9 @@ Result<PartOutcome> RecordPart(SqlSession& session, SqlDatabase::Dialect dialect
     if (!bandNow) return R::Failure(bandNow.Error());
     auto addChanges = [&](const PartChange& change) -> Status {
         for (const auto& c : change.bands) {
-            if (Status s = AddToBand(session, run.gameIndex, part.block, c.band, c.users, c.total, c.totalSquares); !s)
+            if (Status s =
+                    AddToBand(session, dialect, run.gameIndex, part.block, c.band, c.users, c.total, c.totalSquares);
+                !s)
                 return s;
         }
         return {};
@@ -176,11 +187,11 @@ Status MoveBests(SqlSession& session, SqlDatabase::Dialect dialect, int64_t user
         moves.push_back({game, row.Text(1), {row.Text(3), -1, -counted, -counted * counted}});
         moves.push_back({game, row.Text(1), {band, 1, counted, counted * counted}});
     }
-    if (Status s = AddInOrder(session, moves); !s) return s;
+    if (Status s = AddInOrder(session, dialect, moves); !s) return s;
     return session.Execute("UPDATE bests SET band = ? WHERE user_id = ? AND band <> ?", {band, userId, band});
 }
 
-Status DeleteBests(SqlSession& session, int64_t userId) {
+Status DeleteBests(SqlSession& session, SqlDatabase::Dialect dialect, int64_t userId) {
     // Deleted first, so the bests are locked before the bands (the writers' one order).
     auto bests = session.Run(
         "DELETE FROM bests WHERE user_id = ? RETURNING game_index, block, COALESCE(band_value, best), band", {userId});
@@ -190,7 +201,7 @@ Status DeleteBests(SqlSession& session, int64_t userId) {
         const double counted = row.Double(2);
         moves.push_back({static_cast<int>(row.Int(0)), row.Text(1), {row.Text(3), -1, -counted, -counted * counted}});
     }
-    return AddInOrder(session, moves);
+    return AddInOrder(session, dialect, moves);
 }
 
 } // namespace StoreBests
@@ -235,8 +246,9 @@ Result<BandStats> TrainStore::GetBandStats(int gameIndex, const std::string& blo
 Result<std::map<std::pair<int, std::string>, BandStats>> TrainStore::WholeRunBandStats() {
     using Map = std::map<std::pair<int, std::string>, BandStats>;
     return database_->Query<Map>(Access::Read,
-                                 "SELECT game_index, band, users, total, total_sq FROM band_stats WHERE block = ''", {},
-                                 [](const SqlRows& rows) {
+                                 "SELECT game_index, band, SUM(users), SUM(total), SUM(total_sq) FROM band_stats "
+                                 "WHERE block = '' GROUP BY game_index, band",
+                                 {}, [](const SqlRows& rows) {
                                      Map stats;
                                      for (const auto& row : rows.rows)
                                          stats[{static_cast<int>(row.Int(0)), row.Text(1)}] = ReadBandStats(row, 2);

@@ -52,7 +52,7 @@ Result<PartOutcome> RecordPart(SqlSession& session, SqlDatabase::Dialect dialect
 /// Moves the user's bests (and their share of the aggregates) to `band`.
 Status MoveBests(SqlSession& session, SqlDatabase::Dialect dialect, int64_t userId, const std::string& band);
 /// Takes the user's bests out of the aggregates and deletes them.
-Status DeleteBests(SqlSession& session, int64_t userId);
+Status DeleteBests(SqlSession& session, SqlDatabase::Dialect dialect, int64_t userId);
 
 } // namespace StoreBests
 

@@ -118,6 +118,24 @@ Status AddMissingColumns(SqlSession& session, SqlDatabase::Dialect dialect) {
     return session.Execute(RUN_KEY_INDEX, {});
 }
 
+// On PostgreSQL a band's aggregate is kept in several rows told apart by `slot` (their sums are
+// the band's), so that run writers committing at once add to rows of their own instead of
+// queueing for one row through each other's commits. A database made before gains the column;
+// its rows become slot 0.
+constexpr const char* HAS_BAND_SLOTS = "SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
+                                       "AND table_name = 'band_stats' AND column_name = 'slot'";
+
+Status AddBandSlots(SqlSession& session) {
+    auto has = session.Run(HAS_BAND_SLOTS, {});
+    if (!has) return Status::From(has);
+    if (!has->rows.empty()) return {};
+    if (Status s = session.Execute("ALTER TABLE band_stats ADD COLUMN slot INTEGER NOT NULL DEFAULT 0", {}); !s)
+        return s;
+    return session.Execute("ALTER TABLE band_stats DROP CONSTRAINT band_stats_pkey, "
+                           "ADD CONSTRAINT band_stats_pkey PRIMARY KEY (game_index, block, band, slot)",
+                           {});
+}
+
 } // namespace
 
 Status CreateStoreSchema(SqlDatabase& database) {
@@ -127,10 +145,12 @@ Status CreateStoreSchema(SqlDatabase& database) {
         if (dialect == SqlDatabase::Dialect::Postgres) {
             // Server processes starting together make the schema one at a time (their ALTERs
             // would deadlock), and a complete schema is left alone: its DDL would lock the
-            // tables against the running processes' writes. The run-key index is made last.
+            // tables against the running processes' writes. The run-key index and the band
+            // slots are made last.
             if (Status s = session.Execute("SELECT pg_advisory_xact_lock(hashtext('train-server schema'))", {}); !s)
                 return s;
-            auto made = session.Run("SELECT to_regclass('runs_user_key') IS NOT NULL", {});
+            auto made = session.Run(
+                std::string("SELECT to_regclass('runs_user_key') IS NOT NULL AND EXISTS (") + HAS_BAND_SLOTS + ")", {});
             if (!made) return Status::From(made);
             if (!made->rows.empty() && made->rows[0].Text(0) == "t") return {};
         }
@@ -138,7 +158,8 @@ Status CreateStoreSchema(SqlDatabase& database) {
             if (auto at = sql.find("@ID"); at != std::string::npos) sql.replace(at, 3, id);
             if (Status s = session.Execute(sql, {}); !s) return s;
         }
-        return AddMissingColumns(session, dialect);
+        if (Status s = AddMissingColumns(session, dialect); !s) return s;
+        return dialect == SqlDatabase::Dialect::Postgres ? AddBandSlots(session) : Status();
     });
 }
 

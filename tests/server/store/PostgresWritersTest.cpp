@@ -186,10 +186,12 @@ TEST(PostgresWriters, TwoProcessesWritingTheSameUsersAndGamesNeitherDeadlockNorL
             EXPECT_EQ(rank.rank, higher + 1) << "user " << u << " game " << rank.gameIndex;
         }
     }
-    // Every band's sums are what its users' bests add to it, user 0's move included.
+    // Every band's sums (over its slots) are what its users' bests add to it, user 0's move included.
     auto bands = db.Run("SELECT s.game_index, s.block, s.band, s.users, s.total, s.total_sq, COUNT(b.user_id), "
                         "COALESCE(SUM(b.band_value), 0), COALESCE(SUM(b.band_value * b.band_value), 0) "
-                        "FROM band_stats s LEFT JOIN bests b ON b.game_index = s.game_index AND b.block = s.block "
+                        "FROM (SELECT game_index, block, band, SUM(users) AS users, SUM(total) AS total, "
+                        "SUM(total_sq) AS total_sq FROM band_stats GROUP BY game_index, block, band) s "
+                        "LEFT JOIN bests b ON b.game_index = s.game_index AND b.block = s.block "
                         "AND b.band = s.band GROUP BY s.game_index, s.block, s.band, s.users, s.total, s.total_sq",
                         {});
     ASSERT_TRUE(bands) << bands.Error();
@@ -202,6 +204,7 @@ TEST(PostgresWriters, TwoProcessesWritingTheSameUsersAndGamesNeitherDeadlockNorL
         counted += row.Int(3);
     }
     EXPECT_EQ(counted, USERS * (GAMES + 1)) << "each user counted once per game and block";
+    EXPECT_GT(Count(db, "SELECT COUNT(DISTINCT slot) FROM band_stats"), 1) << "batches add to slots of their own";
 }
 
 } // namespace

@@ -369,5 +369,43 @@ TEST(StoreSchema, ADatabaseMadeBeforeRunKeysGainsTheirColumnsAndKeepsItsRuns) {
     }
 }
 
+TEST(StoreSchema, APostgresDatabaseMadeBeforeBandSlotsKeepsItsBandsSums) {
+    PostgresSchema schema;
+    if (!schema.Configured()) GTEST_SKIP() << "TRAIN_TEST_PG is not set: no PostgreSQL to test against";
+    ASSERT_FALSE(schema.Url().empty()) << schema.Error();
+    {
+        auto database = SqlDatabase::Open(schema.Url(), 1);
+        ASSERT_TRUE(database) << database.Error();
+        auto session = (*database)->Acquire(SqlDatabase::Access::Write);
+        ASSERT_TRUE(session);
+        for (const char* sql : {"CREATE TABLE band_stats (game_index INTEGER NOT NULL, block TEXT NOT NULL,"
+                                " band TEXT NOT NULL, users BIGINT NOT NULL, total DOUBLE PRECISION NOT NULL,"
+                                " total_sq DOUBLE PRECISION NOT NULL, PRIMARY KEY (game_index, block, band))",
+                                "INSERT INTO band_stats VALUES (2, '', '30-44', 3, 30, 302)"}) {
+            ASSERT_TRUE((*session)->Run(sql, {})) << sql;
+        }
+    }
+    for (int open = 0; open < 2; ++open) { // a second start finds the slots there
+        auto store = TrainStore::Open(schema.Url(), 2);
+        ASSERT_TRUE(store) << store.Error();
+        RunRecord run;
+        run.userId = 1 + open;
+        run.gameIndex = 2;
+        run.uploadJson = "{}";
+        run.band = "30-44";
+        run.parts.push_back({"", 10});
+        auto outcome = (*store)->RecordRun(run);
+        ASSERT_TRUE(outcome) << outcome.Error();
+        // The old row's sums with each new best added, whichever slot it went to.
+        const BandStats expected{4 + open, 40.0 + 10 * open, 402.0 + 100 * open};
+        for (const BandStats& band : {(*outcome)[0].band, *(*store)->GetBandStats(2, "", "30-44"),
+                                      (*(*store)->WholeRunBandStats())[{2, "30-44"}]}) {
+            EXPECT_EQ(band.users, expected.users);
+            EXPECT_DOUBLE_EQ(band.total, expected.total);
+            EXPECT_DOUBLE_EQ(band.totalSquares, expected.totalSquares);
+        }
+    }
+}
+
 } // namespace
 } // namespace train::testing
