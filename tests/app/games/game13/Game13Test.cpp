@@ -198,7 +198,7 @@ TEST_F(Game13Test, ScreenshotsInBothLanguages) {
         Shot("game13", "path" + suffix);
         EXPECT_EQ(g->GetNode()->Find("Text_Hint")->GetComponent<engine::Text>()->text,
                   chinese ? "記住箭頭後按開始，再點出路線的出口"
-                          : "Memorise the arrows, press Start, then tap the exit gate");
+                          : "Memorize the arrows, press Start, then tap the exit gate");
     });
 }
 

@@ -287,7 +287,7 @@ TEST_F(Game2Test, ScreenshotsInBothLanguages) {
         ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / (std::string("exam_") + language + ".png")));
         const std::string hint = g->GetNode()->Find("Text_Hint")->GetComponent<engine::Text>()->text;
         EXPECT_EQ(hint, std::string(language) == "Chinese" ? "點出文字和顏色不一樣的卡片"
-                                                           : "Tap the card whose word does not match its colour");
+                                                           : "Tap the card whose word does not match its color");
     }
 }
 

@@ -295,7 +295,7 @@ TEST_F(Game3Test, ScreenshotsInBothLanguages) {
         ASSERT_TRUE(engine::SaveScreenshot(harness.GetEngine(), dir / (std::string("different_") + language + ".png")));
         EXPECT_EQ(g->GetNode()->Find("Text_HintDifferent")->GetComponent<engine::Text>()->text,
                   chinese ? "點出顏色和形狀都和上方不同的圖形"
-                          : "Tap the shape sharing no colour or shape with those above");
+                          : "Tap the shape sharing no color or shape with those above");
     }
 }
 
