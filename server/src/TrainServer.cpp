@@ -52,7 +52,12 @@ struct TrainServer::State {
     std::optional<RequestLimits> limits;
     std::optional<TrustedProxies> trustedProxies;
     std::optional<SessionShared> shared;
-    std::optional<net::io_context> io;
+    std::optional<net::io_context> io; ///< the listening sockets
+    /// One per socket thread, which alone runs it: a connection stays on the thread it was given,
+    /// so its steps need no strand and its memory is freed where it was taken.
+    std::vector<std::unique_ptr<net::io_context>> socketContexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> socketWork;
+    std::size_t nextSocketContext = 0; ///< on the acceptors' strands
     std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
     std::vector<std::thread> threads;
     int restPort = 0;
@@ -174,8 +179,10 @@ void TrainServer::State::Accept(tcp::acceptor& acceptor, bool webSocket) {
         [this, &acceptor, webSocket]() -> net::awaitable<void> {
             for (;;) {
                 beast::error_code ec;
+                // Connections go round the socket threads.
+                net::io_context& context = *socketContexts[nextSocketContext++ % socketContexts.size()];
                 tcp::socket socket =
-                    co_await acceptor.async_accept(net::make_strand(*io), net::redirect_error(net::use_awaitable, ec));
+                    co_await acceptor.async_accept(context, net::redirect_error(net::use_awaitable, ec));
                 if (ec == net::error::operation_aborted || !acceptor.is_open()) co_return;
                 if (ec) {
                     ServerLog::Warning("accept: " + ec.message());
@@ -285,7 +292,11 @@ Status TrainServer::Start() {
         static_cast<std::size_t>(s.settings.passwordQueue > 0 ? s.settings.passwordQueue
                                                               : PASSWORD_QUEUE_PER_THREAD * passwordThreads),
         s.passwordQueued, std::chrono::milliseconds(s.settings.throttledAnswerDelayMs), *s.trustedProxies});
-    s.io.emplace(threads);
+    s.io.emplace(1);
+    for (int i = 0; i < threads; ++i) {
+        s.socketContexts.push_back(std::make_unique<net::io_context>(1));
+        s.socketWork.push_back(net::make_work_guard(*s.socketContexts.back()));
+    }
     if (Status st = s.OpenListeners(s.settings.restPort, false, s.restPort); !st) {
         Stop();
         return st;
@@ -294,12 +305,13 @@ Status TrainServer::Start() {
         Stop();
         return st;
     }
-    for (int i = 0; i < threads; ++i) s.threads.emplace_back([&io = *s.io]() { io.run(); });
+    s.threads.emplace_back([&io = *s.io]() { io.run(); });
+    for (auto& context : s.socketContexts) s.threads.emplace_back([&io = *context]() { io.run(); });
     MakeThreadHeaps(s.requestPool->get_executor(), requestThreads);
     // Each hashing thread keeps its hash memory from the start: no hash maps memory later.
     MakeThreadHeaps(s.passwordPool->get_executor(), passwordThreads,
                     [&credentials = s.api->credentials]() { credentials.ReserveHashMemory(); });
-    MakeThreadHeaps(s.io->get_executor(), threads);
+    for (auto& context : s.socketContexts) MakeThreadHeaps(context->get_executor(), 1);
     s.running = true;
     return {};
 }
@@ -311,6 +323,7 @@ void TrainServer::Stop() {
         s.CloseAcceptors();
         s.io->stop();
     }
+    for (auto& context : s.socketContexts) context->stop();
     for (auto& thread : s.threads) thread.join();
     s.threads.clear();
     for (auto* pool : {&s.requestPool, &s.passwordPool}) {
@@ -326,7 +339,9 @@ void TrainServer::Stop() {
     s.pushes.SetRelay(nullptr);
     s.relay.reset();
     s.acceptors.clear();
-    s.io.reset(); // destroys the sessions still pending
+    s.socketWork.clear();
+    s.socketContexts.clear(); // destroys the sessions still pending
+    s.io.reset();
     s.requestPool.reset();
     s.passwordPool.reset();
     s.running = false;
