@@ -5,6 +5,7 @@
 #include "Scripts/Utils/Lang.h"
 #include "core/CommandLine.h"
 #include "ui/AppRunner.h"
+#include "ui/UiSystem.h"
 #include "net/TlsSettings.h"
 #include "platform/Settings.h"
 
@@ -13,6 +14,8 @@
 #include <system_error>
 
 namespace {
+/// The background of every screen (their scene files' page colour).
+constexpr engine::Color PAGE_BACKGROUND = engine::Color::Bytes(0xF4, 0xF6, 0xFB);
 constexpr const char* USAGE =
     "usage: train-app [options]\n"
     "  --server-host HOST       the training server's host name (default localhost)\n"
@@ -78,12 +81,13 @@ int main(int argc, char** argv) {
     const int gameIndex = cl.GetInt("game", -1);
     const std::filesystem::path catalogue = cl.GetOr("catalogue", GameQuickStart::DefaultCatalogueDir().string());
     if (quickStart) options.defaultScene = Define::SCENE_GAME;
-    if (quickStart || !language.empty())
-        options.setup = [language, quickStart, gameIndex, catalogue](engine::Engine&) {
-            // A run opened directly has no start-up screen to load the texts: load the stored language.
-            if (!language.empty()) UseLanguage(language);
-            else if (quickStart) UseLanguage(engine::Settings::Current().GetString(Define::PP_Language, "Chinese"));
-            if (quickStart) GameQuickStart::Prepare(gameIndex, catalogue);
-        };
+    options.setup = [language, quickStart, gameIndex, catalogue](engine::Engine& app) {
+        // A screen taller or wider than the canvas shows its bars in the screens' page colour.
+        engine::UiSystem::Ensure(app).clearColor = PAGE_BACKGROUND;
+        // A run opened directly has no start-up screen to load the texts: load the stored language.
+        if (!language.empty()) UseLanguage(language);
+        else if (quickStart) UseLanguage(engine::Settings::Current().GetString(Define::PP_Language, "Chinese"));
+        if (quickStart) GameQuickStart::Prepare(gameIndex, catalogue);
+    };
     return engine::RunApp(argc, argv, options);
 }
