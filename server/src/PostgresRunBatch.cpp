@@ -20,6 +20,7 @@ using RunOutcome = RunWriter::RunOutcome;
 
 // Every array statement orders its rows as the lock order wants; texts compare bytewise (the
 // "C" collation), as std::string does, whatever the database's own collation.
+
 // The runs go in as rows of parameters, one value each (RowsOfValues): an upload is several KB of
 // JSON, which an array's text would have the database unescape. Keyed runs come in the order of
 // their keys (by user, key), and the key goes in first: a peer storing the same key meanwhile
@@ -52,7 +53,7 @@ constexpr const char* LOCK_BESTS =
     "RETURNING user_id, game_index, block, best, plays, band, COALESCE(band_value, best)";
 
 // The bands are read without a lock: the batch adds its changes to them at its end, in order,
-// so that a band's row (every user of a game and age shares it) is held only from there to
+// so that a band's rows (every user of a game and age shares them) are held only from there to
 // the commit, which travels with it, and never across a round trip to this process.
 constexpr const char* READ_BANDS =
     "SELECT s.game_index, s.block, s.band, SUM(s.users), SUM(s.total), SUM(s.total_sq) FROM band_stats s "
