@@ -16,6 +16,16 @@ std::unique_ptr<SharedLibrary> SharedLibrary::Open(std::initializer_list<const c
     return nullptr;
 }
 
+std::string SharedLibrary::OpenForProcess(std::string_view what, std::initializer_list<const char*> names,
+                                          const std::function<std::string(const SharedLibrary&)>& fill) {
+    std::string error;
+    std::unique_ptr<SharedLibrary> library = Open(names, error);
+    if (!library) return std::string(what) + " cannot be loaded: " + error;
+    error = fill(*library);
+    if (error.empty()) library.release(); // kept for the rest of the process
+    return error;
+}
+
 SharedLibrary::~SharedLibrary() { dlclose(handle_); }
 
 void* SharedLibrary::Symbol(const char* symbol) const { return dlsym(handle_, symbol); }

@@ -67,11 +67,11 @@ void RasterCache::Enable(Engine& engine, fs::path folder) {
 RasterCache* RasterCache::Current() { return EngineModule<RasterCache>::Existing().get(); }
 
 fs::path RasterCache::EntryPath(std::string_view svg, int width, int height) const {
-    const SDL_version* image = IMG_Linked_Version();
+    // The version built against: asking the loaded library would load it for every hit.
     const std::string salt = "svg raster " + std::to_string(LAYOUT_VERSION) + " SDL_image " +
-                             std::to_string(image->major) + "." + std::to_string(image->minor) + "." +
-                             std::to_string(image->patch) + " " + std::to_string(width) + "x" + std::to_string(height) +
-                             "\n";
+                             std::to_string(SDL_IMAGE_MAJOR_VERSION) + "." + std::to_string(SDL_IMAGE_MINOR_VERSION) +
+                             "." + std::to_string(SDL_IMAGE_PATCHLEVEL) + " " + std::to_string(width) + "x" +
+                             std::to_string(height) + "\n";
     unsigned char hash[16];
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, sizeof hash);

@@ -2,13 +2,13 @@
 // SVG rasters kept on disk between runs, so that a start draws its pictures from stored pixels
 // instead of rasterising them again.
 //
-// An entry is named by a hash of the SVG text, the pixel size and the rasteriser's version: a
-// changed picture, another size or another SDL_image is another entry, never a stale one. An entry
-// that does not read back whole (cut short, another size) is a miss and is written again. Entries
-// are written to a temporary file renamed into place, so a reader never sees half of one; a hit
-// marks the entry used, and when the folder passes its byte budget the least recently used
-// entries go first. The app's runner enables the cache for its engine; tests and tools without it
-// rasterise afresh. Main thread only.
+// An entry is named by a hash of the SVG text, the pixel size and the SDL_image version built
+// against: a changed picture, another size or another SDL_image is another entry, never a stale
+// one. An entry that does not read back whole (cut short, another size) is a miss and is written
+// again. Entries are written to a temporary file renamed into place, so a reader never sees half
+// of one; a hit marks the entry used, and when the folder passes its byte budget the least
+// recently used entries go first. The app's runner enables the cache for its engine; tests and
+// tools without it rasterise afresh. Main thread only.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -1,11 +1,11 @@
 #include "gfx/SvgRaster.h"
 
 #include "core/Log.h"
+#include "gfx/ImageLibrary.h"
 #include "gfx/RasterCache.h"
 #include "gfx/Texture.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <pugixml.hpp>
 
 #include <charconv>
@@ -63,8 +63,13 @@ std::shared_ptr<Texture> Rasterize(std::string_view svg, int width, int height, 
     RasterCache* cache = RasterCache::Current();
     if (cache)
         if (auto stored = cache->Find(svg, width, height)) return stored;
+    const ImageLibrary* image = ImageLibrary::Get();
+    if (!image) {
+        Log::Error("SVG '" + std::string(name) + "' did not rasterise: " + ImageLibrary::LoadError());
+        return nullptr;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), int(svg.size()));
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
+    SDL_Surface* s = rw ? image->loadSizedSvgRw(rw, width, height) : nullptr;
     if (rw) SDL_RWclose(rw);
     if (!s) {
         Log::Error("SVG '" + std::string(name) + "' did not rasterise: " + IMG_GetError());

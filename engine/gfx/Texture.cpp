@@ -1,10 +1,10 @@
 #include "gfx/Texture.h"
 
 #include "core/Log.h"
+#include "gfx/ImageLibrary.h"
 #include "gfx/Renderer.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <atomic>
 #include <cmath>
@@ -43,9 +43,14 @@ std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface) {
 
 std::shared_ptr<Texture> Texture::FromPng(std::span<const unsigned char> bytes) {
     if (bytes.empty()) return nullptr;
+    const ImageLibrary* image = ImageLibrary::Get();
+    if (!image) {
+        Log::Error("Texture: cannot decode a picture: " + ImageLibrary::LoadError());
+        return nullptr;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) return nullptr;
-    SDL_Surface* s = IMG_Load_RW(rw, 1);
+    SDL_Surface* s = image->loadRw(rw, 1);
     if (!s) return nullptr;
     return FromSurface(s);
 }
@@ -66,6 +71,11 @@ const std::shared_ptr<Texture>& Texture::White() {
 
 std::vector<unsigned char> Texture::ToPng() const {
     std::vector<unsigned char> out;
+    const ImageLibrary* image = ImageLibrary::Get();
+    if (!image) {
+        Log::Error("Texture: PNG encoding failed: " + ImageLibrary::LoadError());
+        return out;
+    }
     SDL_RWops* rw = SDL_AllocRW();
     if (!rw) return out;
     // A write-only RWops that appends to `out`.
@@ -88,7 +98,7 @@ std::vector<unsigned char> Texture::ToPng() const {
         SDL_FreeRW(ctx);
         return 0;
     };
-    if (IMG_SavePNG_RW(surface_, rw, 1) != 0) {
+    if (image->savePngRw(surface_, rw, 1) != 0) {
         Log::Error(std::string("Texture: PNG encoding failed: ") + IMG_GetError());
         out.clear();
     }

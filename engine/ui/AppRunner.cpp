@@ -8,6 +8,7 @@
 #include "platform/Display.h"
 #include "platform/EventPump.h"
 #include "platform/WindowEventTime.h"
+#include "gfx/ImageLibrary.h"
 #include "gfx/RasterCache.h"
 #include "gfx/Renderer.h"
 #include "ui/ShownContent.h"
@@ -15,7 +16,6 @@
 #include "scene/SceneManager.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <cstdio>
 #include <fstream>
@@ -29,8 +29,11 @@ bool SaveTarget(Renderer& renderer, const std::filesystem::path& file) {
     if (!s) return false;
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    bool ok = IMG_SavePNG(s, file.string().c_str()) == 0;
-    if (!ok) Log::Error("Screenshot: cannot write " + file.string() + ": " + IMG_GetError());
+    const ImageLibrary* image = ImageLibrary::Get();
+    bool ok = image && image->savePng(s, file.string().c_str()) == 0;
+    if (!ok)
+        Log::Error("Screenshot: cannot write " + file.string() + ": " +
+                   (image ? std::string(IMG_GetError()) : ImageLibrary::LoadError()));
     SDL_FreeSurface(s);
     return ok;
 }
