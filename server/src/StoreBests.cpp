@@ -188,7 +188,16 @@ Status MoveBests(SqlSession& session, SqlDatabase::Dialect dialect, int64_t user
         moves.push_back({game, row.Text(1), {band, 1, counted, counted * counted}});
     }
     if (Status s = AddInOrder(session, dialect, moves); !s) return s;
-    return session.Execute("UPDATE bests SET band = ? WHERE user_id = ? AND band <> ?", {band, userId, band});
+    // Only the rows read above move: a best a run writer added meanwhile (read committed: the
+    // next statement would see it) keeps the band its sums were added to.
+    for (const auto& row : rows->rows) {
+        if (Status s = session.Execute("UPDATE bests SET band = ? WHERE user_id = ? AND game_index = ? AND block = ?",
+                                       {band, userId, row.Int(0), row.Text(1)});
+            !s) {
+            return s;
+        }
+    }
+    return {};
 }
 
 Status DeleteBests(SqlSession& session, SqlDatabase::Dialect dialect, int64_t userId) {
