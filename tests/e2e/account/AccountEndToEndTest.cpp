@@ -338,7 +338,10 @@ TEST_F(AccountEndToEndTest, TheLanguageSwitchShowsTheWholeHomeScreenInEnglish) {
 
     // The news page asks again and shows the English list alone.
     TapMenuItem("Button_News", false);
-    ASSERT_TRUE(Wait([&] { return NewsRows().size() == newsCount && Settled(); }));
+    ASSERT_TRUE(Wait([&] { return NewsRows().size() == newsCount && Settled(); }))
+        << "rows " << NewsRows().size() << " pending " << Restful::Instance()->PendingCount() << " loading "
+        << LoadingPanel::IsShow() << " message " << MessagePanel::IsShow() << " news active "
+        << InScene(MAIN, std::string(NEWS))->ActiveInHierarchy();
     harness.StepSeconds(1);
     EXPECT_EQ(NewsRows().front(), Catalogue("news.json")[0]["content"]["en"].get<std::string>());
     Screenshot("language_news_English");
