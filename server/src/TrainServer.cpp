@@ -339,9 +339,11 @@ void TrainServer::Stop() {
     s.pushes.SetRelay(nullptr);
     s.relay.reset();
     s.acceptors.clear();
+    // The listeners' context first: an accept still queued there holds a socket of a socket
+    // thread's context, which must outlive it.
+    s.io.reset();
     s.socketWork.clear();
     s.socketContexts.clear(); // destroys the sessions still pending
-    s.io.reset();
     s.requestPool.reset();
     s.passwordPool.reset();
     s.running = false;
