@@ -16,7 +16,7 @@ namespace train {
 /// One WSS connection of the push port (path "/train"). The client sends nothing the server
 /// needs: every frame it sends is read and dropped (text or not). Pushes arrive through
 /// Deliver() from any thread and are written in order through a bounded queue on the
-/// session's strand; idle connections are pinged. Lives as long as its read loop or a write.
+/// session's socket thread (its stream's executor); idle connections are pinged. Lives as long as its read loop or a write.
 class WsSession final : public PushSink, public std::enable_shared_from_this<WsSession> {
 public:
     /// Frames waiting to be written beyond this are dropped (a client that does not read).
@@ -26,7 +26,7 @@ public:
     WsSession(TlsStream stream, SessionShared& shared);
     ~WsSession() override;
 
-    /// Starts the session on its strand.
+    /// Starts the session on its stream's executor.
     void Start();
     void Deliver(std::shared_ptr<const std::string> frame) override;
 
