@@ -3,6 +3,7 @@
 #include "core/EngineModule.h"
 #include "core/Log.h"
 #include "gfx/Texture.h"
+#include "platform/Files.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,17 +37,6 @@ bool ReadFully(int fd, void* into, std::size_t size) {
     auto* p = static_cast<unsigned char*>(into);
     while (size > 0) {
         const ssize_t n = ::read(fd, p, size);
-        if (n <= 0) return false;
-        p += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-bool WriteFully(int fd, const void* from, std::size_t size) {
-    auto* p = static_cast<const unsigned char*>(from);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
         if (n <= 0) return false;
         p += n;
         size -= std::size_t(n);
@@ -125,24 +114,19 @@ void RasterCache::Store(std::string_view svg, const Texture& raster) {
         for (const auto& entry : fs::directory_iterator(folder_, ec))
             if (entry.is_regular_file(ec)) storedBytes_ += entry.file_size(ec);
     }
-    static std::atomic<unsigned> counter{0};
     const fs::path path = EntryPath(svg, width, height);
-    fs::path temporary = path;
-    temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    if (ok) {
-        const std::uint32_t header[4] = {MAGIC, LAYOUT_VERSION, std::uint32_t(width), std::uint32_t(height)};
-        ok = WriteFully(fd, header, sizeof header);
-        const std::size_t row = std::size_t(width) * 4;
-        for (int y = 0; ok && y < height; ++y)
-            ok = WriteFully(fd, static_cast<const unsigned char*>(s->pixels) + std::size_t(y) * s->pitch, row);
-        ok = ::close(fd) == 0 && ok;
-        ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-        if (!ok) ::unlink(temporary.c_str());
-    }
-    if (!ok) {
-        if (!warned_) Log::Warning("Picture cache: cannot write " + path.string() + ": " + std::strerror(errno));
+    // The header, then the rows without their padding.
+    std::vector<unsigned char> entry(EntryBytes(width, height));
+    const std::uint32_t header[4] = {MAGIC, LAYOUT_VERSION, std::uint32_t(width), std::uint32_t(height)};
+    std::memcpy(entry.data(), header, sizeof header);
+    const std::size_t row = std::size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(entry.data() + HEADER_BYTES + std::size_t(y) * row,
+                    static_cast<const unsigned char*>(s->pixels) + std::size_t(y) * s->pitch, row);
+    // Not synced: a lost entry only costs a rasterisation.
+    if (FileResult written = Files::WriteAllBytes(path, entry.data(), entry.size(), 0644, Files::Sync::Cached);
+        !written) {
+        if (!warned_) Log::Warning("Picture cache: " + written.error);
         warned_ = true;
         return;
     }

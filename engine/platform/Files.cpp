@@ -78,14 +78,15 @@ FileResult Files::CreatePrivateDir(const fs::path& path) {
     return {};
 }
 
-FileResult Files::WriteAllBytes(const fs::path& path, const void* data, std::size_t size, unsigned mode) {
+FileResult Files::WriteAllBytes(const fs::path& path, const void* data, std::size_t size, unsigned mode, Sync sync) {
     if (path.empty() || !path.has_filename()) return FileResult::Failure("Cannot write a file without a name");
     fs::path tmp = TempSibling(path);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode & 0777));
     if (fd < 0) return FileResult::Failure(Reason(path, "Cannot write", errno));
     // fchmod so the umask does not change the requested bits.
     bool ok = ::fchmod(fd, static_cast<mode_t>(mode & 0777)) == 0 &&
-              WriteFully(fd, static_cast<const std::uint8_t*>(data), size) && ::fsync(fd) == 0;
+              WriteFully(fd, static_cast<const std::uint8_t*>(data), size) &&
+              (sync == Sync::Cached || ::fsync(fd) == 0);
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -99,7 +100,7 @@ FileResult Files::WriteAllBytes(const fs::path& path, const void* data, std::siz
         ::unlink(tmp.c_str());
         return FileResult::Failure(Reason(path, "Cannot write", err));
     }
-    SyncDir(path.parent_path());
+    if (sync == Sync::Durable) SyncDir(path.parent_path());
     return {};
 }
 

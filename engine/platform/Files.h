@@ -35,11 +35,15 @@ public:
     /// Creates the folder (and parents) and restricts it to its owner (0700).
     static FileResult CreatePrivateDir(const std::filesystem::path& path);
 
+    /// Whether a replaced file must be on disk before the call returns, or may stay in the page
+    /// cache (a cache entry whose loss costs only its remaking).
+    enum class Sync { Durable, Cached };
     /// Replaces the file's contents atomically: writes a temporary file beside it, syncs it, renames
-    /// it over the target and syncs the folder. Readers see the old or the new contents, never a mix.
-    /// The parent folder must exist. `mode` is the new file's permission bits.
+    /// it over the target and syncs the folder (the syncs only when Durable). Readers see the old or
+    /// the new contents, never a mix. The parent folder must exist. `mode` is the new file's
+    /// permission bits.
     static FileResult WriteAllBytes(const std::filesystem::path& path, const void* data, std::size_t size,
-                                    unsigned mode = 0644);
+                                    unsigned mode = 0644, Sync sync = Sync::Durable);
     static FileResult WriteAllBytes(const std::filesystem::path& path, const Bytes& bytes, unsigned mode = 0644);
     static FileResult WriteAllText(const std::filesystem::path& path, std::string_view text, unsigned mode = 0644);
 
