@@ -13,8 +13,6 @@
 #include "platform/Files.h"
 #include "platform/Settings.h"
 
-#include <algorithm>
-
 namespace {
 
 using engine::JsonValue;
@@ -219,11 +217,8 @@ void CatalogueSync::ApplySlogans(const JsonValue& response) {
     }
     SystemManager* system = SystemManager::Instance();
     if (!system || !slogans.is_array()) return;
-    // A later synchronisation in the same process (after an offline start) adds no slogan twice.
     for (const JsonValue& slogan : slogans)
-        if (slogan.is_string() && std::find(system->sloganList.begin(), system->sloganList.end(),
-                                            slogan.get<std::string>()) == system->sloganList.end())
-            system->AddSlogan(slogan.get<std::string>());
+        if (slogan.is_string()) system->AddSlogan(slogan.get<std::string>());
 }
 
 void CatalogueSync::ApplySystems(const JsonValue& response) {

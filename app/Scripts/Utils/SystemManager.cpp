@@ -3,6 +3,8 @@
 #include "core/NumberText.h"
 #include "core/Log.h"
 
+#include <algorithm>
+
 ENGINE_REGISTER_COMPONENT(SystemManager)
 
 void SystemManager::Release() { valueDict.clear(); }
@@ -46,7 +48,11 @@ GameData SystemManager::GetGameData(int index) const {
     return it->second.Clone();
 }
 
-void SystemManager::AddSlogan(std::string slogan) { sloganList.push_back(std::move(slogan)); }
+void SystemManager::AddSlogan(std::string slogan) {
+    // A later synchronisation in the same process (after an offline start) adds no slogan twice.
+    if (std::find(sloganList.begin(), sloganList.end(), slogan) == sloganList.end())
+        sloganList.push_back(std::move(slogan));
+}
 
 std::string SystemManager::GetSlogan() {
     if (sloganList.empty()) return "";

@@ -33,6 +33,7 @@ public:
     /// A copy of the stored record (free to change), or an empty record when there is none.
     GameData GetGameData(int index) const;
 
+    /// Adds a slogan unless it is held already.
     void AddSlogan(std::string slogan);
     /// A uniformly random slogan, or "" when there are none.
     std::string GetSlogan();
